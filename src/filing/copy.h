@@ -1,0 +1,19 @@
+/// Copying one file into the destination.
+#pragma once
+
+#include "platform/text.h"
+#include "state/run_state.h"
+
+namespace pixo {
+
+/// Copies the file named by CurrentPath to its target below DestDir,
+/// never over a present file: identical files stay, different ones make the
+/// copy take .000 to .009. Carries date-time and attributes; moves in batch
+/// move mode.
+void CopyOneFile(RunState& rs);
+
+/// The separator between DestDir and what lies below it: empty when DestDir
+/// is empty, a bare drive ("D:") or ends with `\`; otherwise `\`.
+Text<1> DestSeparator(const RunState& rs);
+
+}  // namespace pixo

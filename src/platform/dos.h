@@ -1,0 +1,112 @@
+/// The DOS services that the logic relies on, behind one interface.
+///
+/// Everything the logic does to the outside world goes through a Dos: the
+/// host layer (host_dos.h) maps it onto a POSIX machine, the in-memory DOS
+/// (memory_dos.h) backs the unit tests. Paths are DOS paths in Shift-JIS
+/// bytes (drive letter, `\` separators, 8.3 names). Operations that can fail
+/// return a DOS error code: 0 for success, otherwise the codes of DosError.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace pixo {
+
+/// DOS error codes as the services report them.
+enum DosError : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosBadFormat = 11,
+  kDosNoMoreFiles = 18,
+  kDosWriteFault = 29,
+  kDosReadFault = 30,
+};
+
+/// DOS attribute bits.
+enum DosAttr : uint16_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+/// Search masks of the directory search.
+inline constexpr uint8_t kMaskFiles = 0x01;        // ordinary and read-only files
+inline constexpr uint8_t kMaskDirectories = 0x10;  // ordinary files and directories
+inline constexpr uint8_t kMaskEverything = 0x3F;   // every entry
+
+/// One hit of the directory search.
+struct DosSearchHit {
+  Text<12> name;  // 8.3 name, upper case
+  uint16_t attr = 0;
+  int32_t size = 0;
+  uint32_t date_time = 0;  // packed: date << 16 | time
+};
+
+/// The answer of the disk-free service. sectors_per_cluster is 0xFFFF for
+/// an invalid drive; otherwise the product of the three is the free bytes.
+struct DosDiskFree {
+  uint16_t sectors_per_cluster = 0xFFFF;
+  uint32_t free_clusters = 0;
+  uint16_t bytes_per_sector = 0;
+};
+
+using DosHandle = int;
+
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  // Directory search. There is one search state, as in DOS: FindFirst
+  // starts a search, FindNext continues the last one started. 0 per hit,
+  // kDosNoMoreFiles (or 2, 3) when there are no (more) hits.
+  virtual int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) = 0;
+  virtual int FindNext(DosSearchHit* hit) = 0;
+
+  // Attributes of a path; *attr is 0 when the query fails.
+  virtual int GetAttr(std::string_view path, uint16_t* attr) = 0;
+  virtual int SetAttr(std::string_view path, uint16_t attr) = 0;
+
+  // Files. OpenRead opens read-only; Create makes an empty file (truncating
+  // an ordinary file of that name) open for writing. Read and Write report
+  // the bytes actually moved: a short count is no error.
+  virtual int OpenRead(std::string_view path, DosHandle* handle) = 0;
+  virtual int Create(std::string_view path, DosHandle* handle) = 0;
+  virtual int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) = 0;
+  virtual int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) = 0;
+  virtual int FileSize(DosHandle handle, int32_t* size) = 0;
+  virtual int GetFileTime(DosHandle handle, uint32_t* date_time) = 0;  // 0 on failure
+  virtual int SetFileTime(DosHandle handle, uint32_t date_time) = 0;
+  virtual int Close(DosHandle handle) = 0;
+
+  // Disks and directories. Drive numbers: 0 the current drive, 1 = A:.
+  virtual DosDiskFree DiskFree(uint8_t drive) = 0;
+  virtual int GetCurrentDir(uint8_t drive, Text255* path) = 0;  // "C:\DIR", "C:\" at the root
+  virtual int ChangeDir(std::string_view path) = 0;  // a drive letter selects that drive first
+  virtual int MakeDir(std::string_view path) = 0;
+  virtual int RemoveDir(std::string_view path) = 0;
+  virtual int DeleteFile(std::string_view path) = 0;
+
+  // The process.
+  virtual Text255 GetEnv(std::string_view name) = 0;  // empty when unset
+  virtual int ArgCount() = 0;
+  virtual Text255 Arg(int index) = 0;  // 1..ArgCount(); 0 is the program's path
+  virtual int RunProgram(std::string_view program, std::string_view tail) = 0;
+  [[noreturn]] virtual void Exit(int status) = 0;
+
+  // The console.
+  virtual int WriteStdOut(std::string_view text) = 0;  // in order; "\n" ends a line
+  virtual void FlushStdOut() = 0;
+  virtual uint8_t ReadKey() = 0;  // without echo: Enter 13, Backspace 8, Ctrl-C 3
+  virtual void ConsoleOut(uint8_t byte) = 0;  // straight to the screen
+};
+
+}  // namespace pixo

@@ -1,0 +1,112 @@
+#include "platform/dos_name.h"
+
+#include "platform/sjis.h"
+
+namespace pixo {
+
+namespace {
+
+bool IsForbiddenByte(uint8_t b) {
+  if (b < 0x20 || b == ' ') return true;
+  switch (b) {
+    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
+    case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Copies at most limit bytes of part, never splitting a double-byte
+// character; false when a forbidden single byte or a second dot occurs.
+bool TakePart(std::string_view part, size_t limit, Text<12>* out) {
+  size_t taken = 0;
+  for (size_t k = 0; k < part.size(); ++k) {
+    uint8_t b = static_cast<uint8_t>(part[k]);
+    if (IsSjisLeadByte(b) && k + 1 < part.size()) {
+      if (taken + 2 <= limit) {
+        out->Append(part.substr(k, 2));
+        taken += 2;
+      } else {
+        taken = limit;
+      }
+      ++k;
+      continue;
+    }
+    if (b == '.' || IsForbiddenByte(b)) return false;
+    if (taken < limit) {
+      out->Append(static_cast<char>(b));
+      ++taken;
+    }
+  }
+  return true;
+}
+
+// Splits an 8.3 name (or pattern) at its dot into base and extension.
+void SplitName(std::string_view name, std::string_view* base, std::string_view* ext) {
+  size_t dot = std::string_view::npos;
+  for (size_t k = 0; k < name.size(); ++k) {
+    if (IsSjisLeadByte(static_cast<uint8_t>(name[k])) && k + 1 < name.size()) {
+      ++k;
+    } else if (name[k] == '.') {
+      dot = k;
+      break;
+    }
+  }
+  *base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  *ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// Matches one part in the fixed-width manner of DOS: both sides are padded
+// with blanks to the part's width, `*` turns the rest of the pattern into `?`.
+bool MatchPart(std::string_view pattern, std::string_view name, size_t width) {
+  if (name.size() > width) return false;
+  for (size_t k = 0; k < width; ++k) {
+    char p = k < pattern.size() ? pattern[k] : ' ';
+    if (p == '*') return true;
+    char n = k < name.size() ? name[k] : ' ';
+    if (p == '?') continue;
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (up(p) != up(n)) return false;
+  }
+  return pattern.size() <= width || pattern[width] == '*';
+}
+
+}  // namespace
+
+bool NormalizeDosName(std::string_view name, Text<12>* out) {
+  out->Clear();
+  if (name == "." || name == "..") return false;
+  std::string_view base, ext;
+  SplitName(name, &base, &ext);
+  if (base.empty()) return false;
+  if (!TakePart(base, 8, out)) return false;
+  if (name.size() > base.size()) {  // a dot stands behind the base
+    if (!ext.empty()) {
+      out->Append('.');
+      if (!TakePart(ext, 3, out)) return false;
+    }
+  }
+  return true;
+}
+
+bool IsValidDosName(std::string_view name) {
+  Text<12> normal;
+  return NormalizeDosName(name, &normal) &&
+         (normal.View() == name || (name.size() == static_cast<size_t>(normal.Length()) + 1 && name.back() == '.'));
+}
+
+bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string_view pbase, pext, nbase, next;
+  SplitName(pattern, &pbase, &pext);
+  SplitName(name, &nbase, &next);
+  return MatchPart(pbase, nbase, 8) && MatchPart(pext, next, 3);
+}
+
+Text<12> DosUpperName(std::string_view name) {
+  Text<12> upper(name);
+  SjisUpperCase(upper);
+  return upper;
+}
+
+}  // namespace pixo

@@ -1,0 +1,39 @@
+/// DOS name rules shared by the host layer and the in-memory DOS: which 8.3
+/// names are valid, how over-long ones are cut, wildcard matching and the
+/// attribute masks of the directory search.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace pixo {
+
+/// Makes name a valid 8.3 name as DOS does when a file is made: a base that
+/// is too long is cut to 8 bytes, an extension to 3 (never inside a
+/// double-byte character). False for a name DOS refuses: empty base, more
+/// than one dot, a byte below 0x20, a space, or one of " * + , / : ; < = > ?
+/// [ \ ] | as a single-byte character. Letter case is kept.
+bool NormalizeDosName(std::string_view name, Text<12>* out);
+
+/// True when name is a valid 8.3 name as it stands (nothing to cut).
+bool IsValidDosName(std::string_view name);
+
+/// DOS wildcard match of an 8.3 pattern against an 8.3 name, the base and
+/// the extension separately: `*` matches the rest of its part, `?` one byte
+/// or none at the end of a part. ASCII letters match without regard to case.
+bool DosWildcardMatch(std::string_view pattern, std::string_view name);
+
+/// True when the directory search with this attribute mask returns an
+/// entry with this attribute word: hidden, system and directory entries
+/// only when the mask asks for them, the volume label only for 0x08.
+constexpr bool DosMaskAdmits(uint8_t mask, uint16_t attr) {
+  if (attr & 0x08) return (mask & 0x08) != 0;
+  return (attr & 0x16 & ~mask) == 0;
+}
+
+/// ASCII upper case of a name, double-byte characters untouched.
+Text<12> DosUpperName(std::string_view name);
+
+}  // namespace pixo

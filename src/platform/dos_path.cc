@@ -1,0 +1,105 @@
+#include "platform/dos_path.h"
+
+#include "platform/sjis.h"
+
+namespace pixo {
+
+PathParts SplitPath(std::string_view path) {
+  PathParts parts;
+  size_t dir_end = 0;  // bytes of the directory part
+  for (size_t k = 0; k < path.size(); ++k) {
+    uint8_t b = static_cast<uint8_t>(path[k]);
+    if (IsSjisLeadByte(b) && k + 1 < path.size()) {
+      ++k;
+    } else if (b == '\\' || b == ':') {
+      dir_end = k + 1;
+    }
+  }
+  parts.dir = path.substr(0, dir_end);
+  std::string_view rest = path.substr(dir_end);
+  size_t dot = SjisFindLast(rest, '.');
+  if (dot == std::string_view::npos) {
+    parts.name = rest;
+  } else {
+    parts.name = rest.substr(0, dot);
+    parts.ext = rest.substr(dot);
+  }
+  return parts;
+}
+
+namespace {
+
+// Appends one component to an absolute path being built ("X:\..."),
+// resolving "." and "..".
+void AddComponent(Text255& out, std::string_view part) {
+  if (part.empty() || part == ".") return;
+  if (part == "..") {
+    // Drop the last component, never the root "X:\".
+    size_t cut = SjisFindLast(out.View(), '\\');
+    if (out.Length() > 3 && cut != std::string_view::npos) {
+      out.Truncate(cut < 3 ? 3 : static_cast<int>(cut));
+    }
+    return;
+  }
+  if (out.Last() != '\\') out.Append('\\');
+  out.Append(part);
+}
+
+void AddComponents(Text255& out, std::string_view rest) {
+  size_t start = 0;
+  for (size_t k = 0; k <= rest.size(); ++k) {
+    if (k < rest.size()) {
+      uint8_t b = static_cast<uint8_t>(rest[k]);
+      if (IsSjisLeadByte(b) && k + 1 < rest.size()) {
+        ++k;
+        continue;
+      }
+      if (b != '\\') continue;
+    }
+    AddComponent(out, rest.substr(start, k - start));
+    start = k + 1;
+  }
+}
+
+}  // namespace
+
+Text255 ExpandPath(Dos& dos, std::string_view path) {
+  Text255 upper(path);
+  // Single-byte slashes are separators too.
+  for (int i = 1; i <= upper.Length(); ++i) {
+    uint8_t b = upper.At(i);
+    if (IsSjisLeadByte(b) && i < upper.Length()) {
+      ++i;
+    } else if (b == '/') {
+      upper.Set(i, '\\');
+    }
+  }
+  SjisUpperCase(upper);
+  std::string_view p = upper.View();
+
+  Text255 current;
+  dos.GetCurrentDir(0, &current);
+  char drive = current.Empty() ? 'C' : current.bytes[0];
+  if (p.size() >= 2 && p[1] == ':' && static_cast<uint8_t>(p[0]) < 0x80) {
+    drive = p[0];
+    p.remove_prefix(2);
+  }
+
+  Text255 out;
+  out.Append(drive);
+  out.Append(":\\");
+  if (p.empty() || p[0] != '\\') {
+    Text255 base;
+    uint8_t number = static_cast<uint8_t>(drive >= 'A' && drive <= 'Z' ? drive - 'A' + 1 : 0);
+    if (dos.GetCurrentDir(number, &base) == kDosOk && base.Length() > 3) {
+      AddComponents(out, base.From(4));
+    }
+  }
+  AddComponents(out, p);
+  if (!p.empty() && p.back() == '\\' && !IsSjisTrailByteAt(p, p.size() - 1) && out.Last() != '\\') {
+    out.Append('\\');
+  }
+  return out;
+}
+
+}  // namespace pixo

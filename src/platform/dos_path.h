@@ -1,0 +1,31 @@
+/// DOS path helpers shared by every program: the split of a path into its
+/// directory, name and extension, and the full-path expansion. Both are
+/// double-byte aware: a 0x5C that is the second byte of a Shift-JIS
+/// character is part of it, never a separator.
+#pragma once
+
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/text.h"
+
+namespace pixo {
+
+struct PathParts {
+  Text<67> dir;  // up to and including the last `\` or drive colon
+  Text<8> name;
+  Text<4> ext;  // with its dot; empty when the name has no dot
+};
+
+/// Splits a path as DOS does: the directory part ends with the last `\`
+/// (or the colon of a bare drive), the extension starts at the last dot of
+/// the rest. Each part is cut to its bound.
+PathParts SplitPath(std::string_view path);
+
+/// The absolute form of path on the current drive and directory: drive
+/// letter, `\` separators (a single-byte `/` becomes `\`), "." and ".."
+/// resolved, ASCII letters upper-cased, double-byte characters untouched.
+/// A trailing `\` stays.
+Text255 ExpandPath(Dos& dos, std::string_view path);
+
+}  // namespace pixo

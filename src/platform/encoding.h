@@ -1,0 +1,22 @@
+/// Conversion between the DOS side's Shift-JIS (code page 932) and the
+/// host's UTF-8, for the host layer and the companion programs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pixo {
+
+/// Converts Shift-JIS bytes to UTF-8. Returns false (and leaves *out with
+/// what converted before the fault) when the bytes are no valid Shift-JIS.
+bool SjisToUtf8(std::string_view sjis, std::string* out);
+
+/// Converts UTF-8 to Shift-JIS; false when a character has no Shift-JIS form
+/// or the bytes are no valid UTF-8.
+bool Utf8ToSjis(std::string_view utf8, std::string* out);
+
+/// Shift-JIS to UTF-8 for display: bytes that are no valid Shift-JIS pass
+/// unchanged, so nothing is lost on the way to the terminal.
+std::string SjisToUtf8Lenient(std::string_view sjis);
+
+}  // namespace pixo

@@ -1,0 +1,144 @@
+/// An in-memory DOS for the logic's unit tests.
+///
+/// It follows the rules of the host layer (8.3 names checked and cut by
+/// dos_name.h, case-insensitive lookup, attribute masks, the DOS refusals)
+/// on drives, directories and files held in memory, so that a test sets up
+/// a case in a line or two: "exactly 65536 bytes free", "the attribute word
+/// is 0x21", "LHA.EXE exists in C:\BIN and unpacks these files". It records
+/// what the logic asked of it: programs run with their command tails,
+/// standard output, direct console output, the end of the process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace pixo {
+
+/// Thrown by MemoryDos::Exit so that a test can see how the run ended.
+struct ProcessExit {
+  int status;
+};
+
+inline constexpr uint32_t kMemoryDosDefaultTime = (44u << 25) | (6u << 21) | (15u << 16) | (12u << 11);  // 2024-06-15 12:00:00
+
+class MemoryDos : public Dos {
+ public:
+  /// Starts with drive C: (an empty root, 1 GiB free) as the current drive.
+  MemoryDos();
+  ~MemoryDos() override;
+
+  // --- Setting up a case -------------------------------------------------
+  /// Adds an empty drive (letter A-Z) with the given free bytes.
+  void AddDrive(char letter, int64_t free_bytes = int64_t{1} << 30);
+  /// What the disk-free service reports for the drive (capped at
+  /// 2147483647). A drive that does not exist reports as invalid.
+  void SetFreeBytes(char letter, int64_t free_bytes);
+  /// Makes a directory and its missing parents (attribute 0x10 unless told).
+  void AddDir(std::string_view path, uint16_t attr = kAttrDirectory);
+  /// Makes a file (and missing parent directories) with these bytes.
+  void AddFile(std::string_view path, std::string_view contents, uint16_t attr = kAttrArchive,
+               uint32_t date_time = kMemoryDosDefaultTime);
+  /// Selects the current drive and its current directory ("D:\PICS").
+  void SetCurrentDir(std::string_view path);
+  void SetEnv(std::string_view name, std::string_view value);
+  void UnsetEnv(std::string_view name);
+  /// The program's own path (Arg(0)) and its arguments (Arg(1)...).
+  void SetProgramPath(std::string_view path);
+  void SetArgs(std::vector<std::string> args);
+
+  /// Makes a runnable program file at path. RunProgram on it gives 0 and
+  /// then calls effect (when given) with the command tail, so a fake
+  /// archiver can unpack files into the work directory.
+  using ProgramEffect = std::function<void(MemoryDos& dos, std::string_view tail)>;
+  void AddProgram(std::string_view path, ProgramEffect effect = nullptr);
+  /// Makes RunProgram of path give this code without running anything
+  /// (for example 8, too little memory).
+  void SetRunResult(std::string_view path, int code);
+
+  /// Keys that ReadKey gives, in order; once they run out it gives 3
+  /// (Ctrl-C), as the host layer does at the end of its input.
+  void QueueKeys(std::string_view bytes);
+
+  // --- Faults on demand --------------------------------------------------
+  /// The next Read of a file at this path fails with code once `after`
+  /// bytes have been read from it.
+  void FailReadAfter(std::string_view path, int32_t after, int code);
+  /// Writes to drive `letter` fail with code once `after` more bytes have
+  /// been written (code 0: the write stores fewer bytes, a full disk).
+  void FailWriteAfter(char letter, int32_t after, int code);
+
+  // --- Looking at the outcome --------------------------------------------
+  bool Exists(std::string_view path);
+  bool IsDir(std::string_view path);
+  std::string Contents(std::string_view path);  // empty when missing
+  uint16_t AttrOf(std::string_view path);       // 0 when missing
+  uint32_t DateTimeOf(std::string_view path);   // 0 when missing
+  /// Names in a directory as the search shows them (upper case, sorted).
+  std::vector<std::string> ListDir(std::string_view path);
+  std::string CurrentDirOf(char letter);
+  char CurrentDrive() const;
+
+  struct ProgramRun {
+    std::string program;  // as given to RunProgram
+    std::string tail;
+    int result;
+  };
+  const std::vector<ProgramRun>& Runs() const;
+
+  /// Everything written to standard output, in order.
+  const std::string& StdOut() const;
+  /// Every byte of direct console output, in order.
+  const std::string& ConsoleBytes() const;
+  /// Standard output and direct console output interleaved as written.
+  const std::string& Screen() const;
+  /// How often standard output was flushed, and the length of StdOut() at
+  /// the last flush.
+  int FlushCount() const;
+  size_t FlushedUpTo() const;
+  /// Files opened and not yet closed.
+  int OpenHandleCount() const;
+  /// Keys not yet read.
+  size_t KeysLeft() const;
+
+  // --- Dos ---------------------------------------------------------------
+  int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override;
+  int FindNext(DosSearchHit* hit) override;
+  int GetAttr(std::string_view path, uint16_t* attr) override;
+  int SetAttr(std::string_view path, uint16_t attr) override;
+  int OpenRead(std::string_view path, DosHandle* handle) override;
+  int Create(std::string_view path, DosHandle* handle) override;
+  int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) override;
+  int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) override;
+  int FileSize(DosHandle handle, int32_t* size) override;
+  int GetFileTime(DosHandle handle, uint32_t* date_time) override;
+  int SetFileTime(DosHandle handle, uint32_t date_time) override;
+  int Close(DosHandle handle) override;
+  DosDiskFree DiskFree(uint8_t drive) override;
+  int GetCurrentDir(uint8_t drive, Text255* path) override;
+  int ChangeDir(std::string_view path) override;
+  int MakeDir(std::string_view path) override;
+  int RemoveDir(std::string_view path) override;
+  int DeleteFile(std::string_view path) override;
+  Text255 GetEnv(std::string_view name) override;
+  int ArgCount() override;
+  Text255 Arg(int index) override;
+  int RunProgram(std::string_view program, std::string_view tail) override;
+  [[noreturn]] void Exit(int status) override;
+  int WriteStdOut(std::string_view text) override;
+  void FlushStdOut() override;
+  uint8_t ReadKey() override;
+  void ConsoleOut(uint8_t byte) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pixo

@@ -1,0 +1,34 @@
+/// Ending the run: the plain end with a status, and RunError for a failed
+/// operation that nothing else handles.
+#pragma once
+
+#include <string_view>
+
+#include "state/run_state.h"
+
+namespace pixo {
+
+/// Ends the process with the given status (0-255).
+[[noreturn]] void EndProcess(RunState& rs, int status);
+
+/// Writes "Runtime error <code> at <where>" and ends the process with the
+/// code as exit status. `where` names the procedure and the operation that
+/// failed, as "Procedure/operation" (for example "CopyOneFile/create"), so
+/// that a report points a maintainer at the exact call; the work directory
+/// is left as it is.
+[[noreturn]] void RunError(RunState& rs, int code, std::string_view where);
+
+/// Writes text to standard output; a failed write is a RunError.
+void Print(RunState& rs, std::string_view text);
+/// Writes text and a line end.
+void PrintLine(RunState& rs, std::string_view text);
+template <int N>
+void Print(RunState& rs, const Text<N>& text) {
+  Print(rs, text.View());
+}
+template <int N>
+void PrintLine(RunState& rs, const Text<N>& text) {
+  PrintLine(rs, text.View());
+}
+
+}  // namespace pixo

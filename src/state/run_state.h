@@ -1,0 +1,116 @@
+/// RunState: the one record that holds all state of a run.
+///
+/// Every procedure of the logic works on it; there is no other shared state
+/// and no dynamic memory. Field names, bounds and tables are those of the
+/// program's design; capacities are fixed here. The record is large (the
+/// tables), so it lives in static storage in the program and on the heap in
+/// tests, never on a stack.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos.h"
+#include "platform/text.h"
+
+namespace pixo {
+
+/// Exit statuses of the program.
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitViewerMissing = 1,  // a PATH directory is missing, or no viewer program found
+  kExitBadDestination = 2,  // destination without a drive letter; header read failure
+  kExitHeaderFailure = 2,
+  kExitDiskFull = 101,  // 64 KB or less free on the destination drive
+};
+
+/// Table capacities. The tables are indexed by 16-bit numbers, so 32767
+/// entries is the most any of them can hold; 99 viewer lines as DOS had.
+inline constexpr int kFileListCapacity = 32767;
+inline constexpr int kLoaderCapacity = 99;
+inline constexpr int kGroupCapacity = 32767;
+inline constexpr int kAliasCapacity = 32767;
+inline constexpr int kCopyBufferSize = 16384;
+inline constexpr int kHeaderSize = 128;
+
+struct LoaderEntry {
+  Text<3> ext;    // LoaderExt: image extension without its dot
+  Text<12> name;  // LoaderName: program file name
+  Text<24> args;  // LoaderArgs: arguments put before the file's path
+};
+
+struct AliasEntry {
+  Text<16> name;       // AliasNames
+  uint16_t group = 0;  // AliasGroup: 1-based index into GroupNames
+};
+
+struct RunState {
+  explicit RunState(Dos* platform) : dos(platform) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  Dos* dos;  // the platform every procedure talks to
+
+  // Paths and names.
+  Text<79> CurrentPath;
+  Text<67> CurDir;
+  Text<8> CurName;
+  Text<4> CurExt;
+  Text<128> SourceDir;
+  Text<128> DestDir;
+  Text<67> StartDir;
+  Text<67> ProgramDir;
+  Text<255> TmpBase;
+  Text<79> WorkDir;
+  Text<79> ArchivePath;
+  Text<79> UserName;
+  Text<79> SearchUser;
+  Text<79> EtcDirName;
+  Text<255> LoaderDir;
+  Text<79> LzhTool;
+  Text<79> ZipTool;
+  Text<79> TargetPath;
+  Text<255> PromptText;
+
+  // Counters and codes.
+  int16_t FileCount = 0;
+  int16_t FileIndex = 0;
+  int16_t DeletedCount = 0;
+  int16_t ContinueNo = 0;
+  int16_t LoaderCount = 0;
+  int16_t AliasCount = 0;
+  int16_t GroupCount = 0;  // groups filled; kept so that nothing is written past the table
+  uint8_t DestDrive = 0;
+  uint8_t VisitResult = 0;
+  uint8_t PromptState = 0;
+  uint16_t AttrWord = 0;
+  int DosErrorCode = 0;
+
+  // Flags.
+  bool SameCopy = false;
+  bool FilerMode = false;
+  bool MoveMode = false;
+  bool AlwaysNormal = false;
+  bool DebugMode = false;
+  bool LzhMode = false;
+  bool ZipMode = false;
+  bool LoaderDirKnown = false;
+  bool LzhToolSet = false;
+  bool ZipToolSet = false;
+  bool DeletePending = false;
+  bool BackRequested = false;
+
+  // Files and buffers. Handles are -1 while closed.
+  DosHandle SourceFile = -1;
+  DosHandle TargetFile = -1;
+  DosHandle ProbeFile = -1;
+  uint8_t HeaderBuffer[kHeaderSize] = {};
+  uint8_t CopyBuffer[kCopyBufferSize] = {};
+
+  // Tables, 1-based: element 0 is never used.
+  Text<12> FileList[kFileListCapacity + 1];
+  LoaderEntry LoaderTable[kLoaderCapacity + 1];
+  Text<8> GroupNames[kGroupCapacity + 1];
+  AliasEntry AliasTable[kAliasCapacity + 1];
+};
+
+}  // namespace pixo
