@@ -98,6 +98,7 @@ struct RunState {
   bool ZipToolSet = false;
   bool DeletePending = false;
   bool BackRequested = false;
+  bool WorkDirTooLongReported = false;  // the too-long work directory is reported once
 
   // Files and buffers. Handles are -1 while closed.
   DosHandle SourceFile = -1;
