@@ -1,0 +1,162 @@
+#include "filer/filer.h"
+
+#include "author/classify.h"
+#include "filer/console_escape.h"
+#include "filer/launch_viewer.h"
+#include "filing/destination.h"
+#include "filing/free_space.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
+
+// Files the shown file: by its author with -n, otherwise straight into
+// the destination.
+void FileShownFile(RunState& rs) {
+  if (rs.AlwaysNormal) {
+    ClassifyByAuthor(rs);
+  } else {
+    FileIntoDestination(rs);
+  }
+}
+
+// Deletes the shown file after the delete or move key.
+void DeleteShownFile(RunState& rs, const Text<79>& shown) {
+  rs.PromptState = 2;
+  rs.DeletePending = false;
+  rs.CurrentPath = shown;
+  PrintLine(rs, "");
+  if (rs.AlwaysNormal) ClassifyByAuthor(rs);
+  // Filing with -a leaves CurrentPath on the last companion it copied;
+  // only the shown file is ever deleted.
+  rs.CurrentPath = shown;
+  ConsoleEscape(rs, kCursorDown);
+  int code = rs.dos->DeleteFile(rs.CurrentPath.View());
+  if (code == kDosAccessDenied) {
+    PrintLine(rs, "this file is write protected!");
+    EndProcess(rs, kExitOk);
+  }
+  if (code != kDosOk) {
+    // Gone meanwhile, or the disk refused: the entry stays and the run goes on.
+    PrintLine(rs, rs.CurrentPath + " was not deleted (DOS error " + DecimalText(code) + ")");
+    return;
+  }
+  PrintLine(rs, "this file deleted!");
+  ++rs.DeletedCount;
+  if (rs.FileIndex > 0) rs.FileList[rs.FileIndex].Clear();
+}
+
+}  // namespace
+
+void VisitFile(RunState& rs) {
+  rs.BackRequested = false;
+  rs.DeletePending = false;
+  if (rs.CurrentPath.Empty()) return;
+  if (!LaunchViewer(rs)) return;
+  const Text<79> shown = rs.CurrentPath;
+
+  ConsoleEscape(rs, kCursorDown);
+  PrintLine(rs, "");
+  PrintLine(rs, rs.CurrentPath + " displayed");
+  PrintLine(rs, rs.DestDir + " Free " + DecimalText(DiskFreeBytes(rs, rs.DestDrive)) + " bytes ");
+  rs.PromptText = kPrompt;
+  ShowPrompt(rs, rs.PromptText.View());
+  rs.VisitResult = 2;
+
+  do {
+    uint8_t key = ReadKeyNoEcho(rs);
+    rs.PromptState = 0;
+    switch (key) {
+      case '?':
+        ShowFilerHelp(rs);
+        break;
+      case 'q':
+      case 'Q':
+      case 0x03:
+        ConsoleEscape(rs, kCursorDown);
+        ConsoleEscape(rs, kDeleteLine);
+        PrintLine(rs,
+                  "end No." + DecimalText(static_cast<int16_t>(rs.FileIndex - rs.DeletedCount)));
+        EndProcess(rs, kExitOk);
+      case 'b':
+      case 'B':
+      case 0x08:
+        rs.BackRequested = true;
+        rs.VisitResult = 1;
+        return;
+      case 'd':
+      case 'D':
+        rs.DeletePending = true;
+        rs.PromptState = 1;
+        break;
+      case 'm':
+      case 'M':
+        rs.DeletePending = true;
+        rs.PromptState = 1;
+        PrintLine(rs, "");
+        FileIntoDestination(rs);
+        break;
+      case ' ':
+      case 'n':
+      case 'N':
+        return;
+      case 'y':
+      case 'Y':
+      case 0x0D:
+        rs.PromptState = 1;
+        PrintLine(rs, "");
+        FileShownFile(rs);
+        break;
+      default:
+        break;  // not a key of the prompt (also the zero byte of a two-byte key)
+    }
+  } while (rs.PromptState != 1);
+
+  if (rs.DeletePending) DeleteShownFile(rs, shown);
+}
+
+void RunFilerLoop(RunState& rs) {
+  for (;;) {
+    VisitFile(rs);
+    // The last entry (or a single named file) ends the run, whatever the key.
+    if (rs.FileCount <= rs.FileIndex) EndProcess(rs, kExitOk);
+    if (rs.BackRequested) {
+      do {
+        if (rs.FileIndex <= 1) return;
+        --rs.FileIndex;
+      } while (rs.FileList[rs.FileIndex].Empty());
+      rs.BackRequested = false;
+    }
+    rs.CurrentPath = rs.SourceDir + rs.FileList[rs.FileIndex];
+    if (rs.VisitResult == 2) return;
+  }
+}
+
+void ShowFilerHelp(RunState& rs) {
+  ConsoleEscape(rs, kDeleteLine);
+  ConsoleEscape(rs, kCursorDown);
+  // Each key line: the key, then three half-width middle dots (0xA5).
+  PrintLine(rs, "filer mode help message");
+  PrintLine(rs, " y \xa5\xa5\xa5 copy this file");
+  PrintLine(rs, " n \xa5\xa5\xa5 next file search");
+  PrintLine(rs, " b \xa5\xa5\xa5 back file search");
+  PrintLine(rs, " d \xa5\xa5\xa5 delete this file");
+  PrintLine(rs, " m \xa5\xa5\xa5 move this file");
+  ConsoleEscape(rs, kCursorDown);
+  ShowPrompt(rs, rs.PromptText.View());
+}
+
+void ShowPrompt(RunState& rs, std::string_view text) {
+  Text255 copy(text);
+  Print(rs, copy);
+  rs.dos->FlushStdOut();
+}
+
+uint8_t ReadKeyNoEcho(RunState& rs) {
+  return rs.dos->ReadKey();
+}
+
+}  // namespace pixo

@@ -1,0 +1,75 @@
+#include "filer/launch_viewer.h"
+
+#include "filer/console_escape.h"
+#include "state/current_path.h"
+#include "state/path_search.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+// "環境変数pathに誤りがあります." : there is an error in the environment variable path.
+constexpr char kPathErrorLine[] =
+    "\x8a\xc2\x8b\xab\x95\xcf\x90\x94path\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8"
+    "\x82\xdc\x82\xb7.";
+
+// The loader entry for the extension of CurrentPath: the first match; an
+// empty extension ends the table. 0 when there is none.
+int FindLoader(const RunState& rs) {
+  for (int k = 1; k <= kLoaderCapacity; ++k) {
+    const LoaderEntry& entry = rs.LoaderTable[k];
+    if (entry.ext.Empty()) return 0;
+    if (rs.CurExt == "." + entry.ext) return k;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool LaunchViewer(RunState& rs) {
+  ProgramSearch search;
+  StartProgramSearch(search, rs.dos->GetEnv("PATH"));
+  SplitCurrentPath(rs);
+
+  int k = FindLoader(rs);
+  if (k == 0) {
+    rs.VisitResult = 2;
+    return false;
+  }
+  const LoaderEntry& loader = rs.LoaderTable[k];
+
+  // The directory the last loader ran from comes first, then the search
+  // along PATH and the current directory.
+  bool launched = false;
+  for (;;) {
+    if (!rs.LoaderDirKnown) {
+      Text255 prefix;
+      if (!NextSearchDir(search, &prefix)) break;
+      rs.LoaderDir = prefix;
+    }
+    ConsoleEscape(rs, kClearScreen);
+    Text<79> program = rs.LoaderDir + loader.name;
+    Text<126> tail = loader.args + " " + rs.CurrentPath;
+    rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View());
+    if (rs.DosErrorCode == kDosFileNotFound) {
+      rs.LoaderDirKnown = false;
+      continue;
+    }
+    if (rs.DosErrorCode == kDosPathNotFound) {
+      PrintLine(rs, kPathErrorLine);
+      PrintLine(rs, "path: " + rs.LoaderDir);
+      EndProcess(rs, kExitViewerMissing);
+    }
+    // Any other result, also a program that could not start for want of
+    // memory, counts as shown.
+    launched = true;
+    rs.LoaderDirKnown = true;
+    break;
+  }
+  if (launched) return true;
+  PrintLine(rs, loader.ext + "loader is not found!");
+  EndProcess(rs, kExitViewerMissing);
+}
+
+}  // namespace pixo
