@@ -1,0 +1,87 @@
+#include "filing/destination.h"
+
+#include "filing/copy.h"
+#include "filing/dest_dir.h"
+#include "filing/free_space.h"
+#include "filing/not_copied.h"
+#include "platform/dos_path.h"
+#include "startup/work_dir.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr std::string_view kLastResortDir = "pixo.etc";
+
+// The etc directory name as it stands: the -e value, or "etc", the name
+// the author fallback gives, while none has been set.
+std::string_view EtcName(const RunState& rs) {
+  return rs.EtcDirName.Empty() ? std::string_view("etc") : rs.EtcDirName.View();
+}
+
+// Makes DestDir + separator + UserName, falling back from the author's
+// name to the etc directory and from that to "pixo.etc". False when none
+// of them ends up as a plain directory: the file has been reported as not
+// copied.
+bool MakeAuthorDirectory(RunState& rs) {
+  for (;;) {
+    Text<8> noted(rs.UserName.Sub(1, 8));
+    CheckFreeSpace(rs);
+    Text255 dir = rs.DestDir + DestSeparator(rs) + rs.UserName;
+    rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
+    rs.DosErrorCode = rs.dos->GetAttr(dir.View(), &rs.AttrWord);
+    if (rs.AttrWord == kAttrDirectory) return true;
+    if (rs.UserName == rs.EtcDirName || rs.UserName == kLastResortDir ||
+        rs.UserName == EtcName(rs)) {
+      if (noted == kLastResortDir) {
+        ReportNotCopied(rs);
+        return false;
+      }
+      rs.UserName = kLastResortDir;
+    } else {
+      // Trying a name that could not be made again would never end.
+      rs.UserName = EtcName(rs);
+    }
+  }
+}
+
+// With -a: every ordinary or read-only file of the same base name, the
+// file itself among them, in the order of the directory search.
+void CopyWithCompanions(RunState& rs) {
+  PathParts parts = SplitPath(rs.CurrentPath.View());
+  rs.CurDir = parts.dir;
+  rs.CurName = parts.name;
+  rs.CurExt = parts.ext;
+  rs.CurrentPath = rs.CurDir + rs.CurName + ".*";
+  DosSearchHit hit;
+  rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);
+  while (rs.DosErrorCode == kDosOk) {
+    rs.CurrentPath = rs.CurDir + hit.name;
+    CopyOneFile(rs);
+    rs.DosErrorCode = rs.dos->FindNext(&hit);
+  }
+}
+
+}  // namespace
+
+void FileIntoDestination(RunState& rs) {
+  if (!rs.DestDir.Empty() && !rs.DestDir.Contains(":")) {
+    CleanWorkDir(rs);
+    EndProcess(rs, kExitBadDestination);
+  }
+  if (!rs.DestDir.Empty()) {
+    // D: and D:\ cannot be made, and the directory may exist: unchecked.
+    Text<79> dest(rs.DestDir);
+    if (DestDirEndsWithBackslash(rs)) dest = rs.DestDir.Sub(1, rs.DestDir.Length() - 1);
+    rs.dos->MakeDir(dest.View());
+  }
+  if (!rs.FilerMode && !MakeAuthorDirectory(rs)) return;
+  if (rs.SameCopy) {
+    CopyWithCompanions(rs);
+  } else {
+    CopyOneFile(rs);
+  }
+}
+
+}  // namespace pixo

@@ -1,0 +1,38 @@
+#include "filing/free_space.h"
+
+#include "startup/work_dir.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+// Fewer free bytes than this, or exactly this many, end the run before
+// anything is made on the destination drive.
+constexpr int32_t kMinFreeBytes = 65536;
+
+}  // namespace
+
+int32_t DiskFreeBytes(RunState& rs, uint8_t drive) {
+  DosDiskFree free = rs.dos->DiskFree(drive);
+  if (free.sectors_per_cluster == 0xFFFF) return -1;
+  // Widened first and capped: a large disk must not wrap to a small or
+  // negative count, which would fail the guard.
+  int64_t bytes = int64_t{free.sectors_per_cluster} * int64_t{free.free_clusters} *
+                  int64_t{free.bytes_per_sector};
+  return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+void CheckFreeSpace(RunState& rs) {
+  // Signed on purpose: an invalid drive (-1) fails too.
+  if (DiskFreeBytes(rs, rs.DestDrive) > kMinFreeBytes) return;
+  // "転送先の空容量は最低64k必要です." (the destination needs at least 64k of free space)
+  PrintLine(rs,
+            "\x93\x5d\x91\x97\x90\xe6\x82\xcc\x8b\xf3\x97\x65\x97\xca\x82\xcd\x8d\xc5\x92\xe1"
+            "64k"
+            "\x95\x4b\x97\x76\x82\xc5\x82\xb7.");
+  CleanWorkDir(rs);
+  EndProcess(rs, kExitDiskFull);
+}
+
+}  // namespace pixo
