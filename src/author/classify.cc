@@ -1,0 +1,143 @@
+#include "author/classify.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "author/author_tags.h"
+#include "author/clean_name.h"
+#include "filing/destination.h"
+#include "platform/dos_path.h"
+#include "platform/sjis.h"
+#include "startup/work_dir.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+// " はUser名が無いのでコピーしません." — "... has no user name, so it is not copied."
+constexpr std::string_view kNoUserName =
+    " \x82\xcd"
+    "User\x96\xbc\x82\xaa\x96\xb3\x82\xa2\x82\xcc\x82\xc5\x83R\x83s\x81[\x82\xb5\x82"
+    "\xdc\x82\xb9\x82\xf1.";
+
+bool HandlingArchiveInBatch(const RunState& rs) {
+  return (rs.LzhMode || rs.ZipMode) && !rs.FilerMode;
+}
+
+bool IsImageExtension(std::string_view ext) {
+  return ext == ".MAG" || ext == ".PI" || ext == ".FAR";
+}
+
+// Bytes that make a cleaned name suspect as a directory name; tested byte
+// by byte, second bytes of double-byte characters included.
+bool IsBadNameChar(uint8_t b) {
+  return std::memchr(" \"*+,./:;<=>?[\\]|", b, 17) != nullptr;
+}
+
+// A control byte can never stand in a host file name: it is put to the
+// same test as a suspect byte, so it never reaches a path.
+bool NeedsNameTest(uint8_t b) {
+  return IsBadNameChar(b) || b < 0x20;
+}
+
+// Reads the first 128 bytes of CurrentPath into HeaderBuffer. A short file
+// or a failed read cleans the work directory and ends the run with 2.
+void ReadHeader(RunState& rs) {
+  int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
+  if (code != kDosOk) {
+    rs.SourceFile = -1;
+    RunError(rs, code, "ClassifyByAuthor/open");
+  }
+  uint16_t done = 0;
+  code = rs.dos->Read(rs.SourceFile, rs.HeaderBuffer, kHeaderSize, &done);
+  if (code != kDosOk || done < kHeaderSize) {
+    rs.dos->Close(rs.SourceFile);  // the run ends; nothing more is read
+    rs.SourceFile = -1;
+    CleanWorkDir(rs);
+    EndProcess(rs, kExitHeaderFailure);
+  }
+  code = rs.dos->Close(rs.SourceFile);
+  rs.SourceFile = -1;
+  if (code != kDosOk) RunError(rs, code, "ClassifyByAuthor/close");
+}
+
+// One ApplyEtcFallback per suspect byte, each read from the name as it
+// stands at that moment.
+void MakeNameUsable(RunState& rs) {
+  if (rs.UserName.Empty()) {
+    ApplyEtcFallback(rs);
+    return;
+  }
+  const int n = rs.UserName.Length();
+  for (int i = 1; i <= n && i <= rs.UserName.Length(); ++i) {
+    if (NeedsNameTest(rs.UserName.At(i))) ApplyEtcFallback(rs);
+  }
+}
+
+}  // namespace
+
+void ClassifyByAuthor(RunState& rs) {
+  rs.UserName.Clear();
+  PathParts parts = SplitPath(rs.CurrentPath.View());
+  rs.CurDir = parts.dir;
+  rs.CurName = parts.name;
+  rs.CurExt = parts.ext;
+
+  if (IsImageExtension(rs.CurExt.View())) {
+    ReadHeader(rs);
+    std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
+    if (!FindAuthorText(header, &rs.UserName) && !rs.SearchUser.Empty()) {
+      PrintLine(rs, rs.CurrentPath + kNoUserName);
+      if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
+      return;
+    }
+  } else {
+    // Not an image: the fixed name, whatever -e says.
+    rs.UserName = "etc";
+  }
+
+  if (!rs.SearchUser.Empty() && !rs.UserName.Contains(rs.SearchUser.View())) {
+    if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
+    return;
+  }
+  if (rs.DebugMode) DebugDumpUser(rs);
+
+  CleanAuthorName(rs);
+  MakeNameUsable(rs);
+
+  rs.dos->ChangeDir(rs.TmpBase.View());  // a failure changes nothing that follows
+  // An image found in an archive decides the author; the archive is filed.
+  if (!rs.ArchivePath.Empty()) rs.CurrentPath = rs.ArchivePath;
+  FileIntoDestination(rs);
+  if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
+}
+
+void DebugDumpUser(RunState& rs) {
+  // A start directory at a drive's root already ends in a backslash.
+  Text255 path = rs.StartDir;
+  if (path.Empty() || path.Last() != '\\' || IsSjisTrailByteAt(path.View(), path.Length() - 1)) {
+    path.Append('\\');
+  }
+  path.Append("pixo.deb");
+
+  int code = rs.dos->Create(path.View(), &rs.TargetFile);
+  // The write that follows a failed create is what reports it: file not open.
+  if (code != kDosOk) {
+    rs.TargetFile = -1;
+    RunError(rs, 103, "DebugDumpUser/write");
+  }
+  // The field exactly as it lies in memory: its length byte and 79 places.
+  uint8_t record[1 + 79];
+  record[0] = rs.UserName.length;
+  std::memcpy(record + 1, rs.UserName.bytes, sizeof(rs.UserName.bytes));
+  uint16_t done = 0;
+  code = rs.dos->Write(rs.TargetFile, record, sizeof(record), &done);
+  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/write");
+  if (done < sizeof(record)) RunError(rs, 101, "DebugDumpUser/write");
+  code = rs.dos->Close(rs.TargetFile);
+  rs.TargetFile = -1;
+  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/close");
+}
+
+}  // namespace pixo

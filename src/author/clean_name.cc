@@ -1,0 +1,93 @@
+#include "author/clean_name.h"
+
+#include "filing/free_space.h"
+#include "platform/sjis.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr uint8_t kEndOfText = 0x1A;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kEsc = 0x1B;
+
+// One position of the byte pass. The four rules look at the name as the
+// earlier rules at this position left it; a rule whose bytes lie past the
+// current end does nothing.
+void CleanAtPosition(Text<79>& name, int i) {
+  // End-of-text: the rest is no part of the author field.
+  if (i <= name.Length() && name.At(i) == kEndOfText) name.Truncate(i - 1);
+  // A line end: comment lines follow.
+  if (i + 1 <= name.Length() && name.At(i) == kCr && name.At(i + 1) == kLf) name.Truncate(i - 1);
+  // A colour sequence. The count is the position of the first "m" of the
+  // whole name, not the distance to it: names already sorted under this
+  // rule depend on the exact bytes it leaves.
+  if (i + 1 <= name.Length() && name.At(i) == kEsc && name.At(i + 1) == '[') {
+    int m = name.Pos('m');
+    if (m != 0) name.Delete(i, m);
+  }
+  // A NUL after a single-byte character: one is dropped per position, so a
+  // run of them is thinned rather than removed.
+  if (i + 1 <= name.Length() && !IsSjisLeadByte(name.At(i)) && name.At(i + 1) == 0) {
+    name.Delete(i + 1, 1);
+  }
+}
+
+// True when byte 8 is the first half of a double-byte character whose
+// second half was cut away: an odd run of lead-range bytes ends there.
+bool EndsInHalfCharacter(const Text<79>& name) {
+  int run = 0;
+  for (int i = name.Length(); i >= 1 && IsSjisLeadByte(name.At(i)); --i) ++run;
+  return run % 2 == 1;
+}
+
+}  // namespace
+
+void CleanAuthorName(RunState& rs) {
+  Text<79>& name = rs.UserName;
+  const int n = name.Length();
+  for (int i = 1; i <= n; ++i) CleanAtPosition(name, i);
+  if (name.Empty()) return;
+
+  // Cut at 16 once it is longer than 8: an alias of up to 16 bytes can
+  // still match before spaces and dots are gone.
+  if (name.Length() > 8) name.Truncate(16);
+  LookupAlias(rs);
+  name.RemoveAll(' ');
+  name.RemoveAll('.');
+  LookupAlias(rs);
+  if (name.Length() > 8) name.Truncate(8);
+  if (name.Length() == 8 && EndsInHalfCharacter(name)) name.Truncate(7);
+}
+
+void LookupAlias(RunState& rs) {
+  // Every entry takes part, each compared with the name as earlier entries
+  // left it, so a name can travel along a chain toward the end of the table.
+  for (int k = 1; k <= rs.AliasCount && k <= kAliasCapacity; ++k) {
+    const AliasEntry& entry = rs.AliasTable[k];
+    if (entry.group < 1 || entry.group > kGroupCapacity) continue;
+    if (rs.UserName == entry.name) rs.UserName = rs.GroupNames[entry.group];
+  }
+}
+
+void ApplyEtcFallback(RunState& rs) {
+  if (rs.EtcDirName.Empty()) rs.EtcDirName = "etc";
+  CheckFreeSpace(rs);
+
+  // The test is a real directory made and removed at once in the current
+  // directory; only a directory made here is removed. An empty name is
+  // never tried: it would name the current directory itself.
+  bool made = false;
+  rs.AttrWord = 0;
+  if (!rs.UserName.Empty()) {
+    Text<79> name = rs.UserName;
+    if (rs.dos->MakeDir(name.View()) == kDosOk) made = rs.dos->RemoveDir(name.View()) == kDosOk;
+    uint16_t attr = 0;
+    rs.DosErrorCode = rs.dos->GetAttr(name.View(), &attr);
+    rs.AttrWord = rs.DosErrorCode == kDosOk ? attr : 0;
+  }
+  if (!made && rs.AttrWord != kAttrDirectory) rs.UserName = rs.EtcDirName;
+}
+
+}  // namespace pixo
