@@ -1,0 +1,106 @@
+// Reading pixo.def: viewers, tool settings and author groups.
+#include "config/read_config.h"
+
+#include "config/def_reader.h"
+#include "config/group_line.h"
+#include "config/key_line.h"
+#include "config/loader_line.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line) {
+  int code = ReadDefLine(reader, line);
+  if (code != kDosOk) RunError(rs, code, "ReadConfig/read");
+}
+
+[[noreturn]] void ReportMissing(RunState& rs) {
+  // "pixo.def is not there."
+  PrintLine(rs,
+            "pixo.def"
+            "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"
+            ".");
+  // "Whoever still has it under the name $pixo.def, please rename it."
+  PrintLine(rs,
+            "$pixo.def"
+            "\x82\xcc\x82\xdc\x82\xdc\x82\xcc\x90\x6c\x82\xcd"
+            "rename"
+            "\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2"
+            ".");
+  EndProcess(rs, kExitOk);
+}
+
+}  // namespace
+
+void ReadConfig(RunState& rs) {
+  Text255 path = rs.ProgramDir + "pixo.def";
+
+  // Only a plain file with the archive bit alone counts: read-only, hidden,
+  // a directory or a cleared archive bit all read as missing.
+  uint16_t attr = 0;
+  rs.DosErrorCode = rs.dos->GetAttr(path.View(), &attr);
+  rs.AttrWord = attr;
+  if (attr != kAttrArchive) ReportMissing(rs);
+
+  DefReader reader;
+  int code = OpenDefReader(reader, *rs.dos, path.View());
+  if (code != kDosOk) RunError(rs, code, "ReadConfig/open");
+
+  int group = 0;
+  int aliases = 0;
+  int loaders = 0;
+  bool loaders_left_out = false;
+  bool aliases_left_out = false;
+  for (;;) {
+    ++group;  // every line but a comment is a group line
+    Text255 line;
+    ReadLineOrStop(rs, reader, &line);
+    // Comments are skipped without an end-of-file test, so a comment as
+    // the last line is followed by one more, empty, line.
+    while (line.At(1) == ';') ReadLineOrStop(rs, reader, &line);
+
+    if (line.At(1) == '*') {
+      if (loaders < kLoaderCapacity) {
+        ++loaders;
+        ReadLoaderLine(line, rs.LoaderTable[loaders]);
+      } else {
+        loaders_left_out = true;
+      }
+    }
+    ApplyKeyLine(rs, line);
+    if (!AddGroupLine(rs, line, group, &aliases)) aliases_left_out = true;
+
+    bool at_end = false;
+    code = DefReaderAtEnd(reader, &at_end);
+    if (code != kDosOk) RunError(rs, code, "ReadConfig/eof");
+    if (at_end) break;
+  }
+  code = CloseDefReader(reader);
+  if (code != kDosOk) RunError(rs, code, "ReadConfig/close");
+
+  rs.AliasCount = static_cast<int16_t>(aliases);
+  rs.GroupCount = static_cast<int16_t>(group < kGroupCapacity ? group : kGroupCapacity);
+  if (loaders_left_out) {
+    PrintLine(rs, "pixo.def has more than 99 viewer lines; only the first 99 are used.");
+  }
+  if (aliases_left_out) {
+    PrintLine(
+        rs,
+        "pixo.def has more author groups or aliases than fit (32767 each); the rest are ignored.");
+  }
+
+  if (loaders == 0) {
+    // "No loader is defined in pixo.def."
+    PrintLine(rs,
+              "pixo.def"
+              "\x82\xc5\x83\x8d\x81\x5b\x83\x5f\x82\xaa\x92\xe8\x8b\x60\x82\xb3\x82\xea"
+              "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1"
+              ".");
+    EndProcess(rs, kExitOk);
+  }
+  rs.LoaderCount = static_cast<int16_t>(loaders);
+}
+
+}  // namespace pixo

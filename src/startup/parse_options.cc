@@ -1,0 +1,93 @@
+// The command line: the option fields and the file pattern.
+#include <charconv>
+
+#include "platform/dos_path.h"
+#include "startup/file_argument.h"
+#include "startup/startup.h"
+
+namespace pixo {
+
+int16_t ParseIntOrOne(std::string_view text) {
+  // The whole text must be one decimal number that fits 16 bits; a plus
+  // sign is allowed as well as a minus sign.
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text[0] == '-') return 1;
+  }
+  int16_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return 1;
+  return value;
+}
+
+namespace {
+
+// An option with a value: the letter is the second byte, the value follows
+// in the same argument.
+void ValueOption(RunState& rs, const Text255& s) {
+  switch (s.At(2) | 0x20) {  // either letter case
+    case 'c':
+      rs.ContinueNo = ParseIntOrOne(s.Sub(3, 4));
+      break;
+    case 'd':
+      rs.DestDir = s.Sub(3, 79);
+      break;
+    case 'e':
+      rs.EtcDirName = s.Sub(3, 12);
+      break;
+    case 's':
+      rs.SearchUser = s.Sub(3, 16);
+      break;
+    default:
+      break;  // other letters are ignored without a message
+  }
+}
+
+// A switch: one byte after the prefix, or none.
+void SwitchOption(RunState& rs, const Text255& s) {
+  switch (s.At(2)) {
+    case 'a':
+    case 'A':
+      rs.SameCopy = true;
+      break;
+    case 'f':
+    case 'F':
+      rs.FilerMode = true;
+      break;
+    case 'm':
+    case 'M':
+      rs.MoveMode = true;
+      break;
+    case 'n':
+    case 'N':
+      rs.AlwaysNormal = true;
+      break;
+    case '#':
+      rs.DebugMode = true;
+      break;
+    case '?':
+      ShowUsage(rs);  // ends the run
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void ParseOptions(RunState& rs) {
+  for (int i = 1; i <= rs.dos->ArgCount(); ++i) {
+    Text255 s = rs.dos->Arg(i);
+    if (s.Empty()) continue;
+    if (IsFileArgument(s.View())) {
+      rs.CurrentPath = s;  // a later file argument replaces an earlier one
+    } else if (s.Length() >= 3) {
+      ValueOption(rs, s);
+    } else {
+      SwitchOption(rs, s);
+    }
+  }
+  rs.CurrentPath = ExpandPath(*rs.dos, rs.CurrentPath.View());
+}
+
+}  // namespace pixo

@@ -1,0 +1,100 @@
+// The first procedure of the run.
+#include "startup/startup.h"
+
+#include "config/read_config.h"
+#include "platform/dos_path.h"
+#include "platform/sjis.h"
+#include "startup/file_argument.h"
+#include "startup/work_dir.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+void ResetRunState(RunState& rs) {
+  rs.SearchUser.Clear();
+  rs.ArchivePath.Clear();
+  rs.DestDir.Clear();
+  rs.EtcDirName.Clear();
+  rs.UserName.Clear();
+  rs.TmpBase.Clear();
+  rs.LoaderDir.Clear();
+  rs.DeletePending = false;
+  rs.MoveMode = false;
+  rs.FilerMode = false;
+  rs.AlwaysNormal = false;
+  rs.LoaderDirKnown = false;
+  rs.LzhMode = false;
+  rs.ZipMode = false;
+  rs.LzhToolSet = false;
+  rs.ZipToolSet = false;
+  rs.SameCopy = false;
+  rs.DebugMode = false;
+  rs.PromptState = 1;
+  rs.FileCount = 0;
+  rs.DeletedCount = 0;
+  rs.ContinueNo = 0;
+  rs.DosErrorCode = 0;
+  rs.LoaderCount = 0;
+  for (int i = 1; i <= kLoaderCapacity; ++i) rs.LoaderTable[i] = LoaderEntry();
+  // Files are always opened read-only (Dos::OpenRead), so images on
+  // write-protected media can be read.
+}
+
+// True when the last character of text is a single-byte `\` (not the
+// second byte of a double-byte character).
+bool EndsWithBackslash(const Text255& text) {
+  if (text.Last() != '\\') return false;
+  return !IsSjisTrailByteAt(text.View(), static_cast<size_t>(text.Length() - 1));
+}
+
+bool NamesAFile(Dos& dos) {
+  for (int i = 1; i <= dos.ArgCount(); ++i) {
+    if (IsFileArgument(dos.Arg(i).View())) return true;
+  }
+  return false;
+}
+
+// 1 for A: (either case), 2 for B:, ...; 0 when there is no destination.
+uint8_t DriveNumberOf(const Text<128>& dir) {
+  if (dir.Empty()) return 0;
+  int code = dir.At(1) - 64;
+  if (code > 32) code = dir.At(1) - 96;
+  return static_cast<uint8_t>(code);
+}
+
+}  // namespace
+
+void StartUp(RunState& rs) {
+  Dos& dos = *rs.dos;
+  ResetRunState(rs);
+
+  Text255 current;
+  int code = dos.GetCurrentDir(0, &current);
+  if (code != kDosOk) RunError(rs, code, "StartUp/getdir");
+  rs.DestDir = current;
+  rs.StartDir = rs.DestDir;
+
+  rs.ProgramDir = SplitPath(dos.Arg(0).View()).dir;
+
+  rs.TmpBase = dos.GetEnv("TMP");
+  if (rs.TmpBase.Empty()) rs.TmpBase = dos.GetEnv("PIXOTMP");
+
+  ParseOptions(rs);
+
+  // An empty base becomes `\`, the root of the current drive.
+  if (!EndsWithBackslash(rs.TmpBase)) rs.TmpBase.Append('\\');
+  rs.WorkDir = rs.TmpBase + "$pixo$";
+
+  // A work directory left by an interrupted run goes before anything else.
+  CleanWorkDir(rs);
+
+  if (dos.ArgCount() == 0 || !NamesAFile(dos)) ShowUsage(rs);
+
+  rs.DestDrive = DriveNumberOf(rs.DestDir);
+
+  ReadConfig(rs);
+}
+
+}  // namespace pixo

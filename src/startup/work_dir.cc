@@ -1,0 +1,27 @@
+// Removing the work directory and what an archiver left in it.
+#include "startup/work_dir.h"
+
+namespace pixo {
+
+void CleanWorkDir(RunState& rs) {
+  Dos& dos = *rs.dos;
+  // No work directory (the usual case): nothing to do.
+  if (dos.ChangeDir(rs.WorkDir.View()) != kDosOk) return;
+
+  // Mask 0x01 finds ordinary and read-only files only; a read-only file
+  // refuses deletion, and hidden or system files and subdirectories are
+  // not found. Whatever stays keeps the directory from being removed.
+  DosSearchHit hit;
+  rs.DosErrorCode = dos.FindFirst("*.*", kMaskFiles, &hit);
+  while (rs.DosErrorCode == kDosOk) {
+    dos.DeleteFile(hit.name.View());
+    rs.DosErrorCode = dos.FindNext(&hit);
+  }
+
+  // Leave the directory before removing it; both steps may fail and are
+  // not reported.
+  dos.ChangeDir(rs.TmpBase.View());
+  dos.RemoveDir(rs.WorkDir.View());
+}
+
+}  // namespace pixo
