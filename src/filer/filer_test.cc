@@ -1,0 +1,368 @@
+#include "filer/filer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filer/launch_viewer.h"
+#include "platform/memory_dos.h"
+#include "startup/file_sweep.h"
+#include "state/run_state.h"
+
+namespace pixo {
+namespace {
+
+constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
+constexpr char kClear[] = "\x1b[2J";
+constexpr char kDown[] = "\x1b[B";
+constexpr char kDelLine[] = "\x1b[M";
+
+std::string MagWithAuthor(const std::string& author) {
+  std::string header = "MAKI02  PYTN ";
+  header += author;
+  header.resize(200, ' ');
+  return header;
+}
+
+// Images A:\NEW\P01.MAG ... reviewed with a viewer C:\BIN\VIEW.EXE on the
+// PATH, into the destination D:\PICS.
+class FilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+
+  void Reset() {
+    rs_.reset();
+    dos_ = std::make_unique<MemoryDos>();
+    rs_ = std::make_unique<RunState>(dos_.get());
+    dos_->AddDrive('A');
+    dos_->AddDrive('D');
+    dos_->AddDir("C:\\TEMP");
+    dos_->AddDir("D:\\PICS");
+    dos_->AddProgram("C:\\BIN\\VIEW.EXE");
+    dos_->SetEnv("PATH", "C:\\BIN;");
+    dos_->SetCurrentDir("C:\\TEMP");
+    rs_->TmpBase = "C:\\TEMP\\";
+    rs_->WorkDir = "C:\\TEMP\\$pixo$";
+    rs_->DestDir = "D:\\PICS";
+    rs_->DestDrive = 4;
+    rs_->FilerMode = true;
+    rs_->PromptState = 1;
+    rs_->LoaderTable[1].ext = "MAG";
+    rs_->LoaderTable[1].name = "VIEW.EXE";
+    rs_->LoaderCount = 1;
+  }
+
+  void AddImages(int count) {
+    for (int i = 1; i <= count; ++i) dos_->AddFile(Image(i), MagWithAuthor("TAMA"));
+  }
+  static std::string Image(int i) {
+    return std::string("A:\\NEW\\P") + (i < 10 ? "0" : "") + std::to_string(i) + ".MAG";
+  }
+
+  // Runs the sweep over A:\NEW\*.MAG with these keys; the exit status.
+  int Sweep(std::string_view keys, const char* pattern = "A:\\NEW\\*.MAG") {
+    dos_->QueueKeys(keys);
+    rs_->CurrentPath = pattern;
+    try {
+      RunFileSweep(*rs_);
+    } catch (const ProcessExit& exit) {
+      return exit.status;
+    }
+    return -1;
+  }
+
+  // The entries shown, in order, as numbers of P01.MAG...
+  std::vector<int> Shown() const {
+    std::vector<int> shown;
+    for (const auto& run : dos_->Runs()) {
+      if (run.result != 0) continue;
+      size_t p = run.tail.rfind("\\P");
+      shown.push_back(std::stoi(run.tail.substr(p + 2, 2)));
+    }
+    return shown;
+  }
+
+  std::unique_ptr<MemoryDos> dos_;
+  std::unique_ptr<RunState> rs_;
+};
+
+TEST_F(FilerTest, VisitShowsTheFileTheFreeSpaceAndThePrompt) {
+  AddImages(1);
+  dos_->SetFreeBytes('D', 1048576);
+  EXPECT_EQ(Sweep("n", "A:\\NEW\\P01.MAG"), 0);
+  EXPECT_EQ(dos_->Screen(), std::string(kClear) + kDown + "\nA:\\NEW\\P01.MAG displayed\n" +
+                                "D:\\PICS Free 1048576 bytes \n" + kPrompt);
+  EXPECT_EQ(dos_->Runs()[0].tail, " A:\\NEW\\P01.MAG");
+  EXPECT_EQ(dos_->FlushedUpTo(), dos_->StdOut().size()) << "the prompt shows before the key";
+}
+
+// What each key does with the first of three files.
+TEST_F(FilerTest, EachKeyOfThePrompt) {
+  struct Case {
+    std::string keys;
+    std::vector<int> shown;
+    bool copied;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"y", {1, 2}, true, false},
+      {"Y", {1, 2}, true, false},
+      {"\r", {1, 2}, true, false},
+      {"n", {1, 2}, false, false},
+      {"N", {1, 2}, false, false},
+      {" ", {1, 2}, false, false},
+      {"d", {1, 2}, false, true},
+      {"D", {1, 2}, false, true},
+      {"m", {1, 2}, true, true},
+      {"M", {1, 2}, true, true},
+      {"b", {1, 2}, false, false},
+      {"B", {1, 2}, false, false},
+      {"\b", {1, 2}, false, false},
+      {"x?\x00\x01n", {1, 2}, false, false},
+      {std::string("\x00"
+                   "d",
+                   2),
+       {1, 2},
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    AddImages(3);
+    // The second file is answered with q: the run ends there.
+    EXPECT_EQ(Sweep(c.keys + "q"), 0) << "keys " << c.keys;
+    EXPECT_EQ(Shown(), c.shown) << "keys " << c.keys;
+    EXPECT_EQ(dos_->Exists("D:\\PICS\\P01.MAG"), c.copied) << "keys " << c.keys;
+    EXPECT_EQ(dos_->Exists(Image(1)), !c.deleted) << "keys " << c.keys;
+  }
+}
+
+TEST_F(FilerTest, QuitKeysEndTheRunWithTheEntryNumber) {
+  for (const char* key : {"q", "Q", "\x03"}) {
+    Reset();
+    AddImages(3);
+    EXPECT_EQ(Sweep(std::string("n") + key), 0);
+    EXPECT_EQ(Shown(), (std::vector<int>{1, 2}));
+    std::string screen = dos_->Screen();
+    EXPECT_EQ(screen.substr(screen.size() - 15), std::string(kDown) + kDelLine + "end No.2\n");
+  }
+}
+
+TEST_F(FilerTest, EndNumberCountsOutDeletedFiles) {
+  AddImages(9);
+  // Entries 1 and 2 deleted, 3 to 6 passed, quit on entry 7.
+  EXPECT_EQ(Sweep("ddnnnnq"), 0);
+  EXPECT_NE(dos_->StdOut().find("end No.5\n"), std::string::npos);
+}
+
+TEST_F(FilerTest, BackWalksOverDeletedEntries) {
+  struct Case {
+    std::string keys;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      // Entry 4 deleted, back on 5: entry 3, then next steps over 4.
+      {"nnndbnq", {1, 2, 3, 4, 5, 3, 5}},
+      // Back on entry 1: the sweep goes on with entry 2.
+      {"bq", {1, 2}},
+      // Entries 1 and 2 deleted, back on 3: entry 3 again.
+      {"ddbq", {1, 2, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    AddImages(6);
+    EXPECT_EQ(Sweep(c.keys), 0) << c.keys;
+    EXPECT_EQ(Shown(), c.shown) << c.keys;
+  }
+}
+
+TEST_F(FilerTest, LastEntryEndsTheRunWhateverTheKey) {
+  for (const char* keys : {"nn", "nb", "n?n"}) {
+    Reset();
+    AddImages(2);
+    EXPECT_EQ(Sweep(keys), 0) << keys;
+    EXPECT_EQ(Shown(), (std::vector<int>{1, 2})) << keys;
+    EXPECT_EQ(dos_->KeysLeft(), 0u) << keys;
+  }
+}
+
+TEST_F(FilerTest, EndOfInputQuits) {
+  AddImages(3);
+  EXPECT_EQ(Sweep("n"), 0);  // then the keyboard gives Ctrl-C
+  EXPECT_EQ(Shown(), (std::vector<int>{1, 2}));
+  EXPECT_NE(dos_->StdOut().find("end No.2"), std::string::npos);
+}
+
+TEST_F(FilerTest, CopyFilesIntoTheDestinationItself) {
+  AddImages(2);
+  EXPECT_EQ(Sweep("yq"), 0);
+  EXPECT_TRUE(dos_->Exists("D:\\PICS\\P01.MAG"));
+  EXPECT_FALSE(dos_->Exists("D:\\PICS\\TAMA"));
+  EXPECT_NE(dos_->StdOut().find(std::string(kPrompt) + "\nfile copying now!\n\n"),
+            std::string::npos);
+}
+
+TEST_F(FilerTest, DeleteOfAReadOnlyFileEndsTheRun) {
+  AddImages(2);
+  dos_->SetAttr(Image(1), kAttrReadOnly | kAttrArchive);
+  EXPECT_EQ(Sweep("d"), 0);
+  EXPECT_TRUE(dos_->Exists(Image(1)));
+  std::string out = dos_->StdOut();
+  EXPECT_EQ(out.substr(out.size() - 30), "this file is write protected!\n");
+}
+
+TEST_F(FilerTest, DeleteWritesTheLineAndTheCursorDown) {
+  AddImages(2);
+  EXPECT_EQ(Sweep("dq"), 0);
+  EXPECT_FALSE(dos_->Exists(Image(1)));
+  EXPECT_NE(dos_->Screen().find(std::string(kPrompt) + "\n" + kDown + "this file deleted!\n"),
+            std::string::npos);
+}
+
+TEST_F(FilerTest, MoveWithoutAlwaysNormalGoesIntoTheDestination) {
+  AddImages(2);
+  EXPECT_EQ(Sweep("mq"), 0);
+  EXPECT_TRUE(dos_->Exists("D:\\PICS\\P01.MAG"));
+  EXPECT_FALSE(dos_->Exists(Image(1)));
+  EXPECT_NE(dos_->Screen().find(std::string(kPrompt) + "\nfile copying now!\n\n\n" + kDown +
+                                "this file deleted!\n"),
+            std::string::npos);
+}
+
+TEST_F(FilerTest, MoveWithAlwaysNormalFilesUnderTheAuthorToo) {
+  rs_->AlwaysNormal = true;
+  AddImages(2);
+  EXPECT_EQ(Sweep("mq"), 0);
+  // First straight into the destination (no author known yet), then under its author.
+  EXPECT_TRUE(dos_->Exists("D:\\PICS\\P01.MAG"));
+  EXPECT_TRUE(dos_->Exists("D:\\PICS\\TAMA\\P01.MAG"));
+  EXPECT_FALSE(dos_->Exists(Image(1)));
+}
+
+TEST_F(FilerTest, CopyWithAlwaysNormalMakesTheAuthorDirectory) {
+  rs_->AlwaysNormal = true;
+  AddImages(2);
+  EXPECT_EQ(Sweep("yq"), 0);
+  EXPECT_TRUE(dos_->Exists("D:\\PICS\\TAMA\\P01.MAG"));
+}
+
+TEST_F(FilerTest, DeleteWithAlwaysNormalAndAnotherAuthorDeletesUnfiled) {
+  rs_->AlwaysNormal = true;
+  rs_->SearchUser = "NEKO";
+  AddImages(2);
+  EXPECT_EQ(Sweep("dq"), 0);
+  EXPECT_FALSE(dos_->Exists(Image(1)));
+  EXPECT_EQ(dos_->ListDir("D:\\PICS"), std::vector<std::string>{});
+}
+
+TEST_F(FilerTest, FailedDeletionOtherThanAccessDeniedGoesOn) {
+  AddImages(3);
+  // The viewer removes the file it shows, so the deletion finds nothing.
+  dos_->AddProgram("C:\\BIN\\VIEW.EXE", [](MemoryDos& dos, std::string_view tail) {
+    if (tail.find("P01") != std::string_view::npos) dos.DeleteFile("A:\\NEW\\P01.MAG");
+  });
+  EXPECT_EQ(Sweep("dq"), 0);
+  std::string out = dos_->StdOut();
+  EXPECT_NE(out.find("A:\\NEW\\P01.MAG was not deleted"), std::string::npos);
+  EXPECT_EQ(out.find("this file deleted!"), std::string::npos);
+  EXPECT_EQ(Shown(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(FilerTest, HelpShowsTheKeysAndThePromptAgain) {
+  AddImages(1);
+  EXPECT_EQ(Sweep("?n", "A:\\NEW\\P01.MAG"), 0);
+  std::string help = std::string(kDelLine) + kDown +
+                     "filer mode help message\n"
+                     " y \xa5\xa5\xa5 copy this file\n"
+                     " n \xa5\xa5\xa5 next file search\n"
+                     " b \xa5\xa5\xa5 back file search\n"
+                     " d \xa5\xa5\xa5 delete this file\n"
+                     " m \xa5\xa5\xa5 move this file\n" +
+                     kDown + kPrompt;
+  std::string screen = dos_->Screen();
+  EXPECT_EQ(screen.substr(screen.size() - help.size()), help);
+}
+
+// The viewer search: the directory the last viewer ran from, every PATH
+// directory (the last one too), then the current directory.
+TEST_F(FilerTest, ViewerAttemptOrder) {
+  struct Case {
+    const char* path;
+    const char* exec_dir;  // configured LoaderDir, or null
+    std::vector<std::string> programs;
+    int status;
+  };
+  const Case cases[] = {
+      {"C:\\DOS;C:\\BIN;", nullptr, {"C:\\DOS\\VIEW.EXE", "C:\\BIN\\VIEW.EXE"}, 0},
+      {"C:\\DOS;C:\\BIN", nullptr, {"C:\\DOS\\VIEW.EXE", "C:\\BIN\\VIEW.EXE"}, 0},
+      {"C:\\BIN", nullptr, {"C:\\BIN\\VIEW.EXE"}, 0},
+      {"C:\\DOS;C:\\TOOLS", nullptr, {"C:\\DOS\\VIEW.EXE", "C:\\TOOLS\\VIEW.EXE", "VIEW.EXE"}, 1},
+      {"", nullptr, {"VIEW.EXE"}, 1},
+      {"", "C:\\BIN\\", {"C:\\BIN\\VIEW.EXE"}, 0},
+      {"C:\\DOS;", "C:\\TOOLS\\", {"C:\\TOOLS\\VIEW.EXE", "C:\\DOS\\VIEW.EXE", "VIEW.EXE"}, 1},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    dos_->AddDir("C:\\DOS");
+    dos_->AddDir("C:\\TOOLS");
+    if (*c.path) {
+      dos_->SetEnv("PATH", c.path);
+    } else {
+      dos_->UnsetEnv("PATH");
+    }
+    if (c.exec_dir) {
+      rs_->LoaderDir = c.exec_dir;
+      rs_->LoaderDirKnown = true;
+    }
+    AddImages(1);
+    EXPECT_EQ(Sweep("n", "A:\\NEW\\P01.MAG"), c.status) << c.path;
+    std::vector<std::string> programs;
+    for (const auto& run : dos_->Runs()) programs.push_back(run.program);
+    EXPECT_EQ(programs, c.programs) << c.path;
+    if (c.status == 1) EXPECT_EQ(dos_->StdOut(), "MAGloader is not found!\n") << c.path;
+  }
+}
+
+TEST_F(FilerTest, ViewerDirectoryIsTriedFirstAtTheNextVisit) {
+  dos_->AddDir("C:\\DOS");
+  dos_->SetEnv("PATH", "C:\\DOS;C:\\BIN;");
+  AddImages(2);
+  EXPECT_EQ(Sweep("nn"), 0);
+  std::vector<std::string> programs;
+  for (const auto& run : dos_->Runs()) programs.push_back(run.program);
+  EXPECT_EQ(programs, (std::vector<std::string>{"C:\\DOS\\VIEW.EXE", "C:\\BIN\\VIEW.EXE",
+                                                "C:\\BIN\\VIEW.EXE"}));
+  EXPECT_EQ(rs_->LoaderDir, "C:\\BIN\\");
+}
+
+TEST_F(FilerTest, MissingPathDirectoryEndsTheRun) {
+  dos_->SetEnv("PATH", "C:\\NOWHERE;C:\\BIN;");
+  AddImages(1);
+  EXPECT_EQ(Sweep("n", "A:\\NEW\\P01.MAG"), 1);
+  // "環境変数pathに誤りがあります." then the directory.
+  EXPECT_EQ(dos_->StdOut(),
+            "\x8a\xc2\x8b\xab\x95\xcf\x90\x94path\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8"
+            "\x82\xdc\x82\xb7.\npath: C:\\NOWHERE\\\n");
+}
+
+TEST_F(FilerTest, FileWithoutViewerIsSkippedSilently) {
+  dos_->AddFile("A:\\NEW\\CAT.PI", MagWithAuthor("TAMA"));
+  rs_->CurrentPath = "A:\\NEW\\CAT.PI";
+  VisitFile(*rs_);
+  EXPECT_EQ(rs_->VisitResult, 2);
+  EXPECT_TRUE(dos_->Runs().empty());
+  EXPECT_EQ(dos_->Screen(), "");
+}
+
+TEST_F(FilerTest, ViewerGetsItsArgumentsBeforeThePath) {
+  rs_->LoaderTable[1].args = "-x";
+  AddImages(1);
+  Sweep("n", "A:\\NEW\\P01.MAG");
+  ASSERT_EQ(dos_->Runs().size(), 1u);
+  EXPECT_EQ(dos_->Runs()[0].tail, "-x A:\\NEW\\P01.MAG");
+}
+
+}  // namespace
+}  // namespace pixo
