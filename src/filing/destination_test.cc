@@ -1,0 +1,175 @@
+#include "filing/destination.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "filing/filing_test_fixture.h"
+
+namespace pixo {
+namespace {
+
+// "はコピー出来ませんでした." (was not copied)
+const char kNotCopiedLine[] =
+    "\x82\xcd\x83\x52\x83\x73\x81\x5b\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82"
+    "\xbd.\n";
+
+class FileIntoDestinationTest : public FilingTest {
+ protected:
+  void SetUp() override {
+    FilingTest::SetUp();
+    dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
+  }
+};
+
+TEST_F(FileIntoDestinationTest, DestinationWithoutDriveEndsSilentlyWithStatusTwo) {
+  rs_->DestDir = "PICS";
+  EXPECT_EQ(Run(FileIntoDestination), 2);
+  EXPECT_EQ(dos_->StdOut(), "");
+  EXPECT_TRUE(WorkDirCleaned());
+  EXPECT_FALSE(dos_->Exists("C:\\TMP\\PICS"));
+}
+
+TEST_F(FileIntoDestinationTest, MakesDestinationAndAuthorDirectories) {
+  struct Case {
+    const char* dest;
+    const char* dest_made;  // empty: nothing to make
+    const char* target;
+  };
+  const Case cases[] = {
+      {"D:\\PICS\\", "D:\\PICS", "D:\\PICS\\Tama\\CAT.MAG"},
+      {"D:\\PICS", "D:\\PICS", "D:\\PICS\\Tama\\CAT.MAG"},
+      {"D:\\NEW\\SUB", "", "D:\\NEW\\SUB\\Tama\\CAT.MAG"},  // parent missing: author dir fails
+      {"D:", "", "D:\\Tama\\CAT.MAG"},
+      {"D:\\", "", "D:\\Tama\\CAT.MAG"},
+      {"D:\\\x95\x5c", "D:\\\x95\x5c", "D:\\\x95\x5c\\Tama\\CAT.MAG"},  // D:\表
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    rs_->DestDir = c.dest;
+    EXPECT_EQ(Run(FileIntoDestination), -1) << c.dest;
+    if (*c.dest_made) {
+      EXPECT_TRUE(dos_->IsDir(c.dest_made)) << c.dest;
+    }
+    if (std::string(c.dest) == "D:\\NEW\\SUB") {
+      // Neither SUB nor SUB\Tama can be made; the file ends in the etc
+      // fallbacks, which cannot be made either.
+      EXPECT_EQ(dos_->StdOut(), std::string("A:\\NEW\\CAT.MAG") + kNotCopiedLine);
+      continue;
+    }
+    EXPECT_EQ(dos_->Contents(c.target), "meow") << c.dest;
+    EXPECT_EQ(rs_->UserName.View(), "Tama");
+  }
+}
+
+// Entries that block directory names below D:\PICS, and where the file ends.
+struct FallbackCase {
+  const char* what;
+  const char* user;
+  const char* etc_name;
+  std::vector<std::string> blocked;  // files of these names
+  const char* user_after;
+  const char* target_dir;  // empty: the file is reported as not copied
+};
+
+class FallbackTest : public FilingTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(FallbackTest, EndsInAPlainDirectoryOrReportsTheFile) {
+  const FallbackCase& c = GetParam();
+  dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
+  for (const std::string& name : c.blocked) dos_->AddFile("D:\\PICS\\" + name, "in the way");
+  rs_->UserName = c.user;
+  rs_->EtcDirName = c.etc_name;
+
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+
+  EXPECT_EQ(rs_->UserName.View(), c.user_after);
+  if (*c.target_dir) {
+    EXPECT_EQ(dos_->Contents(std::string("D:\\PICS\\") + c.target_dir + "\\CAT.MAG"), "meow");
+  } else {
+    EXPECT_EQ(dos_->StdOut(), std::string("A:\\NEW\\CAT.MAG") + kNotCopiedLine);
+  }
+  for (const std::string& name : c.blocked) {
+    EXPECT_EQ(dos_->Contents("D:\\PICS\\" + name), "in the way");
+  }
+  EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FallbackTest,
+    ::testing::Values(
+        FallbackCase{"existing", "Tama", "", {}, "Tama", "Tama"},
+        FallbackCase{"new", "Mike", "", {}, "Mike", "Mike"},
+        FallbackCase{"etc_blocked", "etc", "etc", {"etc"}, "pixo.etc", "pixo.etc"},
+        FallbackCase{"etc_and_pixo_etc_blocked", "etc", "etc", {"etc", "pixo.etc"}, "pixo.etc", ""},
+        FallbackCase{"own_pixo_etc_blocked", "pixo.etc", "pixo.etc", {"pixo.etc"}, "pixo.etc", ""},
+        FallbackCase{"author_blocked_goes_to_etc_name", "Mike", "MISC", {"Mike"}, "MISC", "MISC"},
+        FallbackCase{"author_blocked_goes_to_etc", "Mike", "", {"Mike"}, "etc", "etc"},
+        FallbackCase{
+            "fixed_etc_blocked_before_etc_is_set", "etc", "", {"etc"}, "pixo.etc", "pixo.etc"},
+        FallbackCase{
+            "fixed_etc_blocked_with_other_etc_name", "etc", "MISC", {"etc"}, "MISC", "MISC"},
+        FallbackCase{
+            "everything_blocked", "Mike", "MISC", {"Mike", "MISC", "pixo.etc"}, "pixo.etc", ""}),
+    [](const ::testing::TestParamInfo<FallbackCase>& info) { return info.param.what; });
+
+TEST_F(FileIntoDestinationTest, AuthorEntryWithOtherAttributeBitsTakesTheFallback) {
+  dos_->AddDir("D:\\PICS\\Mike", kAttrDirectory | kAttrHidden);
+  rs_->UserName = "Mike";
+  rs_->EtcDirName = "MISC";
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+  EXPECT_EQ(dos_->Contents("D:\\PICS\\MISC\\CAT.MAG"), "meow");
+  EXPECT_TRUE(dos_->ListDir("D:\\PICS\\Mike").empty());
+}
+
+TEST_F(FileIntoDestinationTest, TooLittleFreeSpaceStopsBeforeTheAuthorDirectory) {
+  dos_->SetFreeBytes('D', 65536);
+  rs_->UserName = "Mike";
+  EXPECT_EQ(Run(FileIntoDestination), 101);
+  EXPECT_FALSE(dos_->Exists("D:\\PICS\\Mike"));
+  EXPECT_TRUE(WorkDirCleaned());
+}
+
+TEST_F(FileIntoDestinationTest, FilerModeMakesNoAuthorDirectory) {
+  rs_->FilerMode = true;
+  rs_->DestDir = "D:\\KEEP\\";
+  rs_->UserName = "";
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+  EXPECT_EQ(dos_->StdOut(), "file copying now!\n\n");
+  EXPECT_EQ(dos_->Contents("D:\\KEEP\\CAT.MAG"), "meow");
+
+  // An author name in filer mode names a directory that nobody made.
+  rs_->UserName = "Mike";
+  EXPECT_EQ(Run(FileIntoDestination), 3);
+  EXPECT_FALSE(dos_->Exists("D:\\KEEP\\Mike"));
+}
+
+TEST_F(FileIntoDestinationTest, CompanionsOfTheSameBaseNameGoAlong) {
+  dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
+  dos_->AddFile("A:\\NEW\\CAT.TXT", "text", 0x21);
+  dos_->AddFile("A:\\NEW\\CAT.BAK", "hidden", kAttrArchive | kAttrHidden);
+  dos_->AddFile("A:\\NEW\\CATS.MAG", "other");
+  dos_->AddFile("D:\\PICS\\Tama\\CAT.DOC", "notes");  // already there, identical
+  rs_->SameCopy = true;
+
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+
+  const std::string out = dos_->StdOut();
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "A:\\NEW\\CAT.DOC stay at directory!\n");
+  EXPECT_LT(out.find("A:\\NEW\\CAT.MAG \x81\xa8"), out.find("A:\\NEW\\CAT.TXT \x81\xa8"));
+  EXPECT_EQ(dos_->ListDir("D:\\PICS\\Tama"),
+            (std::vector<std::string>{"CAT.DOC", "CAT.MAG", "CAT.TXT"}));
+  EXPECT_EQ(dos_->AttrOf("D:\\PICS\\Tama\\CAT.TXT"), 0x21);
+  EXPECT_EQ(rs_->CurrentPath.View(), "A:\\NEW\\CAT.TXT");  // the last one handed over
+}
+
+TEST_F(FileIntoDestinationTest, WithoutCompanionsCurrentPathIsUnchanged) {
+  dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+  EXPECT_EQ(rs_->CurrentPath.View(), "A:\\NEW\\CAT.MAG");
+  EXPECT_EQ(dos_->ListDir("D:\\PICS\\Tama"), (std::vector<std::string>{"CAT.MAG"}));
+}
+
+}  // namespace
+}  // namespace pixo
