@@ -26,7 +26,8 @@ struct ProcessExit {
   int status;
 };
 
-inline constexpr uint32_t kMemoryDosDefaultTime = (44u << 25) | (6u << 21) | (15u << 16) | (12u << 11);  // 2024-06-15 12:00:00
+inline constexpr uint32_t kMemoryDosDefaultTime =
+    (44u << 25) | (6u << 21) | (15u << 16) | (12u << 11);  // 2024-06-15 12:00:00
 
 class MemoryDos : public Dos {
  public:
@@ -35,17 +36,25 @@ class MemoryDos : public Dos {
   ~MemoryDos() override;
 
   // --- Setting up a case -------------------------------------------------
+  /// The set-up helpers make a drive that a drive-qualified path names when
+  /// it is not there yet, and the missing directories on the way. Files
+  /// they add do not count against the free bytes: those are what the test
+  /// says; only the logic's own writes, truncations and deletions move them.
+  /// A name that is no DOS name is a mistake of the test and throws.
+  ///
   /// Adds an empty drive (letter A-Z) with the given free bytes.
   void AddDrive(char letter, int64_t free_bytes = int64_t{1} << 30);
   /// What the disk-free service reports for the drive (capped at
-  /// 2147483647). A drive that does not exist reports as invalid.
+  /// 2147483647); adds the drive when it is not there. A drive that does
+  /// not exist reports as invalid.
   void SetFreeBytes(char letter, int64_t free_bytes);
   /// Makes a directory and its missing parents (attribute 0x10 unless told).
   void AddDir(std::string_view path, uint16_t attr = kAttrDirectory);
   /// Makes a file (and missing parent directories) with these bytes.
   void AddFile(std::string_view path, std::string_view contents, uint16_t attr = kAttrArchive,
                uint32_t date_time = kMemoryDosDefaultTime);
-  /// Selects the current drive and its current directory ("D:\PICS").
+  /// Selects the current drive and its current directory ("D:\PICS"),
+  /// making the directory when it is missing.
   void SetCurrentDir(std::string_view path);
   void SetEnv(std::string_view name, std::string_view value);
   void UnsetEnv(std::string_view name);
@@ -106,6 +115,12 @@ class MemoryDos : public Dos {
   int OpenHandleCount() const;
   /// Keys not yet read.
   size_t KeysLeft() const;
+  /// Whether Exit was called, and the status it was given (-1 before).
+  bool Exited() const;
+  int ExitStatus() const;
+  /// The free bytes the drive holds now (-1 for a drive that is not there),
+  /// uncapped.
+  int64_t FreeBytes(char letter);
 
   // --- Dos ---------------------------------------------------------------
   int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override;

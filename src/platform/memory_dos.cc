@@ -1,0 +1,353 @@
+// The in-memory DOS: drives, path resolution, the set-up helpers and the
+// inspection of the outcome. Files and directories are in
+// memory_dos_files.cc, the process and the console in memory_dos_process.cc.
+#include "platform/memory_dos.h"
+
+#include <stdexcept>
+
+#include "platform/dos_name.h"
+#include "platform/memory_dos_impl.h"
+#include "platform/sjis.h"
+
+namespace pixo {
+
+std::string MemoryKey(std::string_view name) {
+  return std::string(DosUpperName(name).View());
+}
+
+namespace {
+
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Splits at `\` and single-byte `/`; a separator byte that is the second
+// byte of a double-byte character belongs to that character.
+std::vector<std::string> SplitComponents(std::string_view rest, bool* trailing) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  *trailing = false;
+  for (size_t k = 0; k < rest.size(); ++k) {
+    uint8_t b = static_cast<uint8_t>(rest[k]);
+    if (IsSjisLeadByte(b) && k + 1 < rest.size()) {
+      ++k;
+      continue;
+    }
+    if (b != '\\' && b != '/') continue;
+    parts.emplace_back(rest.substr(start, k - start));
+    start = k + 1;
+    *trailing = k + 1 == rest.size();
+  }
+  if (start < rest.size()) parts.emplace_back(rest.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+MemoryDrive* MemoryDos::Impl::Drive(char letter) {
+  auto it = drives.find(UpperLetter(letter));
+  return it == drives.end() ? nullptr : &it->second;
+}
+
+ParsedPath MemoryDos::Impl::Parse(std::string_view path) {
+  ParsedPath parsed;
+  parsed.drive = current_drive;
+  if (path.size() >= 2 && path[1] == ':' && !IsSjisLeadByte(static_cast<uint8_t>(path[0]))) {
+    if (!IsLetter(path[0])) {
+      parsed.code = kDosPathNotFound;
+      return parsed;
+    }
+    parsed.drive = UpperLetter(path[0]);
+    path.remove_prefix(2);
+  }
+  MemoryDrive* disk = Drive(parsed.drive);
+  if (disk == nullptr) {
+    parsed.code = kDosPathNotFound;
+    return parsed;
+  }
+  bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  if (absolute) path.remove_prefix(1);
+  if (!absolute) parsed.parts = disk->current;
+  for (std::string& part : SplitComponents(path, &parsed.trailing_separator)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parsed.parts.empty()) parsed.parts.pop_back();  // never above the root
+      continue;
+    }
+    parsed.parts.push_back(std::move(part));
+  }
+  return parsed;
+}
+
+Located MemoryDos::Impl::LocateParsed(const ParsedPath& parsed) {
+  Located at;
+  at.code = parsed.code;
+  at.drive = parsed.drive;
+  if (at.code != kDosOk) return at;
+  at.disk = Drive(parsed.drive);
+  std::shared_ptr<MemoryNode> dir = at.disk->root;
+  if (parsed.parts.empty()) {
+    at.node = dir;
+    return at;
+  }
+  for (size_t i = 0; i + 1 < parsed.parts.size(); ++i) {
+    Text<12> name;
+    auto it = NormalizeDosName(parsed.parts[i], &name) ? dir->children.find(MemoryKey(name.View()))
+                                                       : dir->children.end();
+    if (it == dir->children.end() || !it->second->IsDir()) {
+      at.code = kDosPathNotFound;
+      return at;
+    }
+    at.keys.push_back(it->first);
+    dir = it->second;
+  }
+  at.parent = dir;
+  Text<12> name;
+  at.valid_name = NormalizeDosName(parsed.parts.back(), &name);
+  at.name = std::string(name.View());
+  if (at.valid_name) {
+    at.keys.push_back(MemoryKey(at.name));
+    auto it = dir->children.find(at.keys.back());
+    if (it != dir->children.end()) at.node = it->second;
+  }
+  // "DIR\" names a directory; a file or nothing there means no such path.
+  if (parsed.trailing_separator && (at.node == nullptr || !at.node->IsDir())) {
+    at.code = kDosPathNotFound;
+    at.node = nullptr;
+  }
+  return at;
+}
+
+Located MemoryDos::Impl::Locate(std::string_view path) {
+  return LocateParsed(Parse(path));
+}
+
+std::string MemoryDos::Impl::FullKey(const Located& at) {
+  std::string key(1, at.drive);
+  key += ":";
+  for (const std::string& part : at.keys) key += "\\" + part;
+  if (at.keys.empty()) key += "\\";
+  return key;
+}
+
+std::shared_ptr<MemoryNode> MemoryDos::Impl::MakeDirs(std::string_view path, uint16_t attr) {
+  ParsedPath parsed = Parse(path);
+  if (parsed.code != kDosOk && path.size() >= 2 && path[1] == ':' && IsLetter(path[0])) {
+    MemoryDrive& disk = drives[UpperLetter(path[0])];
+    disk.root = std::make_shared<MemoryNode>();
+    disk.root->attr = kAttrDirectory;
+    disk.free_bytes = int64_t{1} << 30;
+    parsed = Parse(path);
+  }
+  if (parsed.code != kDosOk) throw std::invalid_argument("no such drive: " + std::string(path));
+  std::shared_ptr<MemoryNode> dir = Drive(parsed.drive)->root;
+  for (size_t i = 0; i < parsed.parts.size(); ++i) {
+    Text<12> name;
+    if (!NormalizeDosName(parsed.parts[i], &name)) {
+      throw std::invalid_argument("no DOS name: " + parsed.parts[i]);
+    }
+    std::shared_ptr<MemoryNode>& child = dir->children[MemoryKey(name.View())];
+    if (child == nullptr) {
+      child = std::make_shared<MemoryNode>();
+      child->name = std::string(name.View());
+      child->attr = i + 1 == parsed.parts.size() ? attr : uint16_t{kAttrDirectory};
+    } else if (!child->IsDir()) {
+      throw std::invalid_argument("a file stands in the way: " + std::string(path));
+    }
+    dir = child;
+  }
+  return dir;
+}
+
+MemoryDos::MemoryDos() : impl_(std::make_unique<Impl>()) {
+  AddDrive('C');
+}
+
+MemoryDos::~MemoryDos() = default;
+
+// --- Setting up a case ---------------------------------------------------
+
+void MemoryDos::AddDrive(char letter, int64_t free_bytes) {
+  MemoryDrive& disk = impl_->drives[UpperLetter(letter)];
+  disk = MemoryDrive();
+  disk.root = std::make_shared<MemoryNode>();
+  disk.root->attr = kAttrDirectory;
+  disk.free_bytes = free_bytes;
+}
+
+void MemoryDos::SetFreeBytes(char letter, int64_t free_bytes) {
+  if (impl_->Drive(letter) == nullptr) AddDrive(letter);
+  impl_->Drive(letter)->free_bytes = free_bytes;
+}
+
+void MemoryDos::AddDir(std::string_view path, uint16_t attr) {
+  impl_->MakeDirs(path, static_cast<uint16_t>(attr | kAttrDirectory));
+}
+
+void MemoryDos::AddFile(std::string_view path, std::string_view contents, uint16_t attr,
+                        uint32_t date_time) {
+  size_t cut = SjisFindLast(path, '\\');
+  size_t slash = SjisFindLast(path, '/');
+  if (slash != std::string_view::npos && (cut == std::string_view::npos || slash > cut))
+    cut = slash;
+  if (cut != std::string_view::npos) {
+    impl_->MakeDirs(path.substr(0, cut + 1), kAttrDirectory);
+  } else if (path.size() >= 2 && path[1] == ':') {
+    impl_->MakeDirs(path.substr(0, 2), kAttrDirectory);
+  }
+  Located at = impl_->Locate(path);
+  if (at.code != kDosOk || !at.valid_name || at.parent == nullptr) {
+    throw std::invalid_argument("cannot make file: " + std::string(path));
+  }
+  if (at.node != nullptr && at.node->IsDir()) {
+    throw std::invalid_argument("a directory stands there: " + std::string(path));
+  }
+  auto node = std::make_shared<MemoryNode>();
+  node->name = at.name;
+  node->attr = attr;
+  node->date_time = date_time;
+  node->contents = std::string(contents);
+  at.parent->children[at.keys.back()] = node;
+}
+
+void MemoryDos::SetCurrentDir(std::string_view path) {
+  impl_->MakeDirs(path, kAttrDirectory);
+  ParsedPath parsed = impl_->Parse(path);
+  impl_->current_drive = parsed.drive;
+  Located at = impl_->LocateParsed(parsed);
+  impl_->Drive(parsed.drive)->current = at.keys;
+}
+
+void MemoryDos::SetEnv(std::string_view name, std::string_view value) {
+  impl_->env[MemoryKey(name)] = std::string(value);
+}
+
+void MemoryDos::UnsetEnv(std::string_view name) {
+  impl_->env.erase(MemoryKey(name));
+}
+
+void MemoryDos::SetProgramPath(std::string_view path) {
+  impl_->program_path = std::string(path);
+}
+
+void MemoryDos::SetArgs(std::vector<std::string> args) {
+  impl_->args = std::move(args);
+}
+
+void MemoryDos::AddProgram(std::string_view path, ProgramEffect effect) {
+  AddFile(path, "MZ");
+  Located at = impl_->Locate(path);
+  at.node->is_program = true;
+  at.node->effect = std::move(effect);
+}
+
+void MemoryDos::SetRunResult(std::string_view path, int code) {
+  impl_->run_results[Impl::FullKey(impl_->Locate(path))] = code;
+}
+
+void MemoryDos::QueueKeys(std::string_view bytes) {
+  for (char c : bytes) impl_->keys.push_back(static_cast<uint8_t>(c));
+}
+
+void MemoryDos::FailReadAfter(std::string_view path, int32_t after, int code) {
+  impl_->read_faults[Impl::FullKey(impl_->Locate(path))] = ReadFault{after, code};
+}
+
+void MemoryDos::FailWriteAfter(char letter, int32_t after, int code) {
+  MemoryDrive* disk = impl_->Drive(letter);
+  if (disk == nullptr) throw std::invalid_argument("no such drive");
+  disk->write_fault = true;
+  disk->write_budget = after;
+  disk->write_code = code;
+}
+
+// --- Looking at the outcome ----------------------------------------------
+
+bool MemoryDos::Exists(std::string_view path) {
+  return impl_->Locate(path).node != nullptr;
+}
+
+bool MemoryDos::IsDir(std::string_view path) {
+  Located at = impl_->Locate(path);
+  return at.node != nullptr && at.node->IsDir();
+}
+
+std::string MemoryDos::Contents(std::string_view path) {
+  Located at = impl_->Locate(path);
+  return at.node != nullptr && !at.node->IsDir() ? at.node->contents : std::string();
+}
+
+uint16_t MemoryDos::AttrOf(std::string_view path) {
+  Located at = impl_->Locate(path);
+  return at.node != nullptr ? at.node->attr : 0;
+}
+
+uint32_t MemoryDos::DateTimeOf(std::string_view path) {
+  Located at = impl_->Locate(path);
+  return at.node != nullptr ? at.node->date_time : 0;
+}
+
+std::vector<std::string> MemoryDos::ListDir(std::string_view path) {
+  std::vector<std::string> names;
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr || !at.node->IsDir()) return names;
+  for (const auto& [key, child] : at.node->children) names.push_back(key);
+  return names;
+}
+
+std::string MemoryDos::CurrentDirOf(char letter) {
+  MemoryDrive* disk = impl_->Drive(letter);
+  if (disk == nullptr) return std::string();
+  std::string path(1, UpperLetter(letter));
+  path += ":\\";
+  for (size_t i = 0; i < disk->current.size(); ++i) {
+    if (i > 0) path += "\\";
+    path += disk->current[i];
+  }
+  return path;
+}
+
+char MemoryDos::CurrentDrive() const {
+  return impl_->current_drive;
+}
+
+const std::vector<MemoryDos::ProgramRun>& MemoryDos::Runs() const {
+  return impl_->runs;
+}
+const std::string& MemoryDos::StdOut() const {
+  return impl_->std_out;
+}
+const std::string& MemoryDos::ConsoleBytes() const {
+  return impl_->console;
+}
+const std::string& MemoryDos::Screen() const {
+  return impl_->screen;
+}
+int MemoryDos::FlushCount() const {
+  return impl_->flush_count;
+}
+size_t MemoryDos::FlushedUpTo() const {
+  return impl_->flushed_up_to;
+}
+int MemoryDos::OpenHandleCount() const {
+  return static_cast<int>(impl_->handles.size());
+}
+size_t MemoryDos::KeysLeft() const {
+  return impl_->keys.size();
+}
+bool MemoryDos::Exited() const {
+  return impl_->exit_status >= 0;
+}
+int MemoryDos::ExitStatus() const {
+  return impl_->exit_status;
+}
+int64_t MemoryDos::FreeBytes(char letter) {
+  MemoryDrive* disk = impl_->Drive(letter);
+  return disk == nullptr ? -1 : disk->free_bytes;
+}
+
+}  // namespace pixo

@@ -1,0 +1,284 @@
+// The in-memory DOS: directory search, attributes, file handles, free space
+// and directories, with the refusals DOS makes.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_name.h"
+#include "platform/memory_dos.h"
+#include "platform/memory_dos_impl.h"
+
+namespace pixo {
+
+namespace {
+
+// The code for an entry that is not there: 3 when the way to it is missing,
+// 2 when only the entry is.
+int MissingCode(const Located& at) {
+  return at.code != kDosOk ? at.code : kDosFileNotFound;
+}
+
+// True when the directory at `at`, or one below it, is the current
+// directory of its drive.
+bool HoldsCurrentDir(const Located& at) {
+  MemoryDrive* disk = at.disk;
+  if (disk->current.size() < at.keys.size()) return false;
+  return std::equal(at.keys.begin(), at.keys.end(), disk->current.begin());
+}
+
+}  // namespace
+
+// --- Directory search ----------------------------------------------------
+
+int MemoryDos::FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) {
+  impl_->search_hits.clear();
+  impl_->search_next = 0;
+  ParsedPath parsed = impl_->Parse(pattern);
+  std::string name_pattern;
+  if (!parsed.trailing_separator && !parsed.parts.empty()) {
+    name_pattern = parsed.parts.back();
+    parsed.parts.pop_back();
+  }
+  parsed.trailing_separator = false;
+  Located at = impl_->LocateParsed(parsed);
+  if (at.code != kDosOk) return at.code;
+  if (at.node == nullptr || !at.node->IsDir()) return kDosPathNotFound;
+  if (!name_pattern.empty()) {
+    for (const auto& [key, child] : at.node->children) {
+      if (!DosWildcardMatch(name_pattern, key) || !DosMaskAdmits(mask, child->attr)) continue;
+      DosSearchHit found;
+      found.name = key;
+      found.attr = child->attr;
+      found.size = child->IsDir() ? 0 : static_cast<int32_t>(child->contents.size());
+      found.date_time = child->date_time;
+      impl_->search_hits.push_back(found);
+    }
+  }
+  if (impl_->search_hits.empty()) return kDosFileNotFound;
+  return FindNext(hit);
+}
+
+int MemoryDos::FindNext(DosSearchHit* hit) {
+  if (impl_->search_next >= impl_->search_hits.size()) return kDosNoMoreFiles;
+  *hit = impl_->search_hits[impl_->search_next++];
+  return kDosOk;
+}
+
+// --- Attributes ----------------------------------------------------------
+
+int MemoryDos::GetAttr(std::string_view path, uint16_t* attr) {
+  *attr = 0;
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr) return MissingCode(at);
+  *attr = at.node->attr;
+  return kDosOk;
+}
+
+int MemoryDos::SetAttr(std::string_view path, uint16_t attr) {
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr) return MissingCode(at);
+  if (at.parent == nullptr) return kDosAccessDenied;  // the root has no attribute word
+  // The directory and volume bits are no attributes one sets.
+  if ((attr & kAttrVolume) != 0) return kDosAccessDenied;
+  if (at.node->IsDir()) {
+    at.node->attr = static_cast<uint16_t>(attr | kAttrDirectory);
+  } else {
+    if ((attr & kAttrDirectory) != 0) return kDosAccessDenied;
+    at.node->attr = attr;
+  }
+  return kDosOk;
+}
+
+// --- Files ---------------------------------------------------------------
+
+int MemoryDos::OpenRead(std::string_view path, DosHandle* handle) {
+  *handle = -1;
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr) return MissingCode(at);
+  if (at.node->IsDir()) return kDosAccessDenied;
+  MemoryHandle open;
+  open.node = at.node;
+  open.drive = at.drive;
+  open.key = Impl::FullKey(at);
+  *handle = impl_->next_handle++;
+  impl_->handles[*handle] = std::move(open);
+  return kDosOk;
+}
+
+int MemoryDos::Create(std::string_view path, DosHandle* handle) {
+  *handle = -1;
+  Located at = impl_->Locate(path);
+  if (at.code != kDosOk) return at.code;
+  if (!at.valid_name) return kDosPathNotFound;
+  if (at.parent == nullptr) return kDosAccessDenied;  // the root itself
+  if (at.node != nullptr) {
+    if (at.node->IsDir() || (at.node->attr & kAttrReadOnly) != 0) return kDosAccessDenied;
+    at.disk->free_bytes += static_cast<int64_t>(at.node->contents.size());
+    at.node->contents.clear();
+    at.node->attr = kAttrArchive;
+    at.node->date_time = kMemoryDosDefaultTime;
+    at.node->is_program = false;
+    at.node->effect = nullptr;
+  } else {
+    at.node = std::make_shared<MemoryNode>();
+    at.node->name = at.name;
+    at.parent->children[at.keys.back()] = at.node;
+  }
+  MemoryHandle open;
+  open.node = at.node;
+  open.drive = at.drive;
+  open.key = Impl::FullKey(at);
+  open.writable = true;
+  *handle = impl_->next_handle++;
+  impl_->handles[*handle] = std::move(open);
+  return kDosOk;
+}
+
+int MemoryDos::Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) {
+  *done = 0;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  MemoryHandle& open = it->second;
+  auto fault = impl_->read_faults.find(open.key);
+  if (fault != impl_->read_faults.end() && open.pos >= static_cast<size_t>(fault->second.after)) {
+    int code = fault->second.code;
+    impl_->read_faults.erase(fault);  // one read fails, as the set-up asked
+    return code;
+  }
+  const std::string& bytes = open.node->contents;
+  size_t n = open.pos < bytes.size() ? std::min<size_t>(count, bytes.size() - open.pos) : 0;
+  if (n > 0) std::memcpy(buffer, bytes.data() + open.pos, n);
+  open.pos += n;
+  *done = static_cast<uint16_t>(n);
+  return kDosOk;
+}
+
+int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
+  *done = 0;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  MemoryHandle& open = it->second;
+  if (!open.writable) return kDosAccessDenied;
+  MemoryDrive* disk = impl_->Drive(open.drive);
+  std::string& bytes = open.node->contents;
+
+  // Overwriting costs nothing; only the growth must fit in the free bytes.
+  int64_t overlap = open.pos < bytes.size() ? static_cast<int64_t>(bytes.size() - open.pos) : 0;
+  int64_t growth_room = std::max<int64_t>(disk->free_bytes, 0);
+  int64_t n = std::min<int64_t>(count, overlap + growth_room);
+  int result = kDosOk;
+  if (disk->write_fault && n > disk->write_budget) {
+    n = disk->write_budget;
+    result = disk->write_code;
+  }
+  if (disk->write_fault) disk->write_budget -= n;
+
+  size_t end = open.pos + static_cast<size_t>(n);
+  if (end > bytes.size()) {
+    disk->free_bytes -= static_cast<int64_t>(end - bytes.size());
+    bytes.resize(end);
+  }
+  if (n > 0) std::memcpy(bytes.data() + open.pos, buffer, static_cast<size_t>(n));
+  open.pos = end;
+  *done = static_cast<uint16_t>(n);
+  return result;
+}
+
+int MemoryDos::FileSize(DosHandle handle, int32_t* size) {
+  *size = 0;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  *size = static_cast<int32_t>(it->second.node->contents.size());
+  return kDosOk;
+}
+
+int MemoryDos::GetFileTime(DosHandle handle, uint32_t* date_time) {
+  *date_time = 0;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  *date_time = it->second.node->date_time;
+  return kDosOk;
+}
+
+int MemoryDos::SetFileTime(DosHandle handle, uint32_t date_time) {
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  it->second.node->date_time = date_time;
+  return kDosOk;
+}
+
+int MemoryDos::Close(DosHandle handle) {
+  return impl_->handles.erase(handle) == 1 ? kDosOk : kDosInvalidHandle;
+}
+
+// --- Disks and directories -----------------------------------------------
+
+DosDiskFree MemoryDos::DiskFree(uint8_t drive) {
+  DosDiskFree answer;
+  char letter = drive == 0 ? impl_->current_drive : static_cast<char>('A' + drive - 1);
+  MemoryDrive* disk = drive <= 26 ? impl_->Drive(letter) : nullptr;
+  if (disk == nullptr) return answer;  // 0xFFFF: an invalid drive
+  answer.sectors_per_cluster = 1;
+  answer.bytes_per_sector = 1;
+  answer.free_clusters =
+      static_cast<uint32_t>(std::clamp<int64_t>(disk->free_bytes, 0, int64_t{2147483647}));
+  return answer;
+}
+
+int MemoryDos::GetCurrentDir(uint8_t drive, Text255* path) {
+  path->Clear();
+  char letter = drive == 0 ? impl_->current_drive : static_cast<char>('A' + drive - 1);
+  if (drive > 26 || impl_->Drive(letter) == nullptr) return 15;  // invalid drive
+  *path = CurrentDirOf(letter);
+  return kDosOk;
+}
+
+int MemoryDos::ChangeDir(std::string_view path) {
+  ParsedPath parsed = impl_->Parse(path);
+  bool names_drive = path.size() >= 2 && path[1] == ':';
+  // The drive is selected first and stays selected when the directory part
+  // then fails.
+  if (names_drive && parsed.code == kDosOk) impl_->current_drive = parsed.drive;
+  parsed.trailing_separator = false;
+  Located at = impl_->LocateParsed(parsed);
+  if (at.code != kDosOk) return at.code;
+  if (at.node == nullptr || !at.node->IsDir()) return kDosPathNotFound;
+  at.disk->current = at.keys;
+  return kDosOk;
+}
+
+int MemoryDos::MakeDir(std::string_view path) {
+  ParsedPath parsed = impl_->Parse(path);
+  parsed.trailing_separator = false;
+  Located at = impl_->LocateParsed(parsed);
+  if (at.code != kDosOk) return at.code;
+  if (at.parent == nullptr || at.node != nullptr) return kDosAccessDenied;
+  if (!at.valid_name) return kDosPathNotFound;
+  auto dir = std::make_shared<MemoryNode>();
+  dir->name = at.name;
+  dir->attr = kAttrDirectory;
+  at.parent->children[at.keys.back()] = dir;
+  return kDosOk;
+}
+
+int MemoryDos::RemoveDir(std::string_view path) {
+  ParsedPath parsed = impl_->Parse(path);
+  parsed.trailing_separator = false;
+  Located at = impl_->LocateParsed(parsed);
+  if (at.code != kDosOk) return at.code;
+  if (at.node == nullptr || !at.node->IsDir()) return kDosPathNotFound;
+  if (at.parent == nullptr || !at.node->children.empty()) return kDosAccessDenied;
+  if (HoldsCurrentDir(at)) return kDosAccessDenied;
+  at.parent->children.erase(at.keys.back());
+  return kDosOk;
+}
+
+int MemoryDos::DeleteFile(std::string_view path) {
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr) return MissingCode(at);
+  if (at.node->IsDir() || (at.node->attr & kAttrReadOnly) != 0) return kDosAccessDenied;
+  at.disk->free_bytes += static_cast<int64_t>(at.node->contents.size());
+  at.parent->children.erase(at.keys.back());
+  return kDosOk;
+}
+
+}  // namespace pixo

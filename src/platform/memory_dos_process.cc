@@ -1,0 +1,76 @@
+// The in-memory DOS: the environment, the arguments, programs that "run",
+// the end of the process and the console.
+#include "platform/memory_dos.h"
+#include "platform/memory_dos_impl.h"
+
+namespace pixo {
+
+Text255 MemoryDos::GetEnv(std::string_view name) {
+  auto it = impl_->env.find(MemoryKey(name));
+  return it == impl_->env.end() ? Text255() : Text255(it->second);
+}
+
+int MemoryDos::ArgCount() {
+  return static_cast<int>(impl_->args.size());
+}
+
+Text255 MemoryDos::Arg(int index) {
+  if (index == 0) return Text255(impl_->program_path);
+  if (index < 1 || index > ArgCount()) return Text255();
+  return Text255(impl_->args[static_cast<size_t>(index) - 1]);
+}
+
+int MemoryDos::RunProgram(std::string_view program, std::string_view tail) {
+  Located at = impl_->Locate(program);
+  int result;
+  auto chosen = impl_->run_results.find(Impl::FullKey(at));
+  if (chosen != impl_->run_results.end()) {
+    result = chosen->second;
+  } else if (at.code != kDosOk) {
+    result = at.code;
+  } else if (at.node == nullptr) {
+    result = kDosFileNotFound;
+  } else if (at.node->IsDir()) {
+    result = kDosAccessDenied;
+  } else if (!at.node->is_program) {
+    result = kDosBadFormat;
+  } else {
+    result = kDosOk;
+  }
+  impl_->runs.push_back(ProgramRun{std::string(program), std::string(tail), result});
+  if (result == kDosOk && at.node->effect) {
+    ProgramEffect effect = at.node->effect;  // the effect may change the tree
+    effect(*this, tail);
+  }
+  return result;
+}
+
+void MemoryDos::Exit(int status) {
+  impl_->exit_status = status;
+  throw ProcessExit{status};
+}
+
+int MemoryDos::WriteStdOut(std::string_view text) {
+  impl_->std_out.append(text);
+  impl_->screen.append(text);
+  return kDosOk;
+}
+
+void MemoryDos::FlushStdOut() {
+  ++impl_->flush_count;
+  impl_->flushed_up_to = impl_->std_out.size();
+}
+
+uint8_t MemoryDos::ReadKey() {
+  if (impl_->keys.empty()) return 3;  // end of input reads as Ctrl-C
+  uint8_t key = impl_->keys.front();
+  impl_->keys.pop_front();
+  return key;
+}
+
+void MemoryDos::ConsoleOut(uint8_t byte) {
+  impl_->console.push_back(static_cast<char>(byte));
+  impl_->screen.push_back(static_cast<char>(byte));
+}
+
+}  // namespace pixo
