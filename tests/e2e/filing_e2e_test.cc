@@ -1,0 +1,262 @@
+// Filing on the host: pixo copying real files into author directories.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace pixo::e2e {
+namespace {
+
+const std::string kArrow = " \x81\xa8 ";
+// "はコピー出来ませんでした." (was not copied)
+const std::string kNotCopied =
+    "\x82\xcd\x83\x52\x83\x73\x81\x5b\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82"
+    "\xbd.";
+// "転送先の空容量は最低64k必要です." (the destination needs at least 64k of free space)
+const std::string kTooLittleSpace =
+    "\x93\x5d\x91\x97\x90\xe6\x82\xcc\x8b\xf3\x97\x65\x97\xca\x82\xcd\x8d\xc5\x92\xe1"
+    "64k"
+    "\x95\x4b\x97\x76\x82\xc5\x82\xb7.";
+
+// A MAG file of `size` bytes whose header names `author`.
+std::string Mag(const std::string& author, size_t size, char fill = 'x') {
+  std::string bytes = "MAKI02  PYTN " + author + "\x1a";
+  bytes.resize(std::max<size_t>(size, 128), fill);
+  return bytes;
+}
+
+// 2001-02-03 04:05:06 local time: an even second, as a DOS date-time keeps.
+time_t SomeTime() {
+  struct tm t = {};
+  t.tm_year = 101;
+  t.tm_mon = 1;
+  t.tm_mday = 3;
+  t.tm_hour = 4;
+  t.tm_min = 5;
+  t.tm_sec = 6;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+void SetMtime(const std::string& path, time_t when) {
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A machine with the new images on A:, the collection on D: and the
+// temporary base on C:, and pixo installed with a pixo.def beside it.
+class FilingE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_.MakeDir("new");
+    tmp_.MakeDir("dest");
+    tmp_.MakeDir("c");
+    program_ = InstallProgram("pixo", tmp_.Path("prog"));
+    tmp_.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
+  }
+
+  std::string Drives(const std::string& dest_options = "") {
+    return "A=" + tmp_.Path("new") + ";C=" + tmp_.Path("c") + ";D=" + dest_dir_ + dest_options;
+  }
+
+  RunResult Pixo(std::vector<std::string> args, const std::string& dest_options = "") {
+    RunOptions o;
+    o.args = std::move(args);
+    o.env = BaseEnv(Drives(dest_options), {{"TMP", "C:\\"}});
+    o.cwd = tmp_.Path("c");
+    return Execute(program_, o);
+  }
+
+  TempDir tmp_;
+  std::string dest_dir_ = tmp_.Path("dest");
+  std::string program_;
+};
+
+TEST_F(FilingE2eTest, FilesIntoAuthorDirectoriesAndKeepsWhatIsThere) {
+  const time_t when = SomeTime();
+  SetMtime(tmp_.Write("new/cat.mag", Mag("Tama", 20480)), when);
+  tmp_.Write("new/dog.mag", Mag("Pochi", 40000));
+  std::string locked = tmp_.Write("new/owl.mag", Mag("Tama", 300));
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+
+  RunResult first = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_EQ(SortedLines(first.out),
+            (std::vector<std::string>{
+                "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  20480 bytes copying! ",
+                "A:\\DOG.MAG" + kArrow + "D:\\PICS\\Pochi\\DOG.MAG  40000 bytes copying! ",
+                "A:\\OWL.MAG" + kArrow + "D:\\PICS\\Tama\\OWL.MAG  300 bytes copying! ",
+            }));
+  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.MAG"), Mag("Tama", 20480));
+  EXPECT_EQ(tmp_.Read("dest/PICS/Pochi/DOG.MAG"), Mag("Pochi", 40000));
+  EXPECT_EQ(StatOf(tmp_.Path("dest/PICS/Tama/CAT.MAG")).st_mtime, when);
+  EXPECT_EQ(StatOf(tmp_.Path("dest/PICS/Tama/OWL.MAG")).st_mode & 0222, 0u);  // read-only carried
+  EXPECT_NE(StatOf(tmp_.Path("dest/PICS/Tama/CAT.MAG")).st_mode & 0200, 0u);
+
+  RunResult second = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ(SortedLines(second.out), (std::vector<std::string>{
+                                         "A:\\CAT.MAG stay at directory!",
+                                         "A:\\DOG.MAG stay at directory!",
+                                         "A:\\OWL.MAG stay at directory!",
+                                     }));
+
+  // Changed bytes under the same name: the copy takes the first free
+  // collision extension and the filed one stays as it was.
+  tmp_.Write("new/cat.mag", Mag("Tama", 20000, 'y'));
+  RunResult third = Pixo({"-dD:\\PICS", "A:\\CAT.MAG"});
+  EXPECT_EQ(third.status, 0) << third.out << third.err;
+  EXPECT_EQ(third.out, "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.000  20000 bytes copying! \n");
+  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.000"), Mag("Tama", 20000, 'y'));
+  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.MAG"), Mag("Tama", 20480));
+}
+
+TEST_F(FilingE2eTest, MoveErasesOnlyTheSourcesItCopied) {
+  tmp_.Write("new/cat.mag", Mag("Tama", 1000));
+  tmp_.Write("new/dog.mag", Mag("Tama", 2000));
+  std::string locked = tmp_.Write("new/owl.mag", Mag("Tama", 3000));
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  // An identical DOG.MAG is filed already.
+  ASSERT_EQ(Pixo({"-dD:\\PICS", "A:\\DOG.MAG"}).status, 0);
+
+  RunResult r = Pixo({"-m", "-dD:\\PICS", "A:\\*.MAG"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(SortedLines(r.out),
+            (std::vector<std::string>{
+                "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! Moved done!",
+                "A:\\DOG.MAG stay at directory!",
+                "A:\\OWL.MAG" + kArrow + "D:\\PICS\\Tama\\OWL.MAG  3000 bytes copying! Not Moved!",
+            }));
+  EXPECT_FALSE(tmp_.Exists("new/cat.mag"));
+  EXPECT_EQ(tmp_.Read("new/dog.mag"), Mag("Tama", 2000));
+  EXPECT_EQ(tmp_.Read("new/owl.mag"), Mag("Tama", 3000));
+  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.MAG"), Mag("Tama", 1000));
+}
+
+TEST_F(FilingE2eTest, TooLittleFreeSpaceEndsTheRunBeforeAnythingIsMade) {
+  tmp_.Write("new/cat.mag", Mag("Tama", 1000));
+  RunResult r = Pixo({"-dD:\\PICS", "A:\\*.MAG"}, ",free=65536");
+  EXPECT_EQ(r.status, 101);
+  EXPECT_EQ(r.out, kTooLittleSpace + "\n");
+  EXPECT_EQ(ListTree(tmp_.Path("dest")), "");
+  EXPECT_EQ(tmp_.Read("new/cat.mag"), Mag("Tama", 1000));
+}
+
+// Unmounts what the test mounted, before the temporary tree goes.
+struct Mounted {
+  std::string path;
+  ~Mounted() {
+    if (!path.empty()) umount2(path.c_str(), MNT_DETACH);
+  }
+};
+
+TEST_F(FilingE2eTest, FullDiskRemovesThePartialCopyAndLeavesTheSource) {
+  Mounted small{};
+  std::string dir = tmp_.MakeDir("small");
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a 1 MiB tmpfs here (" << std::strerror(errno)
+                 << "); the real full disk is not tried";
+  }
+  small.path = dir;
+  dest_dir_ = dir;
+  const std::string big = Mag("Tama", 3 << 20);
+  tmp_.Write("new/big.mag", big);
+  tmp_.Write("new/cat.mag", Mag("Tama", 1000));
+
+  RunResult r = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The run goes on with the next file once the partial copy is gone.
+  EXPECT_EQ(SortedLines(r.out),
+            (std::vector<std::string>{
+                "A:\\BIG.MAG" + kArrow + "D:\\PICS\\Tama\\BIG.MAG  3145728 bytes copying! ",
+                "A:\\BIG.MAG" + kNotCopied,
+                "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! ",
+            }));
+  EXPECT_FALSE(tmp_.Exists("small/PICS/Tama/BIG.MAG"));
+  EXPECT_EQ(tmp_.Read("small/PICS/Tama/CAT.MAG"), Mag("Tama", 1000));
+  EXPECT_EQ(tmp_.Read("new/big.mag"), big);
+}
+
+TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
+  const std::string image = Mag("Tama", 5000);
+  tmp_.Write("new/cat.mag", image);
+  // A pipe that is full already: pixo blocks on its progress text, after
+  // the target has been created and before the copy has ended.
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, '.');
+  while (write(out[1], filler.data(), filler.size()) > 0) {
+  }
+  fcntl(out[1], F_SETFL, 0);
+
+  std::vector<std::string> env_text;
+  for (auto& [k, v] : BaseEnv(Drives(), {{"TMP", "C:\\"}})) env_text.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg0 = program_, arg1 = "-dD:\\PICS", arg2 = "A:\\CAT.MAG";
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+  std::string cwd = tmp_.Path("c");
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(arg0.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  const std::string target = tmp_.Path("dest/PICS/Tama/CAT.MAG");
+  bool created = false;
+  for (int k = 0; k < 1000 && !created; ++k) {
+    created = access(target.c_str(), F_OK) == 0;
+    if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(created);
+  kill(pid, SIGINT);
+  char drain[4096];
+  while (read(out[0], drain, sizeof drain) > 0) {
+  }
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  EXPECT_EQ(code, 128 + SIGINT);
+  EXPECT_FALSE(tmp_.Exists("dest/PICS/Tama/CAT.MAG"));
+  EXPECT_EQ(tmp_.Read("new/cat.mag"), image);
+}
+
+}  // namespace
+}  // namespace pixo::e2e
