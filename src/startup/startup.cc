@@ -4,6 +4,7 @@
 #include "config/read_config.h"
 #include "platform/dos_path.h"
 #include "platform/sjis.h"
+#include "startup/dest_drive.h"
 #include "startup/file_argument.h"
 #include "startup/work_dir.h"
 #include "state/run_error.h"
@@ -56,14 +57,6 @@ bool NamesAFile(Dos& dos) {
   return false;
 }
 
-// 1 for A: (either case), 2 for B:, ...; 0 when there is no destination.
-uint8_t DriveNumberOf(const Text<128>& dir) {
-  if (dir.Empty()) return 0;
-  int code = dir.At(1) - 64;
-  if (code > 32) code = dir.At(1) - 96;
-  return static_cast<uint8_t>(code);
-}
-
 }  // namespace
 
 void StartUp(RunState& rs) {
@@ -92,7 +85,7 @@ void StartUp(RunState& rs) {
 
   if (dos.ArgCount() == 0 || !NamesAFile(dos)) ShowUsage(rs);
 
-  rs.DestDrive = DriveNumberOf(rs.DestDir);
+  rs.DestDrive = DestDriveNumber(rs.DestDir);
 
   ReadConfig(rs);
 }

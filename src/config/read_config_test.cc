@@ -1,0 +1,212 @@
+#include "config/read_config.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/memory_dos.h"
+#include "startup/test_run.h"
+
+namespace pixo {
+namespace {
+
+// "pixo.def is not there." / "Whoever still has it as $pixo.def, please
+// rename it."
+const std::string kMissing =
+    "pixo.def\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n"
+    "$pixo.def\x82\xcc\x82\xdc\x82\xdc\x82\xcc\x90\x6c\x82\xcd"
+    "rename\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2.\n";
+// "No loader is defined in pixo.def."
+const std::string kNoLoader =
+    "pixo.def\x82\xc5\x83\x8d\x81\x5b\x83\x5f\x82\xaa\x92\xe8\x8b\x60\x82\xb3\x82\xea"
+    "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1.\n";
+
+constexpr const char* kDefPath = "C:\\PIXO\\PIXO.DEF";
+
+class ReadConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos_.AddDir("C:\\PIXO");
+    rs_->ProgramDir = "C:\\PIXO\\";
+  }
+
+  int ReadDef(const std::string& bytes, uint16_t attr = kAttrArchive) {
+    dos_.AddFile(kDefPath, bytes, attr);
+    return RunToExit(*rs_, ReadConfig);
+  }
+
+  std::string Alias(int i) { return std::string(rs_->AliasTable[i].name.View()); }
+
+  MemoryDos dos_;
+  std::unique_ptr<RunState> rs_ = std::make_unique<RunState>(&dos_);
+};
+
+TEST_F(ReadConfigTest, TheWorkedExampleFillsEveryTable) {
+  EXPECT_EQ(ReadDef("; viewers\r\n"
+                    "*MAG=MLD.EXE /v\r\n"
+                    "*PI=PIL.EXE\r\n"
+                    "@EXEC=C:\\VIEW\\\r\n"
+                    "\r\n"
+                    "TAMA,tama,Tama\r\n"
+                    "NEKO,neko\r\n"),
+            -1);
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(dos_.OpenHandleCount(), 0);
+
+  EXPECT_EQ(rs_->LoaderCount, 2);
+  EXPECT_EQ(rs_->LoaderTable[1].ext, "MAG");
+  EXPECT_EQ(rs_->LoaderTable[1].name, "MLD.EXE");
+  EXPECT_EQ(rs_->LoaderTable[1].args, "/v");
+  EXPECT_EQ(rs_->LoaderTable[2].ext, "PI");
+  EXPECT_EQ(rs_->LoaderTable[2].name, "PIL.EXE");
+  EXPECT_EQ(rs_->LoaderTable[2].args, "");
+  for (int i = 3; i <= kLoaderCapacity; ++i) {
+    EXPECT_TRUE(rs_->LoaderTable[i].ext.Empty());
+    EXPECT_TRUE(rs_->LoaderTable[i].name.Empty());
+  }
+
+  EXPECT_EQ(rs_->LoaderDir, "C:\\VIEW\\");
+  EXPECT_TRUE(rs_->LoaderDirKnown);
+  EXPECT_FALSE(rs_->LzhToolSet);
+  EXPECT_FALSE(rs_->ZipToolSet);
+
+  for (int g = 1; g <= 4; ++g) EXPECT_TRUE(rs_->GroupNames[g].Empty()) << g;
+  EXPECT_EQ(rs_->GroupNames[5], "TAMA");
+  EXPECT_EQ(rs_->GroupNames[6], "NEKO");
+
+  const struct {
+    const char* name;
+    uint16_t group;
+  } aliases[] = {{"", 1},     {"*MAG=MLD.EXE /v", 1},
+                 {"", 2},     {"*PI=PIL.EXE", 2},
+                 {"", 3},     {"@EXEC=C:\\VIEW\\", 3},
+                 {"", 4},     {"", 4},
+                 {"TAMA", 5}, {"tama", 5},
+                 {"Tama", 5}, {"NEKO", 6},
+                 {"neko", 6}};
+  ASSERT_EQ(rs_->AliasCount, 13);
+  for (int i = 1; i <= 13; ++i) {
+    EXPECT_EQ(Alias(i), aliases[i - 1].name) << i;
+    EXPECT_EQ(rs_->AliasTable[i].group, aliases[i - 1].group) << i;
+  }
+}
+
+TEST_F(ReadConfigTest, AFileNotThereAsAPlainFileReadsAsMissing) {
+  const struct {
+    const char* what;
+    bool present;
+    uint16_t attr;
+  } cases[] = {{"absent", false, 0},
+               {"read-only", true, kAttrArchive | kAttrReadOnly},
+               {"archive bit cleared", true, 0},
+               {"hidden", true, kAttrArchive | kAttrHidden}};
+  for (const auto& c : cases) {
+    MemoryDos dos;
+    auto rs = std::make_unique<RunState>(&dos);
+    rs->ProgramDir = "C:\\PIXO\\";
+    if (c.present) dos.AddFile(kDefPath, "*MAG=MLD.EXE /v\r\n", c.attr);
+    EXPECT_EQ(RunToExit(*rs, ReadConfig), 0) << c.what;
+    EXPECT_EQ(dos.StdOut(), kMissing) << c.what;
+    EXPECT_EQ(rs->LoaderCount, 0) << c.what;
+  }
+}
+
+TEST_F(ReadConfigTest, ADirectoryNamedPixoDefReadsAsMissing) {
+  dos_.AddDir("C:\\PIXO\\PIXO.DEF");
+  EXPECT_EQ(RunToExit(*rs_, ReadConfig), 0);
+  EXPECT_EQ(dos_.StdOut(), kMissing);
+}
+
+TEST_F(ReadConfigTest, AnEmptyFileDefinesNoLoader) {
+  EXPECT_EQ(ReadDef(""), 0);
+  EXPECT_EQ(dos_.StdOut(), kNoLoader);
+  // The one empty line read is a group with two empty aliases.
+  EXPECT_EQ(rs_->AliasCount, 2);
+  EXPECT_EQ(rs_->AliasTable[2].group, 1);
+  EXPECT_EQ(rs_->LoaderCount, 0);
+}
+
+TEST_F(ReadConfigTest, AFileWithoutViewerLinesDefinesNoLoader) {
+  EXPECT_EQ(ReadDef("; only groups\r\n@EXEC=C:\\VIEW\\\r\nTAMA,tama\r\n"), 0);
+  EXPECT_EQ(dos_.StdOut(), kNoLoader);
+  EXPECT_EQ(rs_->AliasCount, 4);
+  EXPECT_TRUE(rs_->LoaderDirKnown);
+}
+
+TEST_F(ReadConfigTest, ACommentAsTheLastLineAddsOneEmptyGroup) {
+  EXPECT_EQ(ReadDef("*MAG=MLD.EXE /v\r\nTAMA,tama\r\n; end\r\n; really\r\n"), -1);
+  EXPECT_EQ(rs_->AliasCount, 6);
+  EXPECT_TRUE(rs_->GroupNames[3].Empty());
+  EXPECT_EQ(Alias(5), "");
+  EXPECT_EQ(Alias(6), "");
+  EXPECT_EQ(rs_->AliasTable[6].group, 3);
+}
+
+TEST_F(ReadConfigTest, ALongLineIsCutAndTheNextReadNormally) {
+  std::string long_line = "LONG," + std::string(295, 'x');
+  EXPECT_EQ(ReadDef("*MAG=MLD.EXE /v\r\n" + long_line + "\r\nNEKO,neko\r\n"), -1);
+  EXPECT_EQ(rs_->GroupNames[2], "LONG");
+  EXPECT_EQ(Alias(4), std::string(16, 'x'));
+  EXPECT_EQ(rs_->GroupNames[3], "NEKO");
+  EXPECT_EQ(Alias(6), "neko");
+  EXPECT_EQ(rs_->AliasCount, 6);
+}
+
+TEST_F(ReadConfigTest, LineEndsAndTheEndOfTextByte) {
+  // CR alone, CR LF, and 0x1A, behind which nothing counts.
+  EXPECT_EQ(ReadDef("*MAG=MLD.EXE /v\rTAMA,tama\r\nNEKO,neko\x1A\r\n*PI=PIL.EXE\r\n"), -1);
+  EXPECT_EQ(rs_->LoaderCount, 1);
+  EXPECT_EQ(rs_->AliasCount, 6);
+  EXPECT_EQ(rs_->GroupNames[3], "NEKO");
+  EXPECT_EQ(Alias(6), "neko");
+}
+
+TEST_F(ReadConfigTest, KeyLinesAndTheirLookAlikes) {
+  EXPECT_EQ(ReadDef("*MAG=MLD.EXE /v\r\n@LZH=\r\n@ZIP=PKUNZIP.EXE\r\n@exec=C:\\VIEW\\\r\n"
+                    "@EXEC=C:\\ONE\\\r\n@EXEC=C:\\TWO\\\r\n"),
+            -1);
+  EXPECT_TRUE(rs_->LzhToolSet);
+  EXPECT_TRUE(rs_->LzhTool.Empty());
+  EXPECT_TRUE(rs_->ZipToolSet);
+  EXPECT_EQ(rs_->ZipTool, "PKUNZIP.EXE");
+  EXPECT_EQ(rs_->LoaderDir, "C:\\TWO\\");
+  EXPECT_EQ(Alias(8), "@exec=C:\\VIEW\\");
+}
+
+TEST_F(ReadConfigTest, MoreThan99ViewerLinesKeepTheFirst99) {
+  std::string def;
+  for (int i = 1; i <= 120; ++i)
+    def += "*V" + std::to_string(i) + "=VIEW.EXE /" + std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadDef(def), -1);
+  EXPECT_EQ(rs_->LoaderCount, kLoaderCapacity);
+  EXPECT_EQ(rs_->LoaderTable[99].ext, "V99");
+  EXPECT_EQ(rs_->LoaderTable[99].args, "/99");
+  EXPECT_EQ(dos_.StdOut(), "pixo.def has more than 99 viewer lines; only the first 99 are used.\n");
+  // Every line is still a group line.
+  EXPECT_EQ(rs_->AliasCount, 240);
+}
+
+TEST_F(ReadConfigTest, MoreAliasesThanTheTableHoldsKeepTheFirst) {
+  // 128 aliases per line; 300 lines would need 38400 entries.
+  std::string line = "G";
+  for (int i = 0; i < 127; ++i) line += ",a";
+  std::string def = "*MAG=MLD.EXE /v\r\n";
+  for (int i = 0; i < 300; ++i) def += line + "\r\n";
+  EXPECT_EQ(ReadDef(def), -1);
+  EXPECT_EQ(rs_->AliasCount, kAliasCapacity);
+  EXPECT_EQ(rs_->LoaderCount, 1);
+  EXPECT_EQ(dos_.StdOut(),
+            "pixo.def has more author groups or aliases than fit (32767 each); the rest are "
+            "ignored.\n");
+}
+
+TEST_F(ReadConfigTest, AReadFaultIsARuntimeError) {
+  dos_.AddFile(kDefPath, "*MAG=MLD.EXE /v\r\n");
+  dos_.FailReadAfter(kDefPath, 0, kDosReadFault);
+  EXPECT_EQ(RunToExit(*rs_, ReadConfig), kDosReadFault);
+  EXPECT_EQ(dos_.StdOut(), "Runtime error 30 at ReadConfig/read\n");
+}
+
+}  // namespace
+}  // namespace pixo

@@ -1,0 +1,165 @@
+#include "startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/memory_dos.h"
+#include "startup/dest_drive.h"
+#include "startup/test_run.h"
+
+namespace pixo {
+namespace {
+
+const std::string kUsage =
+    "Picsort (pixo.exe) ver1.35 - sorts CG images into author directories\n"
+    "\n"
+    "usage  : pixo.exe [{-|/}option] fname[.mag]\n"
+    "\n"
+    "option :\n"
+    "\n"
+    " -a       same copy\n"
+    " -c[no.]  countinue no.\n"
+    " -d[dir]  send dir\n"
+    " -e[dir]  etc dir\n"
+    " -f       filer mode\n"
+    " -m       move file\n"
+    " -n       always normal\n"
+    " -s[user] search user\n"
+    " -#       debug option\n"
+    "\n";
+
+// A machine with pixo in C:\PIXO beside its pixo.def, started in C:\WORK.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos_.AddDrive('D');
+    dos_.AddDir("C:\\WORK");
+    dos_.AddFile("C:\\PIXO\\PIXO.EXE", "MZ");
+    dos_.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE /v\r\nTAMA,tama\r\n");
+    dos_.SetProgramPath("C:\\PIXO\\PIXO.EXE");
+    dos_.SetCurrentDir("C:\\WORK");
+    dos_.UnsetEnv("TMP");
+    dos_.UnsetEnv("PIXOTMP");
+  }
+
+  int Start(std::vector<std::string> args) {
+    dos_.SetArgs(std::move(args));
+    return RunToExit(*rs_, StartUp);
+  }
+
+  MemoryDos dos_;
+  std::unique_ptr<RunState> rs_ = std::make_unique<RunState>(&dos_);
+};
+
+TEST_F(StartUpTest, RecordsTheDirectoriesAndReadsTheConfiguration) {
+  dos_.SetEnv("TMP", "C:\\TEMP");
+  EXPECT_EQ(Start({"-dD:\\PICS", "new\\*.mag"}), -1);
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(rs_->StartDir, "C:\\WORK");
+  EXPECT_EQ(rs_->DestDir, "D:\\PICS");
+  EXPECT_EQ(rs_->ProgramDir, "C:\\PIXO\\");
+  EXPECT_EQ(rs_->TmpBase, "C:\\TEMP\\");
+  EXPECT_EQ(rs_->WorkDir, "C:\\TEMP\\$pixo$");
+  EXPECT_EQ(rs_->CurrentPath, "C:\\WORK\\NEW\\*.MAG");
+  EXPECT_EQ(rs_->DestDrive, 4);
+  EXPECT_EQ(rs_->PromptState, 1);
+  EXPECT_EQ(rs_->LoaderCount, 1);
+  EXPECT_EQ(rs_->AliasCount, 4);
+}
+
+TEST_F(StartUpTest, TheDestinationDefaultsToTheStartDirectory) {
+  EXPECT_EQ(Start({"cat.mag"}), -1);
+  EXPECT_EQ(rs_->DestDir, "C:\\WORK");
+  EXPECT_EQ(rs_->DestDrive, 3);
+}
+
+TEST_F(StartUpTest, ResetsWhatAnEarlierRunLeft) {
+  rs_->FilerMode = true;
+  rs_->SearchUser = "OLD";
+  rs_->LoaderTable[50].ext = "OLD";
+  rs_->ContinueNo = 9;
+  rs_->DosErrorCode = 5;
+  EXPECT_EQ(Start({"cat.mag"}), -1);
+  EXPECT_FALSE(rs_->FilerMode);
+  EXPECT_TRUE(rs_->SearchUser.Empty());
+  EXPECT_TRUE(rs_->LoaderTable[50].ext.Empty());
+  EXPECT_EQ(rs_->ContinueNo, 0);
+  EXPECT_EQ(rs_->DosErrorCode, 0);
+}
+
+TEST_F(StartUpTest, TheTemporaryBaseComesFromTmpThenPixotmp) {
+  const struct {
+    const char* tmp;  // nullptr: unset
+    const char* pixotmp;
+    const char* work_dir;
+  } cases[] = {
+      {"C:\\TEMP", nullptr, "C:\\TEMP\\$pixo$"},
+      {"C:\\TEMP\\", nullptr, "C:\\TEMP\\$pixo$"},
+      {"C:\\TEMP", "D:\\OTHER", "C:\\TEMP\\$pixo$"},
+      {nullptr, "D:\\OTHER", "D:\\OTHER\\$pixo$"},
+      {"", "D:\\OTHER\\", "D:\\OTHER\\$pixo$"},
+      {nullptr, nullptr, "\\$pixo$"},
+      {"", "", "\\$pixo$"},
+      {"D:\\", nullptr, "D:\\$pixo$"},
+      // A double-byte character whose second byte is 0x5C is no separator.
+      {"C:\\\x95\x5c", nullptr, "C:\\\x95\x5c\\$pixo$"},
+  };
+  for (const auto& c : cases) {
+    MemoryDos dos;
+    dos.AddDrive('D');
+    dos.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE\r\n");
+    dos.SetProgramPath("C:\\PIXO\\PIXO.EXE");
+    dos.UnsetEnv("TMP");
+    if (c.tmp) dos.SetEnv("TMP", c.tmp);
+    if (c.pixotmp) dos.SetEnv("PIXOTMP", c.pixotmp);
+    dos.SetArgs({"cat.mag"});
+    auto rs = std::make_unique<RunState>(&dos);
+    EXPECT_EQ(RunToExit(*rs, StartUp), -1);
+    EXPECT_EQ(rs->WorkDir, c.work_dir) << (c.tmp ? c.tmp : "(unset)");
+  }
+}
+
+TEST_F(StartUpTest, WithoutAFileArgumentTheUsageIsShown) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"-f"}, {"-dD:\\PICS", "-a", "-c3"}};
+  for (const auto& args : cases) {
+    MemoryDos dos;
+    dos.SetArgs(args);
+    auto rs = std::make_unique<RunState>(&dos);
+    EXPECT_EQ(RunToExit(*rs, StartUp), 0);
+    EXPECT_EQ(dos.StdOut(), kUsage);
+  }
+}
+
+TEST_F(StartUpTest, QuestionMarkStopsBeforeAnythingElse) {
+  // A left-over work directory stays, and the missing pixo.def is not seen.
+  dos_.SetEnv("TMP", "C:\\TEMP");
+  dos_.AddFile("C:\\TEMP\\$PIXO$\\LEFT.MAG", "x");
+  EXPECT_EQ(Start({"-?", "x.mag"}), 0);
+  EXPECT_EQ(dos_.StdOut(), kUsage);
+  EXPECT_TRUE(dos_.Exists("C:\\TEMP\\$PIXO$\\LEFT.MAG"));
+}
+
+TEST_F(StartUpTest, ALeftOverWorkDirectoryIsRemovedBeforeTheConfigurationIsRead) {
+  dos_.SetEnv("TMP", "C:\\TEMP");
+  dos_.AddFile("C:\\TEMP\\$PIXO$\\ONE.MAG", "1");
+  dos_.AddFile("C:\\TEMP\\$PIXO$\\TWO.PI", "2");
+  // Without pixo.def the run ends in ReadConfig, after the clean-up.
+  dos_.DeleteFile("C:\\PIXO\\PIXO.DEF");
+  EXPECT_EQ(Start({"x.mag"}), 0);
+  EXPECT_FALSE(dos_.Exists("C:\\TEMP\\$PIXO$"));
+  EXPECT_TRUE(dos_.IsDir("C:\\TEMP"));
+}
+
+TEST(DestDriveNumberTest, CountsFromAInEitherCase) {
+  EXPECT_EQ(DestDriveNumber("d:\\pics"), 4);
+  EXPECT_EQ(DestDriveNumber("D:\\PICS"), 4);
+  EXPECT_EQ(DestDriveNumber("a"), 1);
+  EXPECT_EQ(DestDriveNumber("Z:"), 26);
+  EXPECT_EQ(DestDriveNumber(""), 0);
+}
+
+}  // namespace
+}  // namespace pixo
