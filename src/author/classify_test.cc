@@ -1,0 +1,298 @@
+#include "author/classify.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/memory_dos.h"
+#include "state/run_state.h"
+
+namespace pixo {
+namespace {
+
+using namespace std::string_literals;
+
+// " はUser名が無いのでコピーしません." (... has no user name, so it is not copied)
+const std::string kNoUserName =
+    " \x82\xcd"
+    "User\x96\xbc\x82\xaa\x96\xb3\x82\xa2\x82\xcc\x82\xc5\x83R\x83s\x81[\x82\xb5\x82"
+    "\xdc\x82\xb9\x82\xf1.";
+
+// A 128-byte header: tag at the 1-based position tag_pos, then text at
+// text_pos, the rest filled with what an image's header may hold there.
+std::string Header(const std::string& tag, int tag_pos, const std::string& text, int text_pos) {
+  std::string h(128, '\0');
+  h.replace(static_cast<size_t>(tag_pos - 1), tag.size(), tag);
+  if (!text.empty()) h.replace(static_cast<size_t>(text_pos - 1), text.size(), text);
+  return h;
+}
+
+// A MAG header as encoders write it: tag, blanks, machine code, the author
+// field padded with blanks, a comment and the end-of-text byte.
+std::string MagHeader(const std::string& author, const std::string& comment = "a comment") {
+  std::string field = author + std::string(author.size() < 18 ? 18 - author.size() : 0, ' ');
+  return Header("MAKI02  PYTN ", 1, field + comment + "\x1a", 14);
+}
+
+class ClassifyByAuthorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos_ = std::make_unique<MemoryDos>();
+    dos_->AddDrive('A');
+    dos_->AddDrive('D');
+    dos_->AddDir("A:\\NEW");
+    dos_->AddDir("C:\\TMP");
+    dos_->SetCurrentDir("A:\\NEW");
+    rs_ = std::make_unique<RunState>(dos_.get());
+    rs_->StartDir = "A:\\NEW";
+    rs_->TmpBase = "C:\\TMP\\";
+    rs_->WorkDir = "C:\\TMP\\$pixo$";
+    rs_->DestDir = "D:\\PICS";
+    rs_->DestDrive = 4;
+  }
+
+  // Classifies the file; the exit status when the run ended, -1 otherwise.
+  int Classify(const std::string& path) {
+    rs_->CurrentPath = path;
+    try {
+      ClassifyByAuthor(*rs_);
+    } catch (const ProcessExit& exit) {
+      return exit.status;
+    }
+    return -1;
+  }
+
+  // Every file below D:\PICS, as "DIR\NAME".
+  std::vector<std::string> Filed() {
+    std::vector<std::string> out;
+    for (const std::string& dir : dos_->ListDir("D:\\PICS")) {
+      if (!dos_->IsDir("D:\\PICS\\" + dir)) {
+        out.push_back(dir);
+        continue;
+      }
+      for (const std::string& name : dos_->ListDir("D:\\PICS\\" + dir)) {
+        out.push_back(dir + "\\" + name);
+      }
+    }
+    return out;
+  }
+
+  std::unique_ptr<MemoryDos> dos_;
+  std::unique_ptr<RunState> rs_;
+};
+
+using Files = std::vector<std::string>;
+
+struct FilingCase {
+  const char* what;
+  std::string name;
+  std::string contents;
+  std::string etc_option;
+  Files filed;
+};
+
+TEST_F(ClassifyByAuthorTest, FilesEachImageUnderItsCleanedAuthor) {
+  const std::string pi_header = Header("Pi\x1a", 1, "PiUser:Kuro\x1a", 20);
+  const FilingCase cases[] = {
+      {"a MAG author", "CAT.MAG", MagHeader("Tama"), "", {"TAMA\\CAT.MAG"}},
+      {"a PI author after PiUser:", "CAT.PI", pi_header, "", {"KURO\\CAT.PI"}},
+      {"the tag decides, not the extension", "CAT.PI", MagHeader("Tama"), "", {"TAMA\\CAT.PI"}},
+      {"a FAR author from position 9",
+       "CAT.FAR",
+       Header("FALDTA ", 1, "Mike\x1a", 9),
+       "",
+       {"MIKE\\CAT.FAR"}},
+      {"a Shift-JIS author",
+       "CAT.MAG",
+       MagHeader("\x82\xbd\x82\xdc"),
+       "",
+       {"\x82\xbd\x82\xdc\\CAT.MAG"}},
+      {"an image without tag falls back to etc",
+       "CAT.MAG",
+       std::string(128, 'x'),
+       "",
+       {"ETC\\CAT.MAG"}},
+      {"an image without tag falls back to the -e name",
+       "CAT.MAG",
+       std::string(128, 'x'),
+       "MISC",
+       {"MISC\\CAT.MAG"}},
+      {"MAKI02 at 116 leaves no author",
+       "CAT.MAG",
+       Header("MAKI02", 116, "", 0),
+       "",
+       {"ETC\\CAT.MAG"}},
+      {"a file that is no image goes to etc, -e or not",
+       "CAT.LZH",
+       "short",
+       "MISC",
+       {"ETC\\CAT.LZH"}},
+      {"a file without extension goes to etc", "README", "short", "", {"ETC\\README"}},
+      {"a suspect byte that cannot be made falls back",
+       "CAT.MAG",
+       MagHeader("Ta*ma"),
+       "MISC",
+       {"MISC\\CAT.MAG"}},
+      {"a control byte never reaches a path",
+       "CAT.MAG",
+       MagHeader("Ta\x01ma"),
+       "MISC",
+       {"MISC\\CAT.MAG"}},
+      {"a lone CR never reaches a path", "CAT.MAG", MagHeader("Ta\rma"), "", {"ETC\\CAT.MAG"}},
+  };
+  for (const FilingCase& c : cases) {
+    SetUp();
+    dos_->AddFile("A:\\NEW\\" + c.name, c.contents);
+    rs_->EtcDirName = c.etc_option;
+    EXPECT_EQ(Classify("A:\\NEW\\" + c.name), -1) << c.what;
+    EXPECT_EQ(Filed(), c.filed) << c.what;
+    EXPECT_EQ(dos_->CurrentDirOf('C'), "C:\\TMP") << c.what;
+    EXPECT_EQ(dos_->CurrentDrive(), 'C') << c.what;
+  }
+}
+
+struct FilterCase {
+  const char* what;
+  std::string search;
+  std::string name;
+  std::string contents;
+  Files filed;
+  std::string out;  // standard output besides the filing lines
+};
+
+TEST_F(ClassifyByAuthorTest, SearchUserIsAnExactSubstringOfTheRawText) {
+  const std::string no_tag(128, 'x');
+  const FilterCase cases[] = {
+      {"the author itself", "Tama", "CAT.MAG", MagHeader("Tama"), {"TAMA\\CAT.MAG"}, ""},
+      {"case matters", "Tama", "CAT.MAG", MagHeader("tama"), {}, ""},
+      {"comment text counts",
+       "Tama",
+       "CAT.MAG",
+       MagHeader("Kuro", "drawn for Tama"),
+       {"KURO\\CAT.MAG"},
+       ""},
+      {"a file that is no image matches within etc", "tc", "CAT.LZH", "x", {"ETC\\CAT.LZH"}, ""},
+      {"a file that is no image is dropped otherwise", "Tama", "CAT.LZH", "x", {}, ""},
+      {"no room for an author drops it silently",
+       "Tama",
+       "CAT.MAG",
+       Header("MAKI02", 116, "", 0),
+       {},
+       ""},
+      {"an image without tag is reported",
+       "Tama",
+       "CAT.MAG",
+       no_tag,
+       {},
+       "A:\\NEW\\CAT.MAG" + kNoUserName + "\n"},
+  };
+  for (const FilterCase& c : cases) {
+    SetUp();
+    dos_->AddFile("A:\\NEW\\" + c.name, c.contents);
+    rs_->SearchUser = c.search;
+    EXPECT_EQ(Classify("A:\\NEW\\" + c.name), -1) << c.what;
+    EXPECT_EQ(Filed(), c.filed) << c.what;
+    if (c.filed.empty()) EXPECT_EQ(dos_->StdOut(), c.out) << c.what;
+  }
+}
+
+TEST_F(ClassifyByAuthorTest, ShortHeaderCleansTheWorkDirAndEndsWith2) {
+  dos_->AddFile("C:\\TMP\\$PIXO$\\LEFT.MAG", "unpacked");
+  dos_->AddFile("A:\\NEW\\CAT.MAG", MagHeader("Tama").substr(0, 127));
+  EXPECT_EQ(Classify("A:\\NEW\\CAT.MAG"), kExitHeaderFailure);
+  EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$"));
+  EXPECT_EQ(dos_->StdOut(), "");
+  EXPECT_EQ(dos_->OpenHandleCount(), 0);
+}
+
+TEST_F(ClassifyByAuthorTest, FailedHeaderReadEndsWith2) {
+  dos_->AddFile("A:\\NEW\\CAT.MAG", MagHeader("Tama"));
+  dos_->FailReadAfter("A:\\NEW\\CAT.MAG", 0, 30);
+  EXPECT_EQ(Classify("A:\\NEW\\CAT.MAG"), kExitHeaderFailure);
+  EXPECT_TRUE(Filed().empty());
+}
+
+TEST_F(ClassifyByAuthorTest, MissingImageIsARuntimeError) {
+  EXPECT_EQ(Classify("A:\\NEW\\GONE.MAG"), 2);
+  EXPECT_EQ(dos_->StdOut().rfind("Runtime error 2 at ", 0), 0u) << dos_->StdOut();
+}
+
+TEST_F(ClassifyByAuthorTest, DebugFileHoldsTheRawTextOfTheLastDump) {
+  rs_->DebugMode = true;
+  dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
+  dos_->AddFile("A:\\NEW\\B.MAG", Header("MAKI02", 100, "", 0));
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  std::string first = dos_->Contents("A:\\NEW\\PIXO.DEB");
+  ASSERT_EQ(first.size(), 80u);
+  EXPECT_EQ(static_cast<uint8_t>(first[0]), 79);
+  EXPECT_EQ(first.substr(1), MagHeader("Tama").substr(13, 79));
+
+  ASSERT_EQ(Classify("A:\\NEW\\B.MAG"), -1);
+  std::string second = dos_->Contents("A:\\NEW\\PIXO.DEB");
+  ASSERT_EQ(second.size(), 80u);
+  EXPECT_EQ(static_cast<uint8_t>(second[0]), 16);  // positions 113 to 128
+  EXPECT_EQ(second.substr(1, 16), std::string(16, '\0'));
+}
+
+TEST_F(ClassifyByAuthorTest, DebugFileAtARootStartDirectory) {
+  rs_->DebugMode = true;
+  rs_->StartDir = "A:\\";
+  dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  EXPECT_EQ(dos_->Contents("A:\\PIXO.DEB").size(), 80u);
+}
+
+TEST_F(ClassifyByAuthorTest, DebugFileNotDumpedForAFilteredFile) {
+  rs_->DebugMode = true;
+  rs_->SearchUser = "Kuro";
+  dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  EXPECT_FALSE(dos_->Exists("A:\\NEW\\PIXO.DEB"));
+}
+
+TEST_F(ClassifyByAuthorTest, DebugFileThatCannotBeMadeIsError103) {
+  rs_->DebugMode = true;
+  rs_->StartDir = "A:\\MISSING";
+  dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
+  EXPECT_EQ(Classify("A:\\NEW\\A.MAG"), 103);
+  EXPECT_EQ(dos_->StdOut(), "Runtime error 103 at DebugDumpUser/write\n");
+}
+
+TEST_F(ClassifyByAuthorTest, ImageInAnArchiveFilesTheArchiveAndCleansTheWorkDir) {
+  dos_->AddFile("A:\\NEW\\PACK.LZH", "archive bytes");
+  dos_->AddFile("C:\\TMP\\$PIXO$\\CAT.MAG", MagHeader("Tama"));
+  dos_->SetCurrentDir("C:\\TMP\\$PIXO$");
+  rs_->LzhMode = true;
+  rs_->ArchivePath = "A:\\NEW\\PACK.LZH";
+  EXPECT_EQ(Classify("C:\\TMP\\$PIXO$\\CAT.MAG"), -1);
+  EXPECT_EQ(Filed(), Files{"TAMA\\PACK.LZH"});
+  EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$"));
+}
+
+TEST_F(ClassifyByAuthorTest, ImageWithoutTagInAnArchiveIsReportedByItsOwnPath) {
+  dos_->AddFile("A:\\NEW\\PACK.ZIP", "archive bytes");
+  dos_->AddFile("C:\\TMP\\$PIXO$\\CAT.MAG", std::string(128, 'x'));
+  dos_->SetCurrentDir("C:\\TMP\\$PIXO$");
+  rs_->ZipMode = true;
+  rs_->SearchUser = "Tama";
+  rs_->ArchivePath = "A:\\NEW\\PACK.ZIP";
+  EXPECT_EQ(Classify("C:\\TMP\\$PIXO$\\CAT.MAG"), -1);
+  EXPECT_EQ(dos_->StdOut(), "C:\\TMP\\$PIXO$\\CAT.MAG" + kNoUserName + "\n");
+  EXPECT_TRUE(Filed().empty());
+  EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$"));
+}
+
+TEST_F(ClassifyByAuthorTest, FileAfterACollisionIsStillReadAsAnImage) {
+  dos_->AddFile("D:\\PICS\\TAMA\\A.MAG", "an older, different file");
+  dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
+  dos_->AddFile("A:\\NEW\\B.MAG", MagHeader("Tama"));
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  ASSERT_EQ(rs_->CurExt, ".000");
+  ASSERT_EQ(Classify("A:\\NEW\\B.MAG"), -1);
+  EXPECT_EQ(Filed(), (Files{"TAMA\\A.000", "TAMA\\A.MAG", "TAMA\\B.MAG"}));
+}
+
+}  // namespace
+}  // namespace pixo

@@ -1,0 +1,181 @@
+#include "startup/file_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/memory_dos.h"
+#include "state/run_state.h"
+
+namespace pixo {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string MagWithAuthor(const std::string& author) {
+  std::string header = "MAKI02  PYTN " + author + "\x1a";
+  header.resize(128, '\0');
+  return header;
+}
+
+std::string Image(int i) {
+  return std::string("P") + (i < 10 ? "0" : "") + std::to_string(i) + ".MAG";
+}
+
+// Source files in A:\NEW, filed into D:\PICS; the temporary base C:\TMP.
+class FileSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos_ = std::make_unique<MemoryDos>();
+    dos_->AddDrive('A');
+    dos_->AddDrive('D');
+    dos_->AddDir("A:\\NEW");
+    dos_->AddDir("C:\\TMP");
+    dos_->SetCurrentDir("A:\\NEW");
+    rs_ = std::make_unique<RunState>(dos_.get());
+    rs_->StartDir = "A:\\NEW";
+    rs_->TmpBase = "C:\\TMP\\";
+    rs_->WorkDir = "C:\\TMP\\$pixo$";
+    rs_->DestDir = "D:\\PICS";
+    rs_->DestDrive = 4;
+  }
+
+  void AddImages(int count) {
+    for (int i = 1; i <= count; ++i) dos_->AddFile("A:\\NEW\\" + Image(i), MagWithAuthor("Tama"));
+  }
+
+  // Runs the sweep over the (expanded) pattern; its exit status.
+  int Sweep(const std::string& pattern) {
+    rs_->CurrentPath = pattern;
+    try {
+      RunFileSweep(*rs_);
+    } catch (const ProcessExit& exit) {
+      return exit.status;
+    }
+    ADD_FAILURE() << "the sweep returned";
+    return -1;
+  }
+
+  Names FiledUnder(const std::string& dir) { return dos_->ListDir("D:\\PICS\\" + dir); }
+
+  std::unique_ptr<MemoryDos> dos_;
+  std::unique_ptr<RunState> rs_;
+};
+
+TEST_F(FileSweepTest, PatternExtensionChoosesTheFilesAndTheMode) {
+  struct Case {
+    const char* pattern;
+    bool lzh, zip;
+    Names tama, etc;
+  };
+  const Case cases[] = {
+      {"A:\\NEW\\*", false, false, {"HID.MAG", "P01.MAG", "P02.MAG"}, {}},
+      {"A:\\NEW\\*.MAG", false, false, {"HID.MAG", "P01.MAG", "P02.MAG"}, {}},
+      {"A:\\NEW\\*.PI", false, false, {"CAT.PI"}, {}},
+      {"A:\\NEW\\R*.*", false, false, {}, {"README"}},
+      {"A:\\NEW\\*.LZH", true, false, {}, {}},
+      {"A:\\NEW\\*.ZIP", false, true, {}, {}},
+      {"A:\\NEW\\*.LZ", false, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    AddImages(2);
+    dos_->AddFile("A:\\NEW\\HID.MAG", MagWithAuthor("Tama"), kAttrArchive | kAttrHidden);
+    dos_->AddFile("A:\\NEW\\CAT.PI", MagWithAuthor("Tama"));
+    dos_->AddFile("A:\\NEW\\README", "no image");
+    EXPECT_EQ(Sweep(c.pattern), 0) << c.pattern;
+    EXPECT_EQ(rs_->LzhMode, c.lzh) << c.pattern;
+    EXPECT_EQ(rs_->ZipMode, c.zip) << c.pattern;
+    EXPECT_EQ(rs_->SourceDir, "A:\\NEW\\") << c.pattern;
+    EXPECT_EQ(FiledUnder("TAMA"), c.tama) << c.pattern;
+    EXPECT_EQ(FiledUnder("ETC"), c.etc) << c.pattern;
+  }
+}
+
+TEST_F(FileSweepTest, StartNumberIsAppliedOnce) {
+  struct Case {
+    int start;
+    int first;  // the first image handled; 0 for none
+    std::string out;
+  };
+  const Case cases[] = {
+      {0, 1, ""},
+      {1, 1, ""},
+      {4, 4, ""},
+      {10, 10, ""},
+      {11, 0, "pixo: start number 11 is past the 10 files of the pattern\n"},
+      {9999, 0, "pixo: start number 9999 is past the 10 files of the pattern\n"},
+      {-3, 0, "pixo: start number -3 is before the first of the 10 files of the pattern\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    AddImages(10);
+    rs_->ContinueNo = static_cast<int16_t>(c.start);
+    EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 0) << c.start;
+    Names expected;
+    for (int i = c.first; c.first != 0 && i <= 10; ++i) expected.push_back(Image(i));
+    EXPECT_EQ(FiledUnder("TAMA"), expected) << c.start;
+    EXPECT_EQ(rs_->ContinueNo, 0) << c.start;
+    if (c.first == 0) EXPECT_EQ(dos_->StdOut(), c.out) << c.start;
+  }
+}
+
+TEST_F(FileSweepTest, PatternThatMatchesNothingHandlesNothing) {
+  EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 0);
+  EXPECT_EQ(rs_->FileCount, 0);
+  EXPECT_EQ(dos_->StdOut(), "");
+  EXPECT_FALSE(dos_->Exists("D:\\PICS"));
+}
+
+TEST_F(FileSweepTest, PatternWithoutStarIsOnePathWithoutListing) {
+  AddImages(2);
+  EXPECT_EQ(Sweep("A:\\NEW\\P02"), 0);
+  EXPECT_EQ(rs_->FileCount, 0);
+  EXPECT_EQ(rs_->FileIndex, 0);
+  EXPECT_EQ(FiledUnder("TAMA"), Names{"P02.MAG"});
+}
+
+TEST_F(FileSweepTest, QuestionMarksAloneAreNoListing) {
+  AddImages(2);
+  // The path is opened as it stands, which no file can match.
+  EXPECT_NE(Sweep("A:\\NEW\\P0?.MAG"), 0);
+  EXPECT_EQ(rs_->FileCount, 0);
+  EXPECT_EQ(dos_->StdOut().rfind("Runtime error ", 0), 0u) << dos_->StdOut();
+  EXPECT_FALSE(dos_->Exists("D:\\PICS"));
+}
+
+TEST_F(FileSweepTest, ListingStopsAtTheCapacityOfTheList) {
+  for (int i = 0; i <= kFileListCapacity; ++i) {
+    dos_->AddFile("A:\\NEW\\F" + std::to_string(i) + ".MAG", "");
+  }
+  // Every file is too short for a header: the first one ends the run, after the listing.
+  EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 2);
+  EXPECT_EQ(rs_->FileCount, kFileListCapacity);
+  EXPECT_EQ(dos_->StdOut().rfind("pixo: the pattern matches more than 32767 files; only the "
+                                 "first 32767 are handled\n",
+                                 0),
+            0u);
+}
+
+// In filer mode, with a viewer on the PATH: the delete key empties an entry.
+TEST_F(FileSweepTest, EmptiedEntryIsSteppedOver) {
+  AddImages(4);
+  dos_->AddProgram("C:\\BIN\\VIEW.EXE");
+  dos_->SetEnv("PATH", "C:\\BIN;");
+  rs_->FilerMode = true;
+  rs_->PromptState = 1;
+  rs_->LoaderTable[1].ext = "MAG";
+  rs_->LoaderTable[1].name = "VIEW.EXE";
+  rs_->LoaderCount = 1;
+  // 1 next, 2 deleted, back on 3 to 1, next: the sweep steps over 2 to 3, quit.
+  dos_->QueueKeys("ndbnq");
+  EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 0);
+  Names shown;
+  for (const auto& run : dos_->Runs()) shown.push_back(run.tail.substr(run.tail.rfind('\\') + 1));
+  EXPECT_EQ(shown, (Names{Image(1), Image(2), Image(3), Image(1), Image(3)}));
+}
+
+}  // namespace
+}  // namespace pixo
