@@ -1,0 +1,124 @@
+#include "summary.h"
+
+#include <langinfo.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/encoding.h"
+
+namespace pixoview {
+
+namespace {
+
+void AppendEscaped(std::string* out, uint8_t byte) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+  *out += hex;
+}
+
+// Length of the well-formed UTF-8 sequence at s[0..n), 0 when there is none.
+size_t Utf8Length(const uint8_t* s, size_t n, uint32_t* code) {
+  const uint8_t c = s[0];
+  size_t len;
+  uint32_t min;
+  if (c < 0x80) {
+    *code = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    len = 2, min = 0x80, *code = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, min = 0x800, *code = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, min = 0x10000, *code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (n < len) return 0;
+  for (size_t i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    *code = (*code << 6) | (s[i] & 0x3F);
+  }
+  if (*code < min || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) return 0;
+  return len;
+}
+
+bool IsControl(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+void AppendAscii(std::string* out, uint8_t c) {
+  if (c == '\\' || c == '"') {
+    *out += '\\';
+    *out += static_cast<char>(c);
+  } else if (IsControl(c) || c >= 0x80) {
+    AppendEscaped(out, c);
+  } else {
+    *out += static_cast<char>(c);
+  }
+}
+
+}  // namespace
+
+TextOutput TextOutputForLocale() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr) return TextOutput::kAscii;
+  if (std::strcmp(codeset, "UTF-8") == 0) return TextOutput::kUtf8;
+  if (std::strstr(codeset, "SJIS") || std::strstr(codeset, "SHIFT_JIS") ||
+      std::strstr(codeset, "CP932"))
+    return TextOutput::kShiftJis;
+  return TextOutput::kAscii;
+}
+
+std::string ShowableText(std::string_view sjis, TextOutput form) {
+  std::string out;
+  if (form == TextOutput::kUtf8) {
+    const std::string utf8 = pixo::SjisToUtf8Lenient(sjis);
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    size_t i = 0;
+    while (i < utf8.size()) {
+      uint32_t code;
+      const size_t len = Utf8Length(s + i, utf8.size() - i, &code);
+      if (len == 0) {
+        AppendEscaped(&out, s[i++]);  // a byte that is no Shift-JIS and no UTF-8
+      } else if (len == 1) {
+        AppendAscii(&out, s[i++]);
+      } else if (IsControl(code)) {
+        for (size_t k = 0; k < len; ++k) AppendEscaped(&out, s[i + k]);
+        i += len;
+      } else {
+        out.append(utf8, i, len);
+        i += len;
+      }
+    }
+    return out;
+  }
+  const auto* s = reinterpret_cast<const uint8_t*>(sjis.data());
+  for (size_t i = 0; i < sjis.size(); ++i) {
+    const uint8_t c = s[i];
+    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    if (form == TextOutput::kShiftJis && lead && i + 1 < sjis.size() && s[i + 1] >= 0x40 &&
+        s[i + 1] <= 0xFC && s[i + 1] != 0x7F) {
+      out += static_cast<char>(c);
+      out += static_cast<char>(s[++i]);
+    } else if (form == TextOutput::kShiftJis && c >= 0xA1 && c <= 0xDF) {
+      out += static_cast<char>(c);  // half-width katakana
+    } else {
+      AppendAscii(&out, c);
+    }
+  }
+  return out;
+}
+
+std::string SummaryLine(const Image& image, TextOutput form) {
+  char shape[96];
+  std::snprintf(shape, sizeof shape, "%s %dx%d%s, %d colours",
+                image.format == ImageFormat::kMag ? "MAG" : "PI", image.width, image.height,
+                image.lines_200 ? " (200-line)" : "", image.colors);
+  std::string line = shape;
+  line += ", author \"" + ShowableText(image.author, form) + "\"";
+  line += ", comment \"" + ShowableText(image.comment, form) + "\"";
+  return line;
+}
+
+}  // namespace pixoview
