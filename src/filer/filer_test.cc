@@ -120,7 +120,7 @@ TEST_F(FilerTest, EachKeyOfThePrompt) {
       {"b", {1, 2}, false, false},
       {"B", {1, 2}, false, false},
       {"\b", {1, 2}, false, false},
-      {"x?\x00\x01n", {1, 2}, false, false},
+      {std::string("x?\x00\x01n", 5), {1, 2}, false, false},
       {std::string("\x00"
                    "d",
                    2),
@@ -321,7 +321,9 @@ TEST_F(FilerTest, ViewerAttemptOrder) {
     std::vector<std::string> programs;
     for (const auto& run : dos_->Runs()) programs.push_back(run.program);
     EXPECT_EQ(programs, c.programs) << c.path;
-    if (c.status == 1) EXPECT_EQ(dos_->StdOut(), "MAGloader is not found!\n") << c.path;
+    if (c.status == 1) {
+      EXPECT_EQ(dos_->StdOut(), "MAGloader is not found!\n") << c.path;
+    }
   }
 }
 
