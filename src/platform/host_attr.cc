@@ -1,0 +1,114 @@
+#include "platform/host_attr.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos.h"
+#include "platform/host_errors.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr const char* kXattr = "user.DOSATTRIB";
+// The bits user.DOSATTRIB carries for us.
+constexpr uint16_t kKeptBits = kAttrHidden | kAttrSystem | kAttrArchive;
+
+// The attribute byte of user.DOSATTRIB; false when absent or not the text form.
+bool ReadDosAttrib(const std::string& path, uint16_t* value) {
+  char buf[64];
+  ssize_t n = getxattr(path.c_str(), kXattr, buf, sizeof buf - 1);
+  if (n < 3) return false;
+  buf[n] = '\0';
+  if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(buf + 2, &end, 16);
+  if (end == buf + 2) return false;
+  *value = static_cast<uint16_t>(v & 0xFF);
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
+  bool dir = S_ISDIR(st.st_mode);
+  uint16_t attr = dir ? kAttrDirectory : kAttrArchive;
+  uint16_t stored;
+  if (ReadDosAttrib(host_path, &stored)) {
+    attr = static_cast<uint16_t>((attr & ~kKeptBits) | (stored & (kAttrHidden | kAttrSystem)));
+    if (!dir) attr = static_cast<uint16_t>((attr & ~kAttrArchive) | (stored & kAttrArchive));
+  }
+  if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
+  std::string name = BaseName(host_path);
+  if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
+  return attr;
+}
+
+int SetHostAttr(const std::string& host_path, uint16_t attr) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+  if (attr & kAttrVolume) return kDosAccessDenied;
+  bool dir = S_ISDIR(st.st_mode);
+  if ((attr & kAttrDirectory) && !dir) return kDosAccessDenied;
+
+  uint16_t kept = attr & kKeptBits;
+  uint16_t default_bits = dir ? 0 : kAttrArchive;
+  if (kept == default_bits) {
+    if (removexattr(host_path.c_str(), kXattr) != 0 && errno != ENODATA && errno != ENOTSUP) {
+      return DosCodeFromErrno(errno, true);
+    }
+  } else {
+    char text[8];
+    uint16_t byte =
+        static_cast<uint16_t>(kept | (attr & kAttrReadOnly) | (dir ? kAttrDirectory : 0));
+    int len = std::snprintf(text, sizeof text, "0x%x", byte);
+    if (setxattr(host_path.c_str(), kXattr, text, static_cast<size_t>(len), 0) != 0) {
+      return errno == ENOTSUP ? kDosAccessDenied : DosCodeFromErrno(errno, true);
+    }
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (attr & kAttrReadOnly) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else if (!(mode & S_IWUSR)) {
+    mode |= S_IWUSR;
+  }
+  if (mode != (st.st_mode & 07777) && chmod(host_path.c_str(), mode) != 0) {
+    return DosCodeFromErrno(errno, true);
+  }
+  return kDosOk;
+}
+
+uint32_t PackDosTime(time_t t) {
+  struct tm tm;
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
+  if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
+  uint32_t date = static_cast<uint32_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  uint32_t time = static_cast<uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  return date << 16 | time;
+}
+
+time_t UnpackDosTime(uint32_t date_time) {
+  struct tm tm;
+  std::memset(&tm, 0, sizeof tm);
+  uint32_t date = date_time >> 16, time = date_time & 0xFFFF;
+  tm.tm_year = static_cast<int>((date >> 9) + 80);
+  tm.tm_mon = static_cast<int>((date >> 5 & 15)) - 1;
+  tm.tm_mday = static_cast<int>(date & 31);
+  tm.tm_hour = static_cast<int>(time >> 11);
+  tm.tm_min = static_cast<int>(time >> 5 & 63);
+  tm.tm_sec = static_cast<int>((time & 31) * 2);
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+}  // namespace pixo

@@ -1,0 +1,31 @@
+/// DOS attribute words of host entries: the directory and read-only bits
+/// from the host's file type and owner-write bit, hidden, system and a
+/// cleared archive bit from the extended attribute user.DOSATTRIB (the
+/// text "0x" and the byte in hex, as Samba writes it), hidden also for a
+/// host name that starts with a dot.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+namespace pixo {
+
+/// The attribute word of the entry at host_path (st is its stat).
+uint16_t HostAttr(const std::string& host_path, const struct stat& st);
+
+/// Sets the attribute word: 0x01 through the write permission bits, the
+/// other bits through user.DOSATTRIB (removed when they are the default).
+/// 0 or a DOS code: 5 when the file system keeps no extended attributes
+/// and a bit other than the default is asked for, or the volume bit is.
+int SetHostAttr(const std::string& host_path, uint16_t attr);
+
+/// Packed DOS date-time (date << 16 | time) of a host time, in local time;
+/// times before 1980 give 1980-01-01 00:00:00.
+uint32_t PackDosTime(time_t t);
+
+/// The host time of a packed DOS date-time read as local time.
+time_t UnpackDosTime(uint32_t date_time);
+
+}  // namespace pixo

@@ -1,0 +1,177 @@
+#include "platform/host_dir_cache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+#include "platform/dos_name.h"
+#include "platform/host_names.h"
+#include "platform/sjis.h"
+
+namespace pixo {
+
+namespace {
+
+// Listings kept at once; beyond that the cache starts afresh, which only
+// costs rereads.
+constexpr size_t kMaxListings = 256;
+
+uint32_t Fnv1a(std::string_view bytes, uint32_t salt) {
+  uint32_t h = 2166136261u ^ salt;
+  for (char c : bytes) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// Up to limit bytes of part that may stand in a short name, letters
+// upper-cased; double-byte characters are kept whole or not at all.
+std::string ShortPart(std::string_view part, size_t limit, bool sjis) {
+  std::string out;
+  for (size_t k = 0; k < part.size() && out.size() < limit; ++k) {
+    uint8_t b = static_cast<uint8_t>(part[k]);
+    if (sjis && IsSjisLeadByte(b) && k + 1 < part.size()) {
+      if (out.size() + 2 <= limit) out.append(part.substr(k, 2));
+      ++k;
+      continue;
+    }
+    if (b >= 0x80) continue;  // not convertible: leave it out
+    char c = static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+    std::string one(1, c);
+    if (c == '.' || c == '~' || !IsValidDosName(one)) continue;
+    out += c;
+  }
+  return out;
+}
+
+std::string Mangle(const std::string& host, uint32_t salt) {
+  std::string sjis;
+  bool converts = HostNameToSjis(host, &sjis);
+  std::string_view name = converts ? std::string_view(sjis) : std::string_view(host);
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  size_t dot = converts ? SjisFindLast(name, '.') : name.rfind('.');
+  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  std::string prefix = ShortPart(base, 4, converts);
+  if (prefix.empty()) prefix = "_";
+  uint32_t h = Fnv1a(host, salt) % (36u * 36u * 36u);
+  const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string result = prefix + "~" + digits[h / 1296] + digits[h / 36 % 36] + digits[h % 36];
+  std::string e = ShortPart(ext, 3, converts);
+  if (!e.empty()) result += "." + e;
+  return result;
+}
+
+// The short name a host name shows as it stands; empty when it has none.
+std::string PlainShortName(const std::string& host) {
+  std::string sjis;
+  if (host.empty() || host[0] == '.' || !HostNameToSjis(host, &sjis)) return {};
+  Text<12> normal;
+  if (sjis.size() > 12 || !NormalizeDosName(sjis, &normal) || normal.View() != sjis) return {};
+  return std::string(DosUpperName(sjis).View());
+}
+
+}  // namespace
+
+std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
+  std::set<std::string> taken;
+  std::vector<size_t> to_mangle;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string plain = PlainShortName(entries[i].host);
+    if (!plain.empty() && taken.insert(plain).second) {
+      entries[i].short_name = plain;
+    } else {
+      to_mangle.push_back(i);
+    }
+  }
+  for (size_t i : to_mangle) {
+    for (uint32_t salt = 0;; ++salt) {
+      std::string name = Mangle(entries[i].host, salt);
+      if (taken.insert(name).second) {
+        entries[i].short_name = name;
+        break;
+      }
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.short_name < b.short_name; });
+  return entries;
+}
+
+DirCache::Listing& DirCache::Fresh(const std::string& dir) {
+  struct stat st;
+  bool ok = stat(dir.c_str(), &st) == 0;
+  auto it = listings_.find(dir);
+  if (it != listings_.end()) {
+    Listing& l = it->second;
+    if (ok && !l.stale && l.dev == st.st_dev && l.ino == st.st_ino &&
+        l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      return l;
+    }
+  } else if (listings_.size() >= kMaxListings) {
+    listings_.clear();
+  }
+  Listing& l = listings_[dir];
+  l = Listing();
+  if (!ok) return l;  // stays stale: read again next time
+  ++reads_;
+  std::vector<HostEntry> entries;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      bool is_dir = e->d_type == DT_DIR;
+      if (e->d_type != DT_REG && e->d_type != DT_DIR) {
+        // Links and unknown types: what they lead to decides.
+        struct stat target;
+        if (stat((dir + "/" + name).c_str(), &target) != 0) continue;
+        if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
+        is_dir = S_ISDIR(target.st_mode);
+      }
+      entries.push_back({name, {}, is_dir});
+    }
+    closedir(d);
+  }
+  l.by_short = AssignShortNames(std::move(entries));
+  l.by_host.resize(l.by_short.size());
+  for (size_t i = 0; i < l.by_host.size(); ++i) l.by_host[i] = i;
+  std::sort(l.by_host.begin(), l.by_host.end(),
+            [&l](size_t a, size_t b) { return l.by_short[a].host < l.by_short[b].host; });
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.mtime = st.st_mtim;
+  l.stale = false;
+  return l;
+}
+
+const std::vector<HostEntry>& DirCache::Entries(const std::string& dir) {
+  return Fresh(dir).by_short;
+}
+
+const HostEntry* DirCache::FindShort(const std::string& dir, std::string_view short_name) {
+  const std::vector<HostEntry>& v = Fresh(dir).by_short;
+  auto it =
+      std::lower_bound(v.begin(), v.end(), short_name,
+                       [](const HostEntry& e, std::string_view n) { return e.short_name < n; });
+  return it != v.end() && it->short_name == short_name ? &*it : nullptr;
+}
+
+const HostEntry* DirCache::FindHost(const std::string& dir, std::string_view host_name) {
+  Listing& l = Fresh(dir);
+  auto it = std::lower_bound(l.by_host.begin(), l.by_host.end(), host_name,
+                             [&l](size_t i, std::string_view n) { return l.by_short[i].host < n; });
+  return it != l.by_host.end() && l.by_short[*it].host == host_name ? &l.by_short[*it] : nullptr;
+}
+
+void DirCache::Changed(const std::string& dir) {
+  auto it = listings_.find(dir);
+  if (it != listings_.end()) it->second.stale = true;
+}
+
+}  // namespace pixo

@@ -1,0 +1,398 @@
+// The host layer: the Dos interface over the pieces of host_*.h.
+//
+//   drives and paths ....... host_drives.h, host_resolve.h
+//   short names, the cache . host_dir_cache.h
+//   attributes, date-times . host_attr.h
+//   open files ............. host_files.h
+//   environment ............ host_env.h
+//   program runs ........... host_run.h
+//   console, keys .......... host_console.h
+//   fatal signals .......... host_signals.h
+#include "platform/host_dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dos_name.h"
+#include "platform/host_attr.h"
+#include "platform/host_console.h"
+#include "platform/host_env.h"
+#include "platform/host_errors.h"
+#include "platform/host_files.h"
+#include "platform/host_names.h"
+#include "platform/host_resolve.h"
+#include "platform/host_run.h"
+#include "platform/host_signals.h"
+#include "platform/sjis.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr int kDosInvalidDrive = 15;
+constexpr int kDosCurrentDirectory = 16;
+
+bool HasWildcard(std::string_view s) {
+  return s.find_first_of("*?") != std::string_view::npos;
+}
+
+// A search pattern cut as DOS cuts it: eight bytes of base, three of
+// extension, never inside a double-byte character.
+std::string CutPattern(std::string_view pattern) {
+  auto cut = [](std::string_view part, size_t limit) {
+    std::string out;
+    for (size_t k = 0; k < part.size(); ++k) {
+      size_t len = IsSjisLeadByte(static_cast<uint8_t>(part[k])) && k + 1 < part.size() ? 2 : 1;
+      if (out.size() + len > limit) break;
+      out.append(part.substr(k, len));
+      k += len - 1;
+    }
+    return out;
+  };
+  size_t dot = std::string_view::npos;
+  for (size_t k = 0; k < pattern.size(); ++k) {
+    if (IsSjisLeadByte(static_cast<uint8_t>(pattern[k])) && k + 1 < pattern.size()) {
+      ++k;
+    } else if (pattern[k] == '.') {
+      dot = k;
+      break;
+    }
+  }
+  if (dot == std::string_view::npos) return cut(pattern, 8);
+  return cut(pattern.substr(0, dot), 8) + "." + cut(pattern.substr(dot + 1), 3);
+}
+
+class HostDos : public Dos {
+ public:
+  HostDos(int argc, char** argv)
+      : argc_(argc),
+        argv_(argv),
+        utf8_(LocaleIsUtf8()),
+        out_(STDOUT_FILENO, utf8_),
+        keys_(STDIN_FILENO) {
+    std::string problems;
+    fs_.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
+    if (!problems.empty()) std::fputs(problems.c_str(), stderr);
+    StartInWorkingDirectory();
+    InstallFatalSignalHandlers();
+  }
+
+  // --- Directory search ---------------------------------------------------
+  int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
+    hits_.clear();
+    next_hit_ = 0;
+    size_t split = SjisFindLast(pattern, '\\');
+    if (split == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') split = 1;
+    std::string dir(split == std::string_view::npos ? "" : pattern.substr(0, split + 1));
+    std::string name(split == std::string_view::npos ? pattern : pattern.substr(split + 1));
+    if (dir.empty() || dir.back() == ':') dir += ".";
+    ResolvedPath d = fs_.Resolve(dir);
+    if (d.error || !d.exists || !d.is_dir) return kDosPathNotFound;
+    if (name.empty()) return kDosNoMoreFiles;
+    name = CutPattern(name);
+    if (!HasWildcard(name)) {
+      Text<12> normal;
+      HostEntry e;
+      if (NormalizeDosName(name, &normal) && fs_.Lookup(d.host_path, normal.View(), &e)) {
+        AddHit(JoinHost(d.host_path, e.host), e.short_name, mask);
+      }
+    } else {
+      // Ascending short name: the order of the cached listing.
+      for (const HostEntry& e : fs_.cache.Entries(d.host_path)) {
+        if (DosWildcardMatch(name, e.short_name))
+          AddHit(JoinHost(d.host_path, e.host), e.short_name, mask);
+      }
+    }
+    return FindNext(hit);
+  }
+
+  int FindNext(DosSearchHit* hit) override {
+    if (next_hit_ >= hits_.size()) return kDosNoMoreFiles;
+    *hit = hits_[next_hit_++];
+    return kDosOk;
+  }
+
+  // --- Attributes ---------------------------------------------------------
+  int GetAttr(std::string_view path, uint16_t* attr) override {
+    *attr = 0;
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    struct stat st;
+    if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostAttr(r.host_path, st);
+    return kDosOk;
+  }
+
+  int SetAttr(std::string_view path, uint16_t attr) override {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    if (r.is_root) return kDosAccessDenied;
+    return SetHostAttr(r.host_path, attr);
+  }
+
+  // --- Files --------------------------------------------------------------
+  int OpenRead(std::string_view path, DosHandle* handle) override {
+    *handle = -1;
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    if (r.is_dir) return kDosAccessDenied;
+    int fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DosCodeFromErrno(errno);
+    *handle = files_.Add(fd, r.host_path, false);
+    return kDosOk;
+  }
+
+  int Create(std::string_view path, DosHandle* handle) override {
+    *handle = -1;
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (r.is_root || r.is_dir) return kDosAccessDenied;
+    if (r.exists) {
+      struct stat st;
+      // DOS refuses a read-only file even to root.
+      if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+      if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+    }
+    int fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return DosCodeFromErrno(errno, true);
+    fs_.cache.Changed(r.host_dir);
+    *handle = files_.Add(fd, r.host_path, true);
+    return kDosOk;
+  }
+
+  int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) override {
+    return files_.Read(handle, buffer, count, done);
+  }
+  int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) override {
+    return files_.Write(handle, buffer, count, done);
+  }
+  int FileSize(DosHandle handle, int32_t* size) override { return files_.Size(handle, size); }
+  int GetFileTime(DosHandle handle, uint32_t* date_time) override {
+    return files_.GetTime(handle, date_time);
+  }
+  int SetFileTime(DosHandle handle, uint32_t date_time) override {
+    return files_.SetTime(handle, date_time);
+  }
+  int Close(DosHandle handle) override {
+    std::string dir;
+    int code = files_.Close(handle, &dir);
+    if (!dir.empty()) fs_.cache.Changed(dir);
+    return code;
+  }
+
+  // --- Disks and directories ----------------------------------------------
+  DosDiskFree DiskFree(uint8_t drive) override {
+    DosDiskFree result;
+    char letter = drive == 0 ? fs_.drives.current_drive : static_cast<char>('A' + drive - 1);
+    if (drive > 26 || !fs_.drives.Mapped(letter)) return result;
+    const HostDrive& d = fs_.drives.At(letter);
+    int64_t bytes = d.free_bytes;
+    if (bytes < 0) {
+      struct statvfs vfs;
+      bytes = statvfs(d.root.c_str(), &vfs) == 0
+                  ? static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)
+                  : 0;
+    }
+    if (bytes > INT32_MAX) bytes = INT32_MAX;
+    // Split so that the product of the three is the byte count exactly.
+    uint32_t n = static_cast<uint32_t>(bytes);
+    result.bytes_per_sector = n % 512 == 0 ? 512 : 1;
+    n /= result.bytes_per_sector;
+    result.sectors_per_cluster = 1;
+    while (result.sectors_per_cluster < 64 && n % 2 == 0 && n > 0) {
+      result.sectors_per_cluster = static_cast<uint16_t>(result.sectors_per_cluster * 2);
+      n /= 2;
+    }
+    result.free_clusters = n;
+    return result;
+  }
+
+  int GetCurrentDir(uint8_t drive, Text255* path) override {
+    path->Clear();
+    char letter = drive == 0 ? fs_.drives.current_drive : static_cast<char>('A' + drive - 1);
+    if (drive > 26 || !fs_.drives.Mapped(letter)) return kDosInvalidDrive;
+    *path = std::string(1, letter) + ":\\" + fs_.drives.At(letter).current;
+    return kDosOk;
+  }
+
+  int ChangeDir(std::string_view path) override {
+    char letter = 0;
+    if (path.size() >= 2 && path[1] == ':') {
+      letter = static_cast<char>(path[0] >= 'a' && path[0] <= 'z' ? path[0] - 32 : path[0]);
+      if (!fs_.drives.Mapped(letter)) return kDosPathNotFound;
+      if (path.size() == 2) return SelectDrive(letter);
+    }
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (!r.exists || !r.is_dir) return kDosPathNotFound;
+    fs_.drives.At(r.drive).current = r.dos_path.size() > 3 ? r.dos_path.substr(3) : "";
+    if (letter) return SelectDrive(letter);
+    if (r.drive == fs_.drives.current_drive && chdir(r.host_path.c_str()) != 0) {
+      return DosCodeFromErrno(errno);
+    }
+    return kDosOk;
+  }
+
+  int MakeDir(std::string_view path) override {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (r.exists) return kDosAccessDenied;
+    if (mkdir(r.host_path.c_str(), 0777) != 0) return DosCodeFromErrno(errno, true);
+    fs_.cache.Changed(r.host_dir);
+    return kDosOk;
+  }
+
+  int RemoveDir(std::string_view path) override {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosPathNotFound;
+    if (!r.is_dir || r.is_root) return kDosAccessDenied;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      const HostDrive& d = fs_.drives.At(letter);
+      if (d.mapped && letter == r.drive && r.dos_path.substr(3) == d.current) {
+        return kDosCurrentDirectory;
+      }
+    }
+    struct stat st;
+    if (stat(r.host_path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+    if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
+    fs_.cache.Changed(r.host_dir);
+    return kDosOk;
+  }
+
+  int DeleteFile(std::string_view path) override {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    if (r.is_dir) return kDosAccessDenied;
+    struct stat st;
+    if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+    if (unlink(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
+    fs_.cache.Changed(r.host_dir);
+    return kDosOk;
+  }
+
+  // --- The process --------------------------------------------------------
+  Text255 GetEnv(std::string_view name) override { return Text255(DosEnvValue(fs_, name, utf8_)); }
+
+  int ArgCount() override { return argc_ > 0 ? argc_ - 1 : 0; }
+
+  Text255 Arg(int index) override {
+    if (index == 0) return Text255(ProgramPath());
+    if (index < 0 || index >= argc_) return Text255();
+    return Text255(LocaleToSjis(argv_[index], utf8_));
+  }
+
+  int RunProgram(std::string_view program, std::string_view tail) override {
+    out_.Flush();
+    return RunHostProgram(fs_, program, tail, utf8_);
+  }
+
+  [[noreturn]] void Exit(int status) override {
+    out_.Flush(true);
+    RestoreTerminalMode();
+    std::exit(status);
+  }
+
+  // --- The console --------------------------------------------------------
+  int WriteStdOut(std::string_view text) override { return out_.Write(text); }
+  void FlushStdOut() override { out_.Flush(); }
+  uint8_t ReadKey() override {
+    out_.Flush();
+    return keys_.ReadKey();
+  }
+  void ConsoleOut(uint8_t byte) override {
+    out_.Flush();
+    ConsoleOutByte(byte);
+  }
+
+  ~HostDos() override { out_.Flush(true); }
+
+ private:
+  void AddHit(const std::string& host_path, const std::string& short_name, uint8_t mask) {
+    struct stat st;
+    if (stat(host_path.c_str(), &st) != 0) return;
+    DosSearchHit h;
+    h.name = short_name;
+    h.attr = HostAttr(host_path, st);
+    if (!DosMaskAdmits(mask, h.attr)) return;
+    h.size = S_ISDIR(st.st_mode)      ? 0
+             : st.st_size > INT32_MAX ? INT32_MAX
+                                      : static_cast<int32_t>(st.st_size);
+    h.date_time = PackDosTime(st.st_mtime);
+    hits_.push_back(h);
+  }
+
+  int SelectDrive(char letter) {
+    const HostDrive& d = fs_.drives.At(letter);
+    ResolvedPath r = fs_.Resolve(std::string(1, letter) + ":\\" + d.current);
+    if (r.error || !r.exists) return kDosPathNotFound;
+    if (chdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno);
+    fs_.drives.current_drive = letter;
+    return kDosOk;
+  }
+
+  // The current drive is the one holding the host working directory; its
+  // current directory is the rest of that path.
+  void StartInWorkingDirectory() {
+    char cwd[PATH_MAX];
+    std::string dos;
+    if (getcwd(cwd, sizeof cwd) && fs_.HostToDos(cwd, &dos)) {
+      fs_.drives.current_drive = dos[0];
+      fs_.drives.At(dos[0]).current = dos.size() > 3 ? dos.substr(3) : "";
+      return;
+    }
+    // Outside every drive: the first mapped drive at its root.
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (fs_.drives.Mapped(letter)) {
+        SelectDrive(letter);
+        return;
+      }
+    }
+  }
+
+  std::string ProgramPath() {
+    char real[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
+    std::string host;
+    if (n > 0) {
+      host.assign(real, static_cast<size_t>(n));
+    } else if (argc_ > 0 && realpath(argv_[0], real)) {
+      host = real;
+    }
+    std::string dos;
+    if (!host.empty() && fs_.HostToDos(host, &dos)) return dos;
+    return argc_ > 0 ? LocaleToSjis(argv_[0], utf8_) : std::string();
+  }
+
+  int argc_;
+  char** argv_;
+  bool utf8_;
+  HostFs fs_;
+  HostFiles files_;
+  StdOutWriter out_;
+  KeyReader keys_;
+  std::vector<DosSearchHit> hits_;
+  size_t next_hit_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Dos> CreateHostDos(int argc, char** argv) {
+  return std::make_unique<HostDos>(argc, argv);
+}
+
+}  // namespace pixo

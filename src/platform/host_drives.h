@@ -1,0 +1,46 @@
+/// The drive map: which host directory each DOS drive letter stands for,
+/// its free= option, and the current directory of every drive.
+///
+/// PIXO_DRIVES holds `L=DIR` entries separated by `;` (letters in either
+/// case, DIR absolute), each optionally followed by `,free=BYTES`. Drive Z:
+/// is the host root unless the map says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pixo {
+
+struct HostDrive {
+  bool mapped = false;
+  std::string root;         // host directory, no trailing '/' (the host root is "/")
+  std::string real_root;    // the same with symbolic links resolved, when it exists
+  int64_t free_bytes = -1;  // the free= option; -1 when absent
+  std::string current;      // current directory in DOS form below the root ("PICS\NEW"), Shift-JIS
+};
+
+class DriveMap {
+ public:
+  /// Reads a PIXO_DRIVES value (nullptr when unset). Entries that are not
+  /// understood are left out and described in *problems.
+  void Parse(const char* spec, std::string* problems = nullptr);
+
+  bool Mapped(char letter) const;
+  /// The drive of a letter (either case); an unmapped one for others.
+  HostDrive& At(char letter);
+  const HostDrive& At(char letter) const;
+
+  /// The mapped drive whose root is the longest whole-component prefix of
+  /// host_path, and the rest of the path behind it (no leading '/'); 0 when
+  /// no drive holds it.
+  char DriveOf(std::string_view host_path, std::string* rest) const;
+
+  char current_drive = 'C';
+
+ private:
+  HostDrive drives_[26];
+  HostDrive none_;
+};
+
+}  // namespace pixo

@@ -1,0 +1,39 @@
+/// Open files of the host layer: DOS handles over host descriptors, and
+/// what DOS does at close (a date-time that was set is kept even when the
+/// last writes came after it).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace pixo {
+
+class HostFiles {
+ public:
+  ~HostFiles();
+  /// A DOS handle for an open host descriptor; created files are removed
+  /// if a fatal signal comes before they are closed.
+  int Add(int fd, const std::string& host_path, bool created);
+  int Read(int handle, void* buffer, uint16_t count, uint16_t* done);
+  int Write(int handle, const void* buffer, uint16_t count, uint16_t* done);
+  int Size(int handle, int32_t* size);
+  int GetTime(int handle, uint32_t* date_time);
+  int SetTime(int handle, uint32_t date_time);
+  /// Closes; the host directory of the file comes back in *dir so the
+  /// caller can mark its listing stale.
+  int Close(int handle, std::string* dir);
+
+ private:
+  struct Open {
+    int fd = -1;
+    std::string host_path;
+    int created_slot = -1;
+    bool time_set = false;
+    uint32_t date_time = 0;
+  };
+  std::map<int, Open> open_;
+  int next_ = 5;  // 0-4 are the standard handles of DOS
+};
+
+}  // namespace pixo

@@ -1,0 +1,30 @@
+/// Name and text conversion between the DOS side (Shift-JIS) and the host
+/// (UTF-8 names, the locale's encoding for everything else). Pure ASCII
+/// needs no conversion and takes a fast path: most names are ASCII, and
+/// lookups must stay cheap.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pixo {
+
+/// A host name (UTF-8) in Shift-JIS; false when it has no Shift-JIS form.
+bool HostNameToSjis(std::string_view host, std::string* sjis);
+
+/// A Shift-JIS name as a host name (UTF-8); false when the bytes are no
+/// valid Shift-JIS.
+bool SjisToHostName(std::string_view sjis, std::string* host);
+
+/// True when the process's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8.
+bool LocaleIsUtf8();
+
+/// Text of the locale's encoding as Shift-JIS; text that does not convert
+/// is kept as it stands.
+std::string LocaleToSjis(std::string_view text, bool utf8_locale);
+
+/// Shift-JIS text in the locale's encoding; bytes that are no valid
+/// Shift-JIS pass unchanged.
+std::string SjisToLocale(std::string_view text, bool utf8_locale);
+
+}  // namespace pixo

@@ -1,0 +1,193 @@
+#include "platform/host_resolve.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_name.h"
+#include "platform/host_names.h"
+#include "platform/sjis.h"
+
+namespace pixo {
+
+namespace {
+
+// Splits at single-byte backslashes; a 0x5C that is the second byte of a
+// double-byte character belongs to it.
+std::vector<std::string> SplitDos(std::string_view p) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t k = 0; k <= p.size(); ++k) {
+    if (k < p.size()) {
+      if (IsSjisLeadByte(static_cast<uint8_t>(p[k])) && k + 1 < p.size()) {
+        ++k;
+        continue;
+      }
+      if (p[k] != '\\') continue;
+    }
+    parts.emplace_back(p.substr(start, k - start));
+    start = k + 1;
+  }
+  return parts;
+}
+
+void AddComponents(std::vector<std::string>& comps, std::string_view p) {
+  for (std::string& c : SplitDos(p)) {
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    comps.push_back(std::move(c));
+  }
+}
+
+}  // namespace
+
+std::string JoinHost(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry) {
+  Text<12> key = DosUpperName(name);
+  // The upper-case form sorts first of all its case variants, so when it
+  // exists it is the entry that keeps the plain short name: one stat, no
+  // directory read.
+  std::string host;
+  if (SjisToHostName(key.View(), &host)) {
+    struct stat st;
+    std::string back;
+    if (stat(JoinHost(host_dir, host).c_str(), &st) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && HostNameToSjis(host, &back) &&
+        back == key.View()) {
+      entry->host = host;
+      entry->short_name = std::string(key.View());
+      entry->is_dir = S_ISDIR(st.st_mode);
+      return true;
+    }
+  }
+  const HostEntry* e = cache.FindShort(host_dir, key.View());
+  if (!e) return false;
+  *entry = *e;
+  return true;
+}
+
+ResolvedPath HostFs::Resolve(std::string_view dos_path) {
+  ResolvedPath r;
+  std::string p(dos_path);
+  for (size_t k = 0; k < p.size(); ++k) {
+    if (IsSjisLeadByte(static_cast<uint8_t>(p[k])) && k + 1 < p.size()) {
+      ++k;
+    } else if (p[k] == '/') {
+      p[k] = '\\';
+    }
+  }
+  char drive = drives.current_drive;
+  std::string_view rest = p;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    char c = rest[0];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+      r.error = kDosPathNotFound;
+      return r;
+    }
+    drive = static_cast<char>(c >= 'a' ? c - 32 : c);
+    rest.remove_prefix(2);
+  }
+  r.drive = drive;
+  if (!drives.Mapped(drive)) {
+    r.error = kDosPathNotFound;
+    return r;
+  }
+  const HostDrive& d = drives.At(drive);
+  std::vector<std::string> comps;
+  if (rest.empty() || rest[0] != '\\') AddComponents(comps, d.current);
+  AddComponents(comps, rest);
+
+  std::string host = d.root;
+  r.dos_path = std::string(1, drive) + ":";
+  if (comps.empty()) {
+    r.is_root = true;
+    r.host_dir = host;
+    r.host_path = host;
+    r.dos_path += "\\";
+    struct stat st;
+    r.exists = stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    r.is_dir = r.exists;
+    if (!r.exists) r.error = kDosPathNotFound;
+    return r;
+  }
+  for (size_t i = 0; i < comps.size(); ++i) {
+    bool last = i + 1 == comps.size();
+    Text<12> normal;
+    if (!NormalizeDosName(comps[i], &normal)) {
+      r.error = kDosPathNotFound;
+      return r;
+    }
+    HostEntry e;
+    bool found = Lookup(host, normal.View(), &e);
+    if (!last) {
+      if (!found || !e.is_dir) {
+        r.error = kDosPathNotFound;
+        return r;
+      }
+      host = JoinHost(host, e.host);
+      r.dos_path += "\\" + e.short_name;
+      continue;
+    }
+    r.host_dir = host;
+    r.name = std::string(normal.View());
+    if (found) {
+      r.exists = true;
+      r.is_dir = e.is_dir;
+      r.host_path = JoinHost(host, e.host);
+      r.dos_path += "\\" + e.short_name;
+    } else {
+      std::string host_name;
+      if (!SjisToHostName(normal.View(), &host_name)) {
+        r.error = kDosPathNotFound;
+        return r;
+      }
+      r.host_path = JoinHost(host, host_name);
+      r.dos_path += "\\" + std::string(DosUpperName(normal.View()).View());
+    }
+  }
+  return r;
+}
+
+bool HostFs::HostToDos(std::string_view host_path, std::string* dos, bool allow_missing) {
+  std::string rest;
+  char drive = drives.DriveOf(host_path, &rest);
+  if (!drive) return false;
+  // Walk from the root as given in the map; host_path may have used the
+  // real root instead.
+  std::string dir = drives.At(drive).root;
+  std::string out = std::string(1, drive) + ":";
+  bool missing = false;
+  size_t start = 0;
+  while (start < rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string comp = rest.substr(start, end - start);
+    start = end + 1;
+    if (comp.empty() || comp == ".") continue;
+    const HostEntry* e = missing ? nullptr : cache.FindHost(dir, comp);
+    if (e) {
+      out += "\\" + e->short_name;
+      dir = JoinHost(dir, e->host);
+      continue;
+    }
+    std::string sjis;
+    if (!allow_missing || !HostNameToSjis(comp, &sjis) || !IsValidDosName(sjis)) return false;
+    missing = true;
+    out += "\\" + std::string(DosUpperName(sjis).View());
+  }
+  if (out.size() == 2) out += "\\";
+  *dos = out;
+  return true;
+}
+
+}  // namespace pixo

@@ -1,0 +1,49 @@
+/// DOS paths resolved to host paths and back, over the drive map and the
+/// directory cache.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host_dir_cache.h"
+#include "platform/host_drives.h"
+
+namespace pixo {
+
+struct ResolvedPath {
+  int error = 0;  // 0, or 3: unmapped drive, missing directory, invalid name
+  char drive = 0;
+  std::string host_dir;   // the host directory that holds the last component
+  std::string host_path;  // the entry's host path; for a missing entry, where it would be
+  std::string dos_path;   // "C:\SHORT\NAMES" (the missing last component as given, upper case)
+  std::string name;       // the last component as given, cut to 8.3 (letter case kept)
+  bool exists = false;
+  bool is_dir = false;
+  bool is_root = false;
+};
+
+class HostFs {
+ public:
+  DriveMap drives;
+  DirCache cache;
+
+  /// Resolves a DOS path (Shift-JIS, relative to the current drive and
+  /// directory when not absolute): every directory component must exist,
+  /// the last one may be missing.
+  ResolvedPath Resolve(std::string_view dos_path);
+
+  /// The DOS path of an absolute host path ("C:\DIR\NAME", "C:\" for a
+  /// root), in short names. Components that do not exist fail, unless
+  /// allow_missing: then those whose Shift-JIS form is a valid 8.3 name are
+  /// taken upper-cased. False when no drive holds the path.
+  bool HostToDos(std::string_view host_path, std::string* dos, bool allow_missing = false);
+
+  /// The entry of host_dir that shows the short name of an 8.3 name;
+  /// false when none.
+  bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry);
+};
+
+/// host_dir joined with a name.
+std::string JoinHost(const std::string& dir, std::string_view name);
+
+}  // namespace pixo

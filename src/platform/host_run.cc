@@ -1,0 +1,176 @@
+#include "platform/host_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos.h"
+#include "platform/dos_name.h"
+#include "platform/host_errors.h"
+#include "platform/host_names.h"
+#include "platform/host_signals.h"
+#include "platform/sjis.h"
+
+namespace pixo {
+
+namespace {
+
+// The first single-byte `<`, `>` or `|` of a word; npos when none.
+size_t RedirectionAt(std::string_view w) {
+  for (size_t k = 0; k < w.size(); ++k) {
+    uint8_t b = static_cast<uint8_t>(w[k]);
+    if (IsSjisLeadByte(b) && k + 1 < w.size()) {
+      ++k;
+    } else if (b == '<' || b == '>' || b == '|') {
+      return k;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Components of a DOS path after the drive colon, split at single-byte
+// backslashes.
+std::vector<std::string> Components(std::string_view p) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (size_t k = 0; k < p.size(); ++k) {
+    uint8_t b = static_cast<uint8_t>(p[k]);
+    if (IsSjisLeadByte(b) && k + 1 < p.size()) {
+      cur += p.substr(k, 2);
+      ++k;
+    } else if (b == '\\' || b == '/') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += static_cast<char>(b);
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::string DrivePathToHost(HostFs& fs, std::string_view word, bool utf8) {
+  char letter = static_cast<char>(word[0] >= 'a' ? word[0] - 32 : word[0]);
+  std::string_view p = word.substr(2);
+  const HostDrive& d = fs.drives.At(letter);
+  std::vector<std::string> comps;
+  auto add = [&comps](std::vector<std::string> parts) {
+    for (std::string& c : parts) {
+      if (c.empty() || c == ".") continue;
+      if (c == "..") {
+        if (!comps.empty()) comps.pop_back();
+      } else {
+        comps.push_back(std::move(c));
+      }
+    }
+  };
+  if (p.empty() || (p[0] != '\\' && p[0] != '/')) add(Components(d.current));
+  add(Components(p));
+  bool trailing =
+      !p.empty() && (p.back() == '\\' || p.back() == '/') && !IsSjisTrailByteAt(p, p.size() - 1);
+
+  std::string host = d.root;
+  bool missing = false;
+  for (const std::string& c : comps) {
+    Text<12> normal;
+    HostEntry e;
+    if (!missing && NormalizeDosName(c, &normal) && fs.Lookup(host, normal.View(), &e)) {
+      host = JoinHost(host, e.host);
+    } else {
+      missing = true;
+      host = JoinHost(host, SjisToLocale(c, utf8));
+    }
+  }
+  if (trailing && host.back() != '/') host += '/';
+  return host;
+}
+
+}  // namespace
+
+std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8_locale) {
+  std::vector<std::string> args;
+  size_t k = 0;
+  while (k < tail.size()) {
+    while (k < tail.size() && (tail[k] == ' ' || tail[k] == '\t')) ++k;
+    size_t start = k;
+    while (k < tail.size() && tail[k] != ' ' && tail[k] != '\t') ++k;
+    if (k == start) break;
+    std::string_view word = tail.substr(start, k - start);
+    char c = word[0];
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (word.size() >= 2 && letter && word[1] == ':' && fs.drives.Mapped(c)) {
+      size_t cut = RedirectionAt(word);
+      std::string_view path = word.substr(0, cut);
+      std::string_view rest = cut == std::string_view::npos ? std::string_view() : word.substr(cut);
+      args.push_back(DrivePathToHost(fs, path, utf8_locale) + std::string(rest));
+    } else {
+      args.push_back(SjisToLocale(word, utf8_locale));
+    }
+  }
+  return args;
+}
+
+int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale) {
+  ResolvedPath r = fs.Resolve(program);
+  if (r.error) return r.error;
+  if (!r.exists) return kDosFileNotFound;
+  if (r.is_dir) return kDosAccessDenied;
+  struct stat st;
+  if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+  // Root may execute anything with an execute bit; none at all is a refusal.
+  if ((st.st_mode & 0111) == 0) return kDosAccessDenied;
+
+  std::vector<std::string> args = TailToArgs(fs, tail, utf8_locale);
+  std::vector<char*> argv;
+  argv.push_back(r.host_path.data());
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // A pipe that closes on exec tells the parent whether execv worked.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return DosCodeFromErrno(errno);
+  IgnoreInterruptsForChild(true);
+  pid_t pid = fork();
+  if (pid < 0) {
+    int err = errno;
+    IgnoreInterruptsForChild(false);
+    close(report[0]);
+    close(report[1]);
+    return DosCodeFromErrno(err);
+  }
+  if (pid == 0) {
+    close(report[0]);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    execv(r.host_path.c_str(), argv.data());
+    int err = errno;
+    ssize_t w = write(report[1], &err, sizeof err);
+    (void)w;
+    _exit(127);
+  }
+  close(report[1]);
+  int err = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  IgnoreInterruptsForChild(false);
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    if (err == ENOEXEC) return kDosBadFormat;
+    if (err == EACCES || err == EPERM) return kDosAccessDenied;
+    if (err == ENOENT) return kDosBadFormat;  // its interpreter is missing
+    return DosCodeFromErrno(err);
+  }
+  return kDosOk;
+}
+
+}  // namespace pixo

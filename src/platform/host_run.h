@@ -1,0 +1,28 @@
+/// Running a program on the host: the DOS program path resolved, the
+/// command tail turned into an argument vector, execv (never a shell), the
+/// child waited for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_resolve.h"
+
+namespace pixo {
+
+/// The arguments of a command tail: split at blanks; a word that starts
+/// with the letter and colon of a mapped drive becomes the host path up to
+/// its first `<`, `>` or `|` (the rest kept as it stands), existing
+/// components by their host names, missing ones as given, a trailing `\`
+/// as a trailing `/`; every other word converted to the locale's encoding.
+std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8_locale);
+
+/// Runs the program and waits for it: 0 when it started, 3 for a missing
+/// directory or an invalid name, 2 for a missing file, 5 for a directory or
+/// a file without execute permission, 11 for a file of no executable
+/// format. The child inherits standard input, output and error, the
+/// environment and the working directory.
+int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale);
+
+}  // namespace pixo
