@@ -10,27 +10,10 @@
 #include <vector>
 
 #include "legacy.h"
+#include "legacy_test_util.h"
 
 namespace pkunzip {
 namespace {
-
-std::string DataPath(const char* name) {
-  return std::string(PIXO_SHARED_DATA "/zip/") + name;
-}
-
-// What `unzip -p` writes for one member; the oracle for shrink and implode.
-std::vector<uint8_t> UnzipOracle(const std::string& archive, const std::string& name) {
-  std::string command = "unzip -p '" + archive + "' '" + name + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::vector<uint8_t> bytes;
-  if (!pipe) return bytes;
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return bytes;
-}
 
 struct ArchiveCase {
   const char* file;

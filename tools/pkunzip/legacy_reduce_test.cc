@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "legacy_codecs.h"
-#include "legacy_test_bits.h"
+#include "legacy_test_util.h"
 
 namespace pkunzip {
 namespace {

@@ -1,8 +1,13 @@
-/// Building small legacy streams by hand in the tests: bits written least
-/// significant first, as the decoders read them.
+/// Helpers of the legacy decoder tests: small streams built by hand (bits
+/// written least significant first, as the decoders read them), the shared
+/// test archives, and Info-ZIP's unzip as an oracle.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +39,29 @@ class BitWriter {
 
 inline std::string AsText(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
+}
+
+inline std::string DataPath(const char* name) {
+  return std::string(PIXO_SHARED_DATA "/zip/") + name;
+}
+
+inline std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+/// What `unzip -p` writes for one member.
+inline std::vector<uint8_t> UnzipOracle(const std::string& archive, const std::string& name) {
+  std::string command = "unzip -p '" + archive + "' '" + name + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::vector<uint8_t> bytes;
+  if (!pipe) return bytes;
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return bytes;
 }
 
 }  // namespace pkunzip
