@@ -9,8 +9,21 @@ namespace {
 bool IsForbiddenByte(uint8_t b) {
   if (b < 0x20 || b == ' ') return true;
   switch (b) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
-    case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
+    case '"':
+    case '*':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '|':
       return true;
     default:
       return false;
@@ -66,8 +79,13 @@ bool MatchPart(std::string_view pattern, std::string_view name, size_t width) {
     if (p == '*') return true;
     char n = k < name.size() ? name[k] : ' ';
     if (p == '?') continue;
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(p) != up(n)) return false;
+    // ASCII letters match without regard to case; the second byte of a
+    // double-byte character is no letter and must match exactly.
+    auto up = [](std::string_view s, size_t at, char c) {
+      bool letter = c >= 'a' && c <= 'z' && !IsSjisTrailByteAt(s, at);
+      return letter ? static_cast<char>(c - 32) : c;
+    };
+    if (up(pattern, k, p) != up(name, k, n)) return false;
   }
   return pattern.size() <= width || pattern[width] == '*';
 }
@@ -93,7 +111,8 @@ bool NormalizeDosName(std::string_view name, Text<12>* out) {
 bool IsValidDosName(std::string_view name) {
   Text<12> normal;
   return NormalizeDosName(name, &normal) &&
-         (normal.View() == name || (name.size() == static_cast<size_t>(normal.Length()) + 1 && name.back() == '.'));
+         (normal.View() == name ||
+          (name.size() == static_cast<size_t>(normal.Length()) + 1 && name.back() == '.'));
 }
 
 bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
