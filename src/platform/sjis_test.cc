@@ -1,0 +1,90 @@
+#include "platform/sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/encoding.h"
+
+namespace pixo {
+namespace {
+
+TEST(SjisTest, LeadBytesAreTheTwoRangesOnly) {
+  struct Row {
+    uint8_t byte;
+    bool lead;
+  };
+  const Row rows[] = {
+      {0x5C, false}, {0x7F, false}, {0x80, false}, {0x81, true}, {0x9F, true},  {0xA0, false},
+      {0xB1, false}, {0xDF, false}, {0xE0, true},  {0xFC, true}, {0xFD, false}, {0xFF, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsSjisLeadByte(row.byte), row.lead) << int(row.byte);
+}
+
+TEST(SjisTest, UpperCaseTouchesSingleByteLettersOnly) {
+  struct Row {
+    const char* in;
+    const char* out;
+  };
+  const Row rows[] = {
+      {"tama.mag", "TAMA.MAG"},
+      {"\x82\x61"
+       "a",
+       "\x82\x61"
+       "A"},                                     // fullwidth B, then a: the 0x61 inside stays
+      {"\x83\x61\x83\x7a", "\x83\x61\x83\x7a"},  // two katakana whose second bytes are letters
+      {"\xb1z", "\xb1Z"},                        // single-byte katakana, then z
+      {"a\x82", "A\x82"},                        // a lead byte at the very end
+      {"\xE0"
+       "a"
+       "b",
+       "\xE0"
+       "aB"},
+  };
+  for (const Row& row : rows) {
+    Text<12> t(row.in);
+    SjisUpperCase(t);
+    EXPECT_EQ(t, row.out) << row.in;
+  }
+}
+
+TEST(SjisTest, ASeparatorAfterALeadByteIsPartOfTheCharacter) {
+  // 0x95 0x5C is one character whose second byte is `\`.
+  std::string_view s =
+      "A\\\x95\x5C"
+      "B\\";
+  EXPECT_FALSE(IsSjisTrailByteAt(s, 1));
+  EXPECT_TRUE(IsSjisTrailByteAt(s, 3));
+  EXPECT_FALSE(IsSjisTrailByteAt(s, 5));
+  EXPECT_EQ(SjisFindLast(s, '\\'), 5u);
+  EXPECT_EQ(SjisFindLast("A\\\x95\x5C", '\\'), 1u);
+  EXPECT_EQ(SjisFindLast("\x95\x5C", '\\'), std::string_view::npos);
+  EXPECT_EQ(SjisFindLast("\x5C\x95", '\\'), 0u);
+}
+
+TEST(EncodingTest, ConvertsBetweenShiftJisAndUtf8) {
+  std::string out;
+  ASSERT_TRUE(
+      SjisToUtf8("\x82\xa0\xb1"
+                 "A\x95\x5C",
+                 &out));
+  EXPECT_EQ(out,
+            "\xe3\x81\x82\xef\xbd\xb1"
+            "A\xe8\xa1\xa8");  // あ ｱ A 表
+  ASSERT_TRUE(Utf8ToSjis("\xe8\xa1\xa8\\", &out));
+  EXPECT_EQ(out, "\x95\x5C\\");
+  EXPECT_FALSE(SjisToUtf8("A\x82", &out));             // a lead byte without its second byte
+  EXPECT_FALSE(Utf8ToSjis("\xf0\x9f\x98\x80", &out));  // an emoji has no Shift-JIS form
+}
+
+TEST(EncodingTest, LenientConversionPassesInvalidBytesThrough) {
+  EXPECT_EQ(SjisToUtf8Lenient("A\xff"
+                              "B\x82\xa0"),
+            "A\xff"
+            "B\xe3\x81\x82");
+  EXPECT_EQ(SjisToUtf8Lenient("end\x82"), "end\x82");
+  EXPECT_EQ(SjisToUtf8Lenient(""), "");
+}
+
+}  // namespace
+}  // namespace pixo
