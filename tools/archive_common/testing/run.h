@@ -37,8 +37,8 @@ struct RunOptions {
 };
 
 /// Runs program with args and waits for it.
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options = {});
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
 
 std::string ReadFile(const std::string& path);
 

@@ -1,0 +1,22 @@
+/// Writes small LZH archives for the tests: level-0 headers and stored
+/// (-lh0-) data, which is all a test needs to show a naming or error rule.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lha_testing {
+
+struct LzhEntry {
+  std::string name;  // stored name bytes, '\' as separator
+  std::string data;
+  uint8_t attribute = 0x20;  // MS-DOS attribute byte
+  bool wrong_crc = false;    // store a CRC that does not match the data
+  std::string method = "-lh0-";
+};
+
+/// A whole archive: the entries and the end mark.
+std::string MakeLzh(const std::vector<LzhEntry>& entries);
+
+}  // namespace lha_testing
