@@ -77,10 +77,14 @@ class MemoryDos : public Dos {
 
   // --- Faults on demand --------------------------------------------------
   /// The next Read of a file at this path fails with code once `after`
-  /// bytes have been read from it.
+  /// bytes have been read from it: reads that start before byte `after`
+  /// succeed in full, the first one that starts at or behind it fails
+  /// (nothing read), and later reads succeed again.
   void FailReadAfter(std::string_view path, int32_t after, int code);
   /// Writes to drive `letter` fail with code once `after` more bytes have
-  /// been written (code 0: the write stores fewer bytes, a full disk).
+  /// been written (code 0: the write stores fewer bytes, a full disk). The
+  /// write that crosses the mark stores the bytes up to it and reports them;
+  /// every later write to the drive stores nothing.
   void FailWriteAfter(char letter, int32_t after, int code);
 
   // --- Looking at the outcome --------------------------------------------
