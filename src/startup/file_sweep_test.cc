@@ -160,7 +160,7 @@ TEST_F(FileSweepTest, ListingStopsAtTheCapacityOfTheList) {
 }
 
 // In filer mode, with a viewer on the PATH: the delete key empties an entry.
-TEST_F(FileSweepTest, EmptiedEntryIsSteppedOver) {
+TEST_F(FileSweepTest, EntryDeletedInFilerModeIsNotShownAgain) {
   AddImages(4);
   dos_->AddProgram("C:\\BIN\\VIEW.EXE");
   dos_->SetEnv("PATH", "C:\\BIN;");
