@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "legacy.h"
+#include "legacy_codecs.h"
 #include "legacy_test_util.h"
 
 namespace pkunzip {
@@ -43,25 +44,77 @@ TEST_P(LegacyArchiveTest, EveryLegacyMemberDecodesWholeWithItsCrc) {
   EXPECT_EQ(decoded, c.legacy_members);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealArchives, LegacyArchiveTest,
-    testing::Values(ArchiveCase{"defacto2_PKZ80B1.ZIP", 8, false},
-                    ArchiveCase{"oldunzip_example-r.zip", 1, false},
-                    ArchiveCase{"commonscompress_SHRUNK.ZIP", 2, true},
-                    ArchiveCase{"defacto2a_HWSHRINK.ZIP", 3, true},
-                    ArchiveCase{"zip2_legacy_shrink.zip", 1, true},
-                    ArchiveCase{"commonscompress_imploding-8Kdict-3trees.zip", 1, true},
-                    ArchiveCase{"commonscompress_lorem-ipsum-implode.zip", 1, true},
-                    ArchiveCase{"defacto2_IMPLODE.ZIP", 5, true},
-                    ArchiveCase{"defacto2a_HWIMPODE.ZIP", 3, true},
-                    ArchiveCase{"zip2_legacy_implode.zip", 1, true}),
-    [](const testing::TestParamInfo<ArchiveCase>& info) {
-      std::string name;
-      for (const char* p = info.param.file; *p && *p != '.'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+const ArchiveCase kArchives[] = {
+    ArchiveCase{"defacto2_PKZ80B1.ZIP", 8, false},
+    ArchiveCase{"oldunzip_example-r.zip", 1, false},
+    ArchiveCase{"commonscompress_SHRUNK.ZIP", 2, true},
+    ArchiveCase{"defacto2a_HWSHRINK.ZIP", 3, true},
+    ArchiveCase{"zip2_legacy_shrink.zip", 1, true},
+    ArchiveCase{"commonscompress_imploding-8Kdict-3trees.zip", 1, true},
+    ArchiveCase{"commonscompress_lorem-ipsum-implode.zip", 1, true},
+    ArchiveCase{"defacto2_IMPLODE.ZIP", 5, true},
+    ArchiveCase{"defacto2a_HWIMPODE.ZIP", 3, true},
+    ArchiveCase{"zip2_legacy_implode.zip", 1, true}};
+
+std::string CaseName(const testing::TestParamInfo<ArchiveCase>& info) {
+  std::string name;
+  for (const char* p = info.param.file; *p && *p != '.'; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealArchives, LegacyArchiveTest, testing::ValuesIn(kArchives), CaseName);
+
+// Damaged copies of the real archives: a member whose compressed data is cut
+// short never decodes, and a member with a flipped byte either fails with a
+// reason or (a flip in unused trailing bits) still gives its exact bytes.
+class LegacyDamageTest : public testing::TestWithParam<ArchiveCase> {};
+
+TEST_P(LegacyDamageTest, CutAndFlippedMembersFailCleanly) {
+  std::vector<uint8_t> archive = ReadAll(DataPath(GetParam().file));
+  MemorySource source(archive);
+  std::vector<ZipMember> members;
+  std::string error;
+  ASSERT_TRUE(ParseZipDirectory(source, &members, &error)) << error;
+  for (const ZipMember& member : members) {
+    if (!IsLegacyMethod(member.method)) continue;
+    std::vector<uint8_t> data, out, good;
+    ASSERT_TRUE(ReadMemberData(source, member, &data, &error)) << error;
+    ASSERT_TRUE(DecodeLegacyMemberFrom(source, member, &good, &error)) << error;
+
+    for (size_t cut : {size_t{0}, size_t{1}, data.size() / 3, data.size() / 2, data.size() - 1}) {
+      std::span<const uint8_t> part(data.data(), cut);
+      error.clear();
+      EXPECT_FALSE(DecodeLegacyStream(member.method, member.flags, part, member.size, &out, &error))
+          << member.name << " cut to " << cut;
+      EXPECT_FALSE(error.empty());
+    }
+
+    // Flips spread over the data, the first bytes (trees, follower sets) densest.
+    // The data lies after the local header and its name and extra field.
+    size_t header = static_cast<size_t>(member.local_header_offset);
+    size_t data_start = header + 30 + (archive[header + 26] | archive[header + 27] << 8) +
+                        (archive[header + 28] | archive[header + 29] << 8);
+    std::vector<size_t> positions = {0, 1, 2, 3, 5, 8, 13, 21};
+    for (int i = 1; i <= 12; ++i) positions.push_back(data.size() * i / 13);
+    for (size_t position : positions) {
+      if (position >= data.size()) continue;
+      std::vector<uint8_t> damaged = archive;
+      damaged[data_start + position] ^= 0x55;
+      MemorySource damaged_source(damaged);
+      error.clear();
+      if (DecodeLegacyMemberFrom(damaged_source, member, &out, &error)) {
+        EXPECT_TRUE(out == good) << member.name << " flipped at " << position;
+      } else {
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(out.empty());
       }
-      return name;
-    });
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealArchives, LegacyDamageTest, testing::ValuesIn(kArchives), CaseName);
 
 }  // namespace
 }  // namespace pkunzip
