@@ -10,7 +10,8 @@
 // The picture is one run of pixels, line after line, behind two lines that
 // are filled with the first two colours of the stream. The stream is made of
 // copy runs of 2-pixel units from one of five positions (left, one or two
-// lines up, up and right, up and left) and, where the same position code
+// lines up, up and right, up and left; "left" is 2 pixels back when the
+// two pixels there are alike, else 4) and, where the same position code
 // comes twice in a row, of literal colours. A colour is coded as its rank in
 // a list kept for each left-hand colour, which moves it to the front.
 
@@ -211,8 +212,9 @@ bool DecodePi(std::span<const uint8_t> file, Image* out, std::string* error) {
       uint64_t length;
       if (!ReadLength(bits, &length)) break;
       size_t offset = offsets[code];
-      // From the left: 4 pixels back when the two pixels there are alike.
-      if (code == 0 && buf[pos - 1] == buf[pos - 2]) offset = 4;
+      // From the left: 2 pixels back when the two pixels there are alike,
+      // else 4 (the shared PI image decodes only this way round).
+      if (code == 0 && buf[pos - 1] != buf[pos - 2]) offset = 4;
       const size_t count = static_cast<size_t>(std::min<uint64_t>(length * 2, total - pos));
       for (size_t i = 0; i < count; ++i, ++pos) buf[pos] = buf[pos - offset];
       previous = code;

@@ -188,7 +188,7 @@ std::vector<uint8_t> EncodePi(const Picture& pic, const PiOptions& options,
   const size_t offsets[5] = {2, w, 2 * w, w - 1, w + 1};
   auto run_units = [&](size_t pos, int code) {
     size_t off = offsets[code];
-    if (code == 0 && buf[pos - 1] == buf[pos - 2]) off = 4;
+    if (code == 0 && buf[pos - 1] != buf[pos - 2]) off = 4;
     size_t count = 0;
     while (pos + count < total && buf[pos + count] == buf[pos + count - off]) ++count;
     return pos + count == total ? (count + 1) / 2 : count / 2;
