@@ -194,7 +194,9 @@ TEST_F(ClassifyByAuthorTest, SearchUserIsAnExactSubstringOfTheRawText) {
     rs_->SearchUser = c.search;
     EXPECT_EQ(Classify("A:\\NEW\\" + c.name), -1) << c.what;
     EXPECT_EQ(Filed(), c.filed) << c.what;
-    if (c.filed.empty()) EXPECT_EQ(dos_->StdOut(), c.out) << c.what;
+    if (c.filed.empty()) {
+      EXPECT_EQ(dos_->StdOut(), c.out) << c.what;
+    }
   }
 }
 

@@ -118,7 +118,9 @@ TEST_F(FileSweepTest, StartNumberIsAppliedOnce) {
     for (int i = c.first; c.first != 0 && i <= 10; ++i) expected.push_back(Image(i));
     EXPECT_EQ(FiledUnder("TAMA"), expected) << c.start;
     EXPECT_EQ(rs_->ContinueNo, 0) << c.start;
-    if (c.first == 0) EXPECT_EQ(dos_->StdOut(), c.out) << c.start;
+    if (c.first == 0) {
+      EXPECT_EQ(dos_->StdOut(), c.out) << c.start;
+    }
   }
 }
 
