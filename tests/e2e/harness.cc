@@ -192,14 +192,15 @@ RunResult Execute(std::string_view program, const RunOptions& options) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("harness: fork failed");
   if (pid == 0) {
-    setpgid(0, 0);
+    // A session of its own: no controlling terminal, so /dev/tty does not
+    // open, and one process group to kill at the timeout.
+    setsid();
     int in = options.stdin_bytes ? in_pipe[0] : open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     ExecChild(spec);
   }
-  setpgid(pid, pid);
   close(out_pipe[1]);
   close(err_pipe[1]);
   int in_fd = -1;
@@ -229,6 +230,7 @@ RunResult Execute(std::string_view program, const RunOptions& options) {
     if (left == 0) {
       result.timed_out = true;
       kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
       break;
     }
     if (poll(fds, static_cast<nfds_t>(n), left) < 0 && errno != EINTR) break;
@@ -249,6 +251,7 @@ RunResult Execute(std::string_view program, const RunOptions& options) {
   close(err_pipe[0]);
   int wstatus = 0;
   if (result.timed_out) kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
   // The pipes can close before the child ends (it closed them itself).
   while (true) {
     pid_t w = waitpid(pid, &wstatus, WNOHANG);
@@ -257,6 +260,7 @@ RunResult Execute(std::string_view program, const RunOptions& options) {
     if (RemainingMs(deadline) == 0) {
       result.timed_out = true;
       kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
       waitpid(pid, &wstatus, 0);
       break;
     }
@@ -321,6 +325,7 @@ PtyResult ExecuteInPty(std::string_view program, const RunOptions& options,
     if (RemainingMs(deadline) == 0) {
       result.timed_out = true;
       kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
       waitpid(pid, &wstatus, 0);
       break;
     }

@@ -18,7 +18,8 @@
 ///   EXPECT_EQ(pixo::e2e::ListTree(tmp.Path("sorted")), "...");
 ///
 /// Programs run with a clean environment: only the variables of
-/// RunOptions::env, nothing inherited. Every run has a timeout after which
+/// RunOptions::env, nothing inherited; Execute runs them in a session of
+/// their own, without a controlling terminal. Every run has a timeout after which
 /// the child's whole process group is killed (RunResult::timed_out).
 ///
 /// ExecuteInPty runs a program on a fresh pseudo-terminal that is the child's

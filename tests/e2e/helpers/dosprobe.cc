@@ -19,6 +19,8 @@
 //   con TEXT             TEXT as direct console output
 //   out TEXT             TEXT on standard output, no line end
 //   arg N                Arg(N)
+//   arghex N             Arg(N) as hex bytes
+//   skip WORD            nothing (a place for an argument to test)
 //   hold PATH            Create, write, and wait for a signal
 //
 // Operands may carry bytes as %HH (Shift-JIS names); %% is a percent sign.
@@ -166,6 +168,13 @@ int main(int argc, char** argv) {
       for (char c : operand()) dos->ConsoleOut(static_cast<uint8_t>(c));
     } else if (cmd == "out") {
       dos->WriteStdOut(operand());
+    } else if (cmd == "arghex") {
+      pixo::Text255 arg = dos->Arg(std::atoi(operand().c_str()));
+      std::string line;
+      for (char c : arg.View()) line += Hex(static_cast<uint8_t>(c)) + " ";
+      say(line);
+    } else if (cmd == "skip") {
+      operand();
     } else if (cmd == "arg") {
       say(std::string(dos->Arg(std::atoi(operand().c_str())).View()));
     } else {

@@ -1,0 +1,367 @@
+// The host layer on real directories, driven through the dosprobe helper:
+// names, attributes, date-times, free space, the environment, program runs
+// and the console.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace pixo::e2e {
+namespace {
+
+class HostLayerTest : public ::testing::Test {
+ protected:
+  // Runs dosprobe with drive C: on the temporary directory, from its root.
+  RunResult Probe(std::vector<std::string> args, std::map<std::string, std::string> extra = {},
+                  std::optional<std::string> input = std::nullopt) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.env = BaseEnv("C=" + tmp_.Path(), std::move(extra));
+    o.cwd = tmp_.Path();
+    o.stdin_bytes = std::move(input);
+    RunResult r = Execute("dosprobe", o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+  // The line of a listing that describes name, empty when there is none.
+  static std::string HitOf(const std::string& listing, const std::string& name) {
+    size_t at = 0;
+    while (at < listing.size()) {
+      size_t end = listing.find('\n', at);
+      std::string line = listing.substr(at, end - at);
+      if (line.rfind(name + " ", 0) == 0) return line;
+      at = end + 1;
+    }
+    return {};
+  }
+  TempDir tmp_;
+};
+
+TEST_F(HostLayerTest, LowerCaseHostFileOpensByItsUpperCaseName) {
+  tmp_.Write("pics/readme.txt", "hello");
+  EXPECT_EQ(Probe({"cat", "C:\\PICS\\README.TXT", "cat", "pics\\Readme.Txt"}).out,
+            "0\nhello\n0\nhello\n");
+}
+
+TEST_F(HostLayerTest, CaseTwinsGetOnePlainNameAndOneMangledName) {
+  tmp_.Write("cat.mag", "lower");
+  tmp_.Write("CAT.MAG", "UPPER");
+  RunResult r = Probe({"ls", "C:\\*.*", "10"});
+  ASSERT_NE(HitOf(r.out, "CAT.MAG"), "") << r.out;
+  // The other twin shows under a mangled name that opens the lower-case file.
+  std::string mangled = r.out.substr(r.out.find("CAT~"), 11);
+  EXPECT_EQ(mangled.substr(8), "MAG");
+  EXPECT_EQ(Probe({"cat", "CAT.MAG", "cat", mangled}).out, "0\nUPPER\n0\nlower\n");
+}
+
+TEST_F(HostLayerTest, LongHostNameShowsAsValidMangledNameThatOpensIt) {
+  tmp_.Write("A Portrait of the Cat.jpeg", "long");
+  tmp_.Write("two.dots.mag", "dots");
+  RunResult r = Probe({"ls", "*.*", "10"});
+  std::string first = r.out.substr(0, r.out.find(' '));
+  EXPECT_EQ(first.substr(0, 5), "APOR~");
+  EXPECT_EQ(first.size(), 12u) << r.out;  // APOR~XYZ.JPE
+  EXPECT_EQ(first.substr(9), "JPE");
+  // Stable: a second run shows the same names and opens the same file.
+  RunResult again = Probe({"ls", "*.*", "10", "cat", first});
+  EXPECT_EQ(again.out.substr(0, r.out.size()), r.out);
+  EXPECT_NE(again.out.find("0\nlong\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nTWOD~"), std::string::npos) << r.out;
+}
+
+TEST_F(HostLayerTest, JapaneseNamesAreShiftJisOnTheDosSideAndUtf8OnTheHost) {
+  tmp_.Write("\xe7\x8c\xab.mag", "neko");  // the character "cat" in UTF-8
+  // The character 0x95 0x5C ("table") ends in a backslash byte that belongs
+  // to it: the directory and a file in it must be made as UTF-8 names.
+  RunResult r = Probe({"ls", "*.*", "10", "mkdir", "C:\\%95%5C", "write", "C:\\%95%5C\\IN.TXT", "x",
+                       "cd", "%95%5C", "pwd", "0"});
+  EXPECT_NE(HitOf(r.out, "\x94\x4c.MAG"), "") << r.out;
+  EXPECT_NE(r.out.find("0\n0\n0\n0 C:\\\x95\x5c\n"), std::string::npos) << r.out;
+  EXPECT_EQ(tmp_.Read("\xe8\xa1\xa8/IN.TXT"), "x");  // "table" in UTF-8
+}
+
+TEST_F(HostLayerTest, OnlyRegularFilesAndDirectoriesExist) {
+  tmp_.Write("real.txt", "r");
+  tmp_.MakeDir("sub");
+  ASSERT_EQ(mkfifo(tmp_.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("nowhere", tmp_.Path("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("real.txt", tmp_.Path("link.txt").c_str()), 0);
+  RunResult r = Probe({"ls", "*.*", "10", "attr", "FIFO", "attr", "DANGLING"});
+  EXPECT_NE(HitOf(r.out, "REAL.TXT"), "");
+  EXPECT_NE(HitOf(r.out, "LINK.TXT"), "");
+  EXPECT_NE(HitOf(r.out, "SUB 10 0"), "");
+  EXPECT_EQ(HitOf(r.out, "FIFO"), "");
+  EXPECT_EQ(HitOf(r.out, "DANGLING"), "");
+  EXPECT_NE(r.out.find("end 18\n2 0\n2 0\n"), std::string::npos) << r.out;
+}
+
+TEST_F(HostLayerTest, InvalidNamesAndMissingDirectoriesFailWithCode3) {
+  RunResult r = Probe({"mkdir", "C:\\A+B", "write", "C:\\NO\\SUCH.TXT", "x", "write", "Q:\\X.TXT",
+                       "x", "write", "C:\\A.B.C", "x"});
+  EXPECT_EQ(r.out, "3\n3\n3\n3\n");
+  EXPECT_EQ(ListTree(tmp_.Path()), "");
+}
+
+TEST_F(HostLayerTest, OverlongNamesAreCutAsDosCutsThem) {
+  RunResult r = Probe({"write", "C:\\LONGFILENAME.TEXT", "x", "ls", "*.*", "10"});
+  EXPECT_EQ(r.out.substr(0, 15), "0\nLONGFILE.TEX ");
+  EXPECT_TRUE(tmp_.Exists("LONGFILE.TEX"));
+}
+
+TEST_F(HostLayerTest, ReadOnlyAndDirectoryRefusalsHoldEvenForRoot) {
+  tmp_.Write("ro.txt", "keep");
+  chmod(tmp_.Path("ro.txt").c_str(), 0444);
+  tmp_.Write("full/inside.txt", "i");
+  RunResult r =
+      Probe({"attr", "RO.TXT", "del", "RO.TXT", "write", "RO.TXT", "new", "write", "FULL", "x",
+             "rmdir", "FULL", "del", "FULL", "setattr", "RO.TXT", "20", "del", "RO.TXT"});
+  EXPECT_EQ(r.out, "0 21\n5\n5\n5\n5\n5\n0\n0\n");
+  EXPECT_FALSE(tmp_.Exists("ro.txt"));
+  EXPECT_EQ(tmp_.Read("full/inside.txt"), "i");
+}
+
+TEST_F(HostLayerTest, AttributesGoToDosAttribAndComeBack) {
+  if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes in the temporary base";
+  tmp_.Write("a.txt", "a");
+  tmp_.Write("b.txt", "b");
+  tmp_.Write(".dotted", "d");
+  std::string b = tmp_.Path("b.txt");
+  ASSERT_EQ(setxattr(b.c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0);  // system, archive cleared
+
+  RunResult r = Probe({"setattr", "A.TXT", "23", "attr", "A.TXT", "attr", "B.TXT"});
+  EXPECT_EQ(r.out, "0\n0 23\n0 4\n");
+  char value[16] = {};
+  ASSERT_GT(getxattr(tmp_.Path("a.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
+  EXPECT_STREQ(value, "0x23");
+  struct stat st;
+  stat(tmp_.Path("a.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+
+  // Back to the default: the attribute goes and the file is writable.
+  EXPECT_EQ(Probe({"setattr", "A.TXT", "20", "attr", "A.TXT"}).out, "0\n0 20\n");
+  EXPECT_LT(getxattr(tmp_.Path("a.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
+
+  // Hidden and system entries are searched for only when the mask asks.
+  RunResult plain = Probe({"ls", "*.*", "10"});
+  RunResult all = Probe({"ls", "*.*", "16"});
+  EXPECT_EQ(HitOf(plain.out, "B.TXT"), "");
+  EXPECT_NE(HitOf(all.out, "B.TXT 4 1"), "") << all.out;
+  EXPECT_NE(all.out.find(" 22 1 "), std::string::npos) << all.out;  // .dotted is hidden
+}
+
+TEST_F(HostLayerTest, DateTimeRoundTripsThroughTheHostModificationTime) {
+  tmp_.Write("t.txt", "t");
+  // 2025-04-15 13:27:58 local time.
+  uint32_t packed = (45u << 25 | 4u << 21 | 15u << 16) | (13u << 11 | 27u << 5 | 29u);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", packed);
+  RunResult r = Probe({"settime", "T.TXT", hex, "gettime", "T.TXT"});
+  EXPECT_EQ(r.out, "0\n0 " + std::string(hex) + "\n");
+  struct stat st;
+  stat(tmp_.Path("t.txt").c_str(), &st);
+  struct tm tm;
+  localtime_r(&st.st_mtime, &tm);
+  EXPECT_EQ(tm.tm_year, 125);
+  EXPECT_EQ(tm.tm_hour, 13);
+  EXPECT_EQ(tm.tm_sec, 58);
+
+  // Before 1980 reads as 1980-01-01 00:00:00.
+  struct utimbuf old = {86400, 86400};
+  utime(tmp_.Path("t.txt").c_str(), &old);
+  EXPECT_EQ(Probe({"gettime", "T.TXT"}).out, "0 210000\n");
+}
+
+TEST_F(HostLayerTest, FreeOptionSetsTheReportedFreeBytes) {
+  RunOptions o;
+  o.args = {"free", "0", "free", "3", "free", "4", "free", "26"};
+  o.env = BaseEnv("C=" + tmp_.Path() + ",free=65536;d=" + tmp_.Path() + ",free=3000000000");
+  o.cwd = tmp_.Path();
+  RunResult r = Execute("dosprobe", o);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < r.out.size();) {
+    size_t end = r.out.find('\n', at);
+    lines.push_back(r.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  auto product = [](const std::string& line) {
+    unsigned long long a, b, c;
+    std::sscanf(line.c_str(), "%llu %llu %llu", &a, &b, &c);
+    return a * b * c;
+  };
+  EXPECT_EQ(product(lines[0]), 65536u);
+  EXPECT_EQ(lines[0], lines[1]);
+  EXPECT_EQ(product(lines[2]), 2147483647u);  // capped
+  EXPECT_GT(product(lines[3]), 0u);           // Z: is the host root
+  // An unmapped drive is invalid.
+  o.args = {"free", "5"};
+  EXPECT_EQ(Execute("dosprobe", o).out.substr(0, 6), "65535 ");
+}
+
+TEST_F(HostLayerTest, PathComesFromDosPathOrTheConvertedHostPath) {
+  tmp_.MakeDir("bin");
+  tmp_.MakeDir("tools/long directory name");
+  std::string host_path =
+      tmp_.Path("bin") + ":/no/such/dir:relative:" + tmp_.Path("tools/long directory name");
+  RunResult r = Probe({"env", "PATH", "env", "path"}, {{"PATH", host_path}});
+  std::string first = r.out.substr(0, r.out.find('\n'));
+  EXPECT_EQ(first.substr(0, 16), "[C:\\BIN;C:\\TOOLS") << r.out;
+  EXPECT_EQ(first.substr(first.size() - 2), ";]");
+  EXPECT_EQ(first.find("LONG~"), 17u) << first;
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), first + "\n");
+
+  EXPECT_EQ(Probe({"env", "PATH"}, {{"PATH", host_path}, {"DOSPATH", "A:\\X;B:\\"}}).out,
+            "[A:\\X;B:\\]\n");
+}
+
+TEST_F(HostLayerTest, TmpIsSuppliedOnlyWhenTheHostHasNone) {
+  tmp_.MakeDir("work");
+  EXPECT_EQ(Probe({"env", "TMP"}, {{"TMPDIR", tmp_.Path("work")}}).out, "[C:\\WORK]\n");
+  EXPECT_EQ(Probe({"env", "tmp"}, {{"TMP", ""}, {"TMPDIR", tmp_.Path("work")}}).out, "[]\n");
+  EXPECT_EQ(Probe({"env", "Tmp", "env", "NONE"}, {{"tmp", "D:\\T"}}).out, "[D:\\T]\n[]\n");
+}
+
+TEST_F(HostLayerTest, ProgramRunsGiveTheirCodesAndConvertDrivePaths) {
+  tmp_.Write("bin/showargs", "#!/bin/sh\npwd\nfor a in \"$@\"; do echo \"<$a>\"; done\n");
+  chmod(tmp_.Path("bin/showargs").c_str(), 0755);
+  tmp_.Write("bin/noexec", "#!/bin/sh\n");
+  tmp_.Write("bin/text", "just text\n");
+  chmod(tmp_.Path("bin/text").c_str(), 0755);
+  tmp_.MakeDir("new");
+  tmp_.MakeDir("temp/$pixo$");
+  tmp_.Write("new/cat.lzh", "");
+  RunResult r = Probe({"cd",
+                       "NEW",
+                       "run",
+                       "C:\\BIN\\SHOWARGS",
+                       "e -n2 C:\\NEW\\CAT.LZH C:\\TEMP\\$PIXO$\\",
+                       "run",
+                       "C:\\BIN\\SHOWARGS",
+                       "e C:\\TEMP\\$pixo$\\ C:\\NEW\\CAT.ZIP>null",
+                       "run",
+                       "C:\\BIN\\MISSING",
+                       "",
+                       "run",
+                       "C:\\NOPE\\X",
+                       "",
+                       "run",
+                       "C:\\BIN\\NOEXEC",
+                       "",
+                       "run",
+                       "C:\\BIN\\TEXT",
+                       "",
+                       "run",
+                       "C:\\BIN",
+                       ""});
+  std::string t = tmp_.Path();
+  EXPECT_EQ(r.out, "0\n" + t + "/new\n<e>\n<-n2>\n<" + t + "/new/cat.lzh>\n<" + t +
+                       "/temp/$pixo$/>\n0\n" + t + "/new\n<e>\n<" + t + "/temp/$pixo$/>\n<" + t +
+                       "/new/CAT.ZIP>null>\n0\n2\n3\n5\n11\n5\n");
+}
+
+TEST_F(HostLayerTest, ProgramPathIsTheRealPathOfTheBinary) {
+  std::string real = InstallProgram("dosprobe", tmp_.Path("prog"));
+  tmp_.MakeDir("links");
+  ASSERT_EQ(symlink(real.c_str(), tmp_.Path("links/probe").c_str()), 0);
+  RunOptions o;
+  o.args = {"arg", "0", "arg", "1"};
+  o.env = BaseEnv("C=" + tmp_.Path());
+  o.cwd = tmp_.Path();
+  EXPECT_EQ(Execute(tmp_.Path("links/probe"), o).out, "C:\\PROG\\DOSPROBE\narg\n");
+}
+
+TEST_F(HostLayerTest, ArgumentsAreConvertedToShiftJis) {
+  std::vector<std::string> args = {"arghex", "4", "skip", "\xe7\x8c\xab"};
+  EXPECT_EQ(Probe(args, {{"LC_ALL", "C.UTF-8"}}).out, "94 4C \n");
+  EXPECT_EQ(Probe(args).out, "E7 8C AB \n");
+}
+
+TEST_F(HostLayerTest, StandardOutputConvertsShiftJisUnderUtf8Only) {
+  // "a" in hiragana, split over two writes; 0x80 is no Shift-JIS and passes.
+  std::vector<std::string> args = {"out", "%82", "out", "%A0%80", "out", "%82"};
+  EXPECT_EQ(Probe(args, {{"LC_ALL", "C.UTF-8"}}).out, "\xe3\x81\x82\x80\x82");
+  EXPECT_EQ(Probe(args).out, "\x82\xa0\x80\x82");
+}
+
+TEST_F(HostLayerTest, PipedKeysEndInCtrlC) {
+  EXPECT_EQ(Probe({"keys", "5"}, {}, std::string("a\x7f\x1b[Ab\r", 7)).out, "97 8 98 13 3\n");
+  EXPECT_EQ(Probe({"keys", "2"}, {}, std::string("\x1bOPz", 4)).out, "122 3\n");
+}
+
+TEST_F(HostLayerTest, KeysOnATerminalAreRawAndTheModeComesBack) {
+  RunOptions o;
+  o.args = {"keys", "5"};
+  o.env = BaseEnv("C=" + tmp_.Path());
+  o.cwd = tmp_.Path();
+  // Ctrl-C is a key in raw mode, not a signal; an arrow key is dropped whole.
+  PtyResult r = ExecuteInPty("dosprobe", o, {"a", "\x7f", "\x1b[A", "q", "\r", "\x03"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.mode_restored);
+  // No echo: the only bytes on the screen are the answer.
+  EXPECT_EQ(r.screen, "97 8 113 13 3\r\n");
+}
+
+TEST_F(HostLayerTest, ConsoleOutputGoesToTheTerminalNotStandardOutput) {
+  RunOptions o;
+  o.args = {"-c", BinPath("dosprobe") + " con DIRECT out piped > " + tmp_.Path("stdout.txt")};
+  o.env = BaseEnv("C=" + tmp_.Path());
+  o.cwd = tmp_.Path();
+  PtyResult r = ExecuteInPty("/bin/sh", o, {});
+  EXPECT_EQ(r.screen, "DIRECT");
+  EXPECT_EQ(tmp_.Read("stdout.txt"), "piped");
+  // Without a terminal the bytes are dropped.
+  o.args = {"con", "DIRECT", "out", "piped"};
+  EXPECT_EQ(Execute("dosprobe", o).out, "piped");
+}
+
+TEST_F(HostLayerTest, FatalSignalRemovesOpenCreatedFilesAndEndsWith128PlusSignal) {
+  std::string probe = BinPath("dosprobe");
+  std::string script = probe +
+                       " hold C:\\PART.TMP > out.txt & p=$!\n"
+                       "while ! grep -q holding out.txt 2>/dev/null; do sleep 0.01; done\n"
+                       "kill -TERM $p; wait $p; echo $?\n";
+  RunOptions o;
+  o.args = {"-c", script};
+  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
+  o.cwd = tmp_.Path();
+  RunResult r = Execute("/bin/sh", o);
+  EXPECT_EQ(r.out, "143\n");
+  EXPECT_FALSE(tmp_.Exists("PART.TMP"));
+}
+
+TEST_F(HostLayerTest, FatalSignalDuringAKeyReadRestoresTheTerminal) {
+  // Kills the probe once it has put the terminal into raw mode.
+  std::string script =
+      "(while stty -a </dev/tty | grep -q ' icanon'; do sleep 0.01; done; kill -TERM $$) &\n"
+      "exec " +
+      BinPath("dosprobe") + " keys 1\n";
+  RunOptions o;
+  o.args = {"-c", script};
+  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
+  o.cwd = tmp_.Path();
+  PtyResult r = ExecuteInPty("/bin/sh", o, {});
+  EXPECT_EQ(r.status, 143);
+  EXPECT_TRUE(r.mode_restored);
+}
+
+TEST_F(HostLayerTest, StartsOnTheDriveThatHoldsTheWorkingDirectory) {
+  tmp_.MakeDir("a/deep/dir");
+  tmp_.MakeDir("other");
+  RunOptions o;
+  o.args = {"pwd", "0", "pwd", "3", "pwd", "4", "cd", "D:", "pwd", "0", "write", "HERE.TXT", "h"};
+  o.env = BaseEnv("C=" + tmp_.Path() + ";D=" + tmp_.Path("a") + ";E=" + tmp_.Path("other"));
+  o.cwd = tmp_.Path("a/deep/dir");
+  EXPECT_EQ(Execute("dosprobe", o).out,
+            "0 D:\\DEEP\\DIR\n0 C:\\\n0 D:\\DEEP\\DIR\n0\n0 D:\\DEEP\\DIR\n0\n");
+  EXPECT_TRUE(tmp_.Exists("a/deep/dir/HERE.TXT"));
+}
+
+}  // namespace
+}  // namespace pixo::e2e
