@@ -63,6 +63,13 @@ void CopyWithCompanions(RunState& rs) {
   }
 }
 
+// Batch mode always files below an author directory. Filer mode does when
+// -n has named an author: the directory is made there too, rather than the
+// copy failing on a directory nobody made.
+bool MakesAuthorDirectory(const RunState& rs) {
+  return !rs.FilerMode || (rs.AlwaysNormal && !rs.UserName.Empty());
+}
+
 }  // namespace
 
 void FileIntoDestination(RunState& rs) {
@@ -76,7 +83,7 @@ void FileIntoDestination(RunState& rs) {
     if (DestDirEndsWithBackslash(rs)) dest = rs.DestDir.Sub(1, rs.DestDir.Length() - 1);
     rs.dos->MakeDir(dest.View());
   }
-  if (!rs.FilerMode && !MakeAuthorDirectory(rs)) return;
+  if (MakesAuthorDirectory(rs) && !MakeAuthorDirectory(rs)) return;
   if (rs.SameCopy) {
     CopyWithCompanions(rs);
   } else {

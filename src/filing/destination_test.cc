@@ -145,6 +145,24 @@ TEST_F(FileIntoDestinationTest, FilerModeMakesNoAuthorDirectory) {
   EXPECT_FALSE(dos_->Exists("D:\\KEEP\\Mike"));
 }
 
+TEST_F(FileIntoDestinationTest, FilerModeWithAlwaysNormalMakesTheAuthorDirectory) {
+  struct Case {
+    const char* user;
+    const char* target;
+  };
+  // Before -n has classified anything the name is empty: straight into DestDir.
+  const Case cases[] = {{"Mike", "D:\\PICS\\Mike\\CAT.MAG"}, {"", "D:\\PICS\\CAT.MAG"}};
+  for (const Case& c : cases) {
+    SetUp();
+    rs_->FilerMode = true;
+    rs_->AlwaysNormal = true;
+    rs_->UserName = c.user;
+    EXPECT_EQ(Run(FileIntoDestination), -1) << c.user;
+    EXPECT_EQ(dos_->StdOut(), "file copying now!\n\n");
+    EXPECT_EQ(dos_->Contents(c.target), "meow") << c.target;
+  }
+}
+
 TEST_F(FileIntoDestinationTest, CompanionsOfTheSameBaseNameGoAlong) {
   dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
   dos_->AddFile("A:\\NEW\\CAT.TXT", "text", 0x21);
