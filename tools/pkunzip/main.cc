@@ -1,0 +1,24 @@
+// PKUNZIP.EXE: the ZIP archiver that pixo runs to unpack an archive into its
+// work directory.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pkunzip_command.h"
+#include "report.h"
+#include "zip_archive.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  pkunzip::Command command = pkunzip::ParseCommand(args);
+  if (command.action == pkunzip::Action::kHelp) {
+    std::fputs(pkunzip::kHelpText, stdout);
+    return 0;
+  }
+  if (!command.error.empty()) {
+    archive_common::Report("PKUNZIP.EXE", "", command.error);
+    std::fputs(pkunzip::kHelpText, stderr);
+    return 2;
+  }
+  return pkunzip::RunCommand(command);
+}

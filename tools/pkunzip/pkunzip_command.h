@@ -1,0 +1,28 @@
+/// The command line of PKUNZIP.EXE. pixo runs `e DESTDIR/ ARCHIVE>null`: the
+/// word ending in '/' is the destination, the other the archive, and the
+/// text from a '>' on (a redirection no shell performed) is dropped, which
+/// also silences the per-file lines. The ordinary order
+/// `[options] ARCHIVE [DESTDIR/]` works too; -t tests, -v (or -l) lists,
+/// other options are ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pkunzip {
+
+enum class Action { kHelp, kExtract, kList, kTest };
+
+struct Command {
+  Action action = Action::kExtract;
+  std::string archive;
+  std::string destination;  // empty: the current directory
+  bool quiet = false;
+  std::string error;  // set when the command line is wrong
+};
+
+Command ParseCommand(const std::vector<std::string>& args);
+
+extern const char kHelpText[];
+
+}  // namespace pkunzip

@@ -1,0 +1,62 @@
+#include "pkunzip_command.h"
+
+#include <gtest/gtest.h>
+
+namespace pkunzip {
+namespace {
+
+struct CommandCase {
+  std::vector<std::string> args;
+  Action action;
+  const char* archive;
+  const char* destination;
+  bool quiet;
+  bool error;
+};
+
+class ParseCommandTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(ParseCommandTest, ReadsTheCommandLine) {
+  const CommandCase& c = GetParam();
+  Command got = ParseCommand(c.args);
+  EXPECT_EQ(!got.error.empty(), c.error) << got.error;
+  if (c.error) return;
+  EXPECT_EQ(got.action, c.action);
+  EXPECT_EQ(got.archive, c.archive);
+  EXPECT_EQ(got.destination, c.destination);
+  EXPECT_EQ(got.quiet, c.quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseCommandTest,
+    testing::Values(
+        // The tail pixo gives: e WORKDIR\ ARCHIVE>null, the path converted by the host.
+        CommandCase{{"e", "/tmp/$pixo$/", "/a/new/CAT.ZIP>null"},
+                    Action::kExtract,
+                    "/a/new/CAT.ZIP",
+                    "/tmp/$pixo$/",
+                    true,
+                    false},
+        // Whatever follows the '>' is dropped, words after it too.
+        CommandCase{
+            {"e", "/w/", "CAT.ZIP>null", "more"}, Action::kExtract, "CAT.ZIP", "/w/", true, false},
+        CommandCase{
+            {"e", "/w/", "CAT.ZIP", ">null"}, Action::kExtract, "CAT.ZIP", "/w/", true, false},
+        CommandCase{{"-o", "CAT.ZIP", "/w/"}, Action::kExtract, "CAT.ZIP", "/w/", false, false},
+        CommandCase{{"CAT.ZIP", "out"}, Action::kExtract, "CAT.ZIP", "out", false, false},
+        CommandCase{{"CAT.ZIP"}, Action::kExtract, "CAT.ZIP", "", false, false},
+        // A single word is the archive even when it is called "e".
+        CommandCase{{"e"}, Action::kExtract, "e", "", false, false},
+        CommandCase{{"-v", "CAT.ZIP"}, Action::kList, "CAT.ZIP", "", false, false},
+        CommandCase{{"t", "CAT.ZIP"}, Action::kTest, "CAT.ZIP", "", false, false},
+        CommandCase{{"-t", "CAT.ZIP", "out/"}, Action::kTest, "", "", false, true},
+        CommandCase{{"a", "b", "c"}, Action::kExtract, "", "", false, true},
+        CommandCase{{}, Action::kExtract, "", "", false, true},
+        CommandCase{{"-x"}, Action::kExtract, "", "", false, true}));
+
+TEST(ParseCommandTest, HelpWins) {
+  EXPECT_EQ(ParseCommand({"a.zip", "--help"}).action, Action::kHelp);
+}
+
+}  // namespace
+}  // namespace pkunzip

@@ -1,0 +1,159 @@
+#include "zip_archive.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "destination.h"
+#include "entry_name.h"
+#include "legacy.h"
+#include "report.h"
+#include "zip_member_reader.h"
+
+namespace pkunzip {
+
+namespace {
+
+constexpr char kProgram[] = "PKUNZIP.EXE";
+constexpr uint8_t kMadeOnUnix = 3;
+
+enum class Kind { kFile, kDirectory, kLink, kSpecial };
+
+Kind KindOf(const ZipMember& m) {
+  if (!m.name.empty() && (m.name.back() == '/' || m.name.back() == '\\')) {
+    return Kind::kDirectory;
+  }
+  if (m.made_by_system == kMadeOnUnix) {
+    unsigned type = (m.external_attributes >> 16) & 0170000;
+    if (type == 0040000) return Kind::kDirectory;
+    if (type == 0120000) return Kind::kLink;
+    // A FIFO mode is what zip records for data it read from a pipe ("-"):
+    // that is a file's data. Devices and sockets hold none.
+    if (type != 0 && type != 0100000 && type != 0010000) return Kind::kSpecial;
+  }
+  if (m.external_attributes & 0x10) return Kind::kDirectory;  // the DOS directory bit
+  return Kind::kFile;
+}
+
+std::optional<int64_t> UnixTime(uint32_t dos) {
+  std::tm tm{};
+  tm.tm_year = static_cast<int>((dos >> 25) & 0x7f) + 80;
+  tm.tm_mon = static_cast<int>((dos >> 21) & 0x0f) - 1;
+  tm.tm_mday = static_cast<int>((dos >> 16) & 0x1f);
+  tm.tm_hour = static_cast<int>((dos >> 11) & 0x1f);
+  tm.tm_min = static_cast<int>((dos >> 5) & 0x3f);
+  tm.tm_sec = static_cast<int>((dos & 0x1f) * 2);
+  tm.tm_isdst = -1;
+  if (tm.tm_mon < 0 || tm.tm_mday == 0) return std::nullopt;
+  time_t t = mktime(&tm);
+  if (t == static_cast<time_t>(-1)) return std::nullopt;
+  return t;
+}
+
+// Decodes a member by the road its method takes; each block goes to sink.
+bool Decode(const std::string& path, const ZipMember& m,
+            const std::function<bool(const void*, size_t, std::string*)>& sink,
+            std::string* error) {
+  if (!IsLegacyMethod(m.method)) return DecodeMember(path, m, sink, error);
+  std::vector<uint8_t> data;
+  if (!DecodeLegacyMember(path, m, &data, error)) return false;
+  return data.empty() || sink(data.data(), data.size(), error);
+}
+
+void PrintListLine(const ZipMember& m, const std::string& shown) {
+  char when[32] = "";
+  std::optional<int64_t> t = UnixTime(m.dos_date_time);
+  if (t) {
+    time_t tt = static_cast<time_t>(*t);
+    std::tm tm{};
+    if (localtime_r(&tt, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
+  }
+  std::printf("%10llu %10llu %5u %16s  %s\n", static_cast<unsigned long long>(m.size),
+              static_cast<unsigned long long>(m.compressed_size), m.method, when, shown.c_str());
+}
+
+}  // namespace
+
+int RunCommand(const Command& c) {
+  struct stat st;
+  if (stat(c.archive.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    archive_common::Report(kProgram, c.archive, "cannot open: no such file");
+    return 2;
+  }
+  std::vector<ZipMember> members;
+  std::string error;
+  if (!ReadZipDirectory(c.archive, &members, &error)) {
+    archive_common::Report(kProgram, c.archive, error);
+    return 2;
+  }
+  archive_common::Destination dest;
+  if (c.action == Action::kExtract &&
+      !dest.Open(c.destination.empty() ? "." : c.destination, &error)) {
+    archive_common::Report(kProgram, "", error);
+    return 2;
+  }
+
+  bool failed = false;
+  uint64_t total_size = 0;
+  for (const ZipMember& m : members) {
+    std::string shown = archive_common::ShownName(m.name, m.utf8_name);
+    Kind kind = KindOf(m);
+    if (c.action == Action::kList) {
+      PrintListLine(m, shown);
+      total_size += m.size;
+      continue;
+    }
+    if (kind != Kind::kFile) continue;  // only files are extracted or tested
+
+    archive_common::EntryName name = archive_common::FlatEntryName(m.name, m.utf8_name);
+    if (c.action == Action::kExtract && !name.usable) {
+      archive_common::Report(kProgram, shown, "not extracted: " + name.problem);
+      failed = true;
+      continue;
+    }
+    if (m.flags & 0x0001) {
+      archive_common::Report(kProgram, shown,
+                             "encrypted member: not extracted (no password support)");
+      failed = true;
+      continue;
+    }
+    if (c.action == Action::kTest) {
+      auto discard = [](const void*, size_t, std::string*) { return true; };
+      if (!Decode(c.archive, m, discard, &error)) {
+        archive_common::Report(kProgram, shown, error);
+        failed = true;
+      } else if (!c.quiet) {
+        std::printf("%s - OK\n", shown.c_str());
+      }
+      continue;
+    }
+    if (name.stored_path_leaves) {
+      archive_common::Report(
+          kProgram, shown,
+          "stored path leads out of the destination; extracted as " + name.host_name);
+    }
+    archive_common::EntryFile file(dest);
+    auto write = [&file](const void* data, size_t size, std::string* why) {
+      return file.Write(data, size, why);
+    };
+    if (!file.Create(&error) || !Decode(c.archive, m, write, &error) ||
+        !file.Commit(name.host_name, UnixTime(m.dos_date_time), &error)) {
+      archive_common::Report(kProgram, shown, error);
+      failed = true;
+      continue;
+    }
+    if (!c.quiet) std::printf("%s - extracted\n", name.host_name.c_str());
+  }
+  if (c.action == Action::kList) {
+    std::printf("%zu members, %llu bytes\n", members.size(),
+                static_cast<unsigned long long>(total_size));
+  }
+  return failed ? 1 : 0;
+}
+
+}  // namespace pkunzip
