@@ -349,12 +349,7 @@ class HostDos : public Dos {
   // current directory is the rest of that path.
   void StartInWorkingDirectory() {
     char cwd[PATH_MAX];
-    std::string dos;
-    if (getcwd(cwd, sizeof cwd) && fs_.HostToDos(cwd, &dos)) {
-      fs_.drives.current_drive = dos[0];
-      fs_.drives.At(dos[0]).current = dos.size() > 3 ? dos.substr(3) : "";
-      return;
-    }
+    if (getcwd(cwd, sizeof cwd) && fs_.StartIn(cwd)) return;
     // Outside every drive: the first mapped drive at its root.
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       if (fs_.drives.Mapped(letter)) {

@@ -158,6 +158,14 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
   return r;
 }
 
+bool HostFs::StartIn(std::string_view host_dir) {
+  std::string dos;
+  if (!HostToDos(host_dir, &dos)) return false;
+  drives.current_drive = dos[0];
+  drives.At(dos[0]).current = dos.size() > 3 ? dos.substr(3) : "";
+  return true;
+}
+
 bool HostFs::HostToDos(std::string_view host_path, std::string* dos, bool allow_missing) {
   std::string rest;
   char drive = drives.DriveOf(host_path, &rest);
@@ -182,6 +190,10 @@ bool HostFs::HostToDos(std::string_view host_path, std::string* dos, bool allow_
     }
     std::string sjis;
     if (!allow_missing || !HostNameToSjis(comp, &sjis) || !IsValidDosName(sjis)) return false;
+    // Something the DOS side cannot see (a FIFO, a dangling link) is not
+    // missing: it has no DOS name at all.
+    struct stat st;
+    if (!missing && lstat(JoinHost(dir, comp).c_str(), &st) == 0) return false;
     missing = true;
     out += "\\" + std::string(DosUpperName(sjis).View());
   }

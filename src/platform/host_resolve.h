@@ -38,6 +38,10 @@ class HostFs {
   /// taken upper-cased. False when no drive holds the path.
   bool HostToDos(std::string_view host_path, std::string* dos, bool allow_missing = false);
 
+  /// Makes the drive that holds the host directory current, with the rest
+  /// of the path as its current directory; false when no drive holds it.
+  bool StartIn(std::string_view host_dir);
+
   /// The entry of host_dir that shows the short name of an 8.3 name;
   /// false when none.
   bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry);
