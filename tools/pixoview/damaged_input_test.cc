@@ -1,0 +1,75 @@
+// Damaged copies of every shared image: the decoders must refuse them with a
+// reason or, where the damage leaves a well-formed file, decode it; never
+// read out of bounds (the tests run under the sanitizers).
+
+#include <gtest/gtest.h>
+
+#include "decode_image.h"
+#include "test_images.h"
+
+namespace pixoview {
+namespace {
+
+const char* const kImages[] = {"PAT16.MAG",   "PAT256.MAG",  "PC98VN.MAG",    "SJISUSR.MAG",
+                               "SMALL40.MAG", "SMALL64.MAG", "pc98vn_e004.pi"};
+
+// The last cut leaves 8 bytes off: a PI stream may end a byte or so before
+// its file does, and a cut into that padding leaves the picture whole.
+std::vector<size_t> CutLengths(size_t size) {
+  return {0, 1, 2, 7, 40, 100, size / 4, size / 2, size - 64, size - 8};
+}
+
+TEST(DamagedInputTest, EveryImageCutShortIsRefused) {
+  for (const char* name : kImages) {
+    const auto file = test::ReadFileBytes(test::SharedImage(name));
+    ASSERT_GT(file.size(), 200u) << name;
+    for (size_t length : CutLengths(file.size())) {
+      Image img;
+      std::string error;
+      EXPECT_FALSE(DecodeImage(std::span(file.data(), length), &img, &error))
+          << name << " cut to " << length;
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(DamagedInputTest, FlippedBytesAreRefusedOrDecodeWithinBounds) {
+  for (const char* name : kImages) {
+    const auto original = test::ReadFileBytes(test::SharedImage(name));
+    for (size_t at = 0; at < original.size(); at += 1 + original.size() / 60) {
+      for (uint8_t mask : {uint8_t{0x01}, uint8_t{0xFF}}) {
+        auto file = original;
+        file[at] ^= mask;
+        Image img;
+        std::string error;
+        if (DecodeImage(file, &img, &error)) {
+          EXPECT_EQ(img.pixels.size(), static_cast<size_t>(img.width) * img.height);
+          for (uint8_t px : img.pixels) ASSERT_LT(px, img.colors) << name << " at " << at;
+        } else {
+          EXPECT_FALSE(error.empty()) << name << " at " << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(DamagedInputTest, FlippedSignatureOrSizeFieldsAreRefused) {
+  struct Case {
+    const char* name;
+    size_t at;
+  };
+  // Signatures; the MAG area offsets (binary header at 72 in PAT16); the PI
+  // plane count.
+  for (const Case c : {Case{"PAT16.MAG", 0}, Case{"PAT16.MAG", 5}, Case{"PAT16.MAG", 72 + 27},
+                       Case{"PAT16.MAG", 72 + 31}, Case{"PAT16.MAG", 72 + 19},
+                       Case{"pc98vn_e004.pi", 1}, Case{"pc98vn_e004.pi", 7}}) {
+    auto file = test::ReadFileBytes(test::SharedImage(c.name));
+    file[c.at] ^= 0xFF;
+    Image img;
+    std::string error;
+    EXPECT_FALSE(DecodeImage(file, &img, &error)) << c.name << " at " << c.at;
+  }
+}
+
+}  // namespace
+}  // namespace pixoview
