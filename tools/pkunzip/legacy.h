@@ -18,9 +18,9 @@ struct ZipMember {
   uint32_t crc32 = 0;
   uint64_t compressed_size = 0;
   uint64_t size = 0;
-  uint64_t local_header_offset = 0;
-  uint32_t dos_date_time = 0;  // date << 16 | time
-  uint8_t made_by_system = 0;  // high byte of "version made by"
+  uint64_t local_header_offset = 0;  // in the file, past any stub in front of the archive
+  uint32_t dos_date_time = 0;        // date << 16 | time
+  uint8_t made_by_system = 0;        // high byte of "version made by"
   uint32_t external_attributes = 0;
 };
 
