@@ -1,0 +1,38 @@
+#include "platform/host_attr.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace pixo {
+namespace {
+
+time_t Local(int year, int mon, int day, int h, int m, int s) {
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = mon - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+TEST(DosTimeTest, PacksLocalTimeAndUnpacksItAgain) {
+  time_t t = Local(2024, 6, 15, 12, 34, 56);
+  uint32_t packed = PackDosTime(t);
+  EXPECT_EQ(packed, (44u << 25 | 6u << 21 | 15u << 16) | (12u << 11 | 34u << 5 | 28u));
+  EXPECT_EQ(UnpackDosTime(packed), t);
+  // Odd seconds are lost: DOS keeps two-second steps.
+  EXPECT_EQ(UnpackDosTime(PackDosTime(t + 1)), t);
+}
+
+TEST(DosTimeTest, TimesBefore1980ReadAsItsFirstSecond) {
+  EXPECT_EQ(PackDosTime(Local(1979, 12, 31, 23, 59, 58)), 0x00210000u);
+  EXPECT_EQ(PackDosTime(0), 0x00210000u);
+  EXPECT_EQ(PackDosTime(Local(1980, 1, 1, 0, 0, 0)), 0x00210000u);
+}
+
+}  // namespace
+}  // namespace pixo

@@ -1,0 +1,108 @@
+#include "platform/host_dir_cache.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_name.h"
+
+namespace pixo {
+namespace {
+
+std::string ShortOf(const std::vector<HostEntry>& entries, const std::string& host) {
+  for (const HostEntry& e : entries) {
+    if (e.host == host) return e.short_name;
+  }
+  return "(missing)";
+}
+
+TEST(AssignShortNamesTest, ValidNamesKeepTheirUpperCaseForm) {
+  std::vector<HostEntry> in = {
+      {"readme.txt", "", false}, {"Tama", "", true}, {"\xe7\x8c\xab.mag", "", false}};
+  std::vector<HostEntry> out = AssignShortNames(in);
+  EXPECT_EQ(ShortOf(out, "readme.txt"), "README.TXT");
+  EXPECT_EQ(ShortOf(out, "Tama"), "TAMA");
+  EXPECT_EQ(ShortOf(out, "\xe7\x8c\xab.mag"), "\x94\x4c.MAG");
+}
+
+TEST(AssignShortNamesTest, OtherNamesGetValidMangledNames) {
+  const char* names[] = {
+      "A Portrait.jpeg", "two.dots.mag", ".profile",     "with space", "\xff\xfe.bin",
+      "cat.mag",         "CAT.MAG",      "verylongname", "x[1].mag",   "."};
+  std::vector<HostEntry> in;
+  for (const char* n : names) in.push_back({n, "", false});
+  std::vector<HostEntry> out = AssignShortNames(in);
+  EXPECT_EQ(ShortOf(out, "CAT.MAG"), "CAT.MAG");  // first in host byte order
+  for (const char* n : names) {
+    std::string s = ShortOf(out, n);
+    EXPECT_TRUE(IsValidDosName(s)) << n << " -> " << s;
+    if (std::string(n) != "CAT.MAG") {
+      EXPECT_NE(s.find('~'), std::string::npos) << n << " -> " << s;
+    }
+  }
+  EXPECT_EQ(ShortOf(out, "A Portrait.jpeg").substr(0, 5), "APOR~");
+  EXPECT_EQ(ShortOf(out, "A Portrait.jpeg").substr(8), ".JPE");
+  EXPECT_EQ(ShortOf(out, "cat.mag").substr(0, 4), "CAT~");
+  // Sorted by short name, all distinct.
+  for (size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i - 1].short_name, out[i].short_name);
+}
+
+TEST(AssignShortNamesTest, NamesDoNotDependOnTheReadingOrder) {
+  std::vector<HostEntry> in = {
+      {"b long name", "", false}, {"cat.mag", "", false}, {"CAT.MAG", "", false}};
+  std::vector<HostEntry> reversed(in.rbegin(), in.rend());
+  std::vector<HostEntry> a = AssignShortNames(in), b = AssignShortNames(reversed);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].host, b[i].host);
+    EXPECT_EQ(a[i].short_name, b[i].short_name);
+  }
+}
+
+TEST(AssignShortNamesTest, MangledNameNeverTakesAPlainOne) {
+  // Find what "a long name" mangles to, then make a plain entry of that name.
+  std::string mangled = AssignShortNames({{"a long name", "", false}})[0].short_name;
+  std::vector<HostEntry> out = AssignShortNames({{"a long name", "", false}, {mangled, "", false}});
+  EXPECT_EQ(ShortOf(out, mangled), mangled);
+  EXPECT_NE(ShortOf(out, "a long name"), mangled);
+  EXPECT_TRUE(IsValidDosName(ShortOf(out, "a long name")));
+}
+
+class DirCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pixo-cache-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
+  std::string dir_;
+};
+
+TEST_F(DirCacheTest, ListingIsReadOnceWhileTheDirectoryStaysTheSame) {
+  Touch("a.txt");
+  DirCache cache;
+  for (int i = 0; i < 5; ++i) EXPECT_NE(cache.FindShort(dir_, "A.TXT"), nullptr);
+  EXPECT_EQ(cache.FindShort(dir_, "B.TXT"), nullptr);
+  EXPECT_EQ(cache.Reads(), 1);
+}
+
+TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
+  DirCache cache;
+  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  Touch("new.txt");  // changes the directory's modification time
+  ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT")->host, "new.txt");
+  EXPECT_EQ(cache.FindHost(dir_, "new.txt")->short_name, "NEW.TXT");
+  int reads = cache.Reads();
+  cache.Changed(dir_);
+  cache.FindShort(dir_, "NEW.TXT");
+  EXPECT_EQ(cache.Reads(), reads + 1);
+}
+
+}  // namespace
+}  // namespace pixo
