@@ -66,6 +66,30 @@ std::string CaseName(const testing::TestParamInfo<ArchiveCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(RealArchives, LegacyArchiveTest, testing::ValuesIn(kArchives), CaseName);
 
+TEST(DecodeLegacyMemberTest, RefusesEncryptedOtherMethodsAndMissingFiles) {
+  std::string path = DataPath("commonscompress_SHRUNK.ZIP");
+  std::vector<ZipMember> members;
+  std::string error;
+  ASSERT_TRUE(ReadZipDirectory(path, &members, &error)) << error;
+  std::vector<uint8_t> out;
+  ZipMember encrypted = members[0];
+  encrypted.flags |= 1;
+  EXPECT_FALSE(DecodeLegacyMember(path, encrypted, &out, &error));
+  EXPECT_EQ(error, "encrypted member");
+  ZipMember deflated = members[0];
+  deflated.method = 8;
+  EXPECT_FALSE(DecodeLegacyMember(path, deflated, &out, &error));
+  EXPECT_EQ(error, "not a legacy compression method");
+  ZipMember wrong_crc = members[0];
+  wrong_crc.crc32 ^= 1;
+  EXPECT_FALSE(DecodeLegacyMember(path, wrong_crc, &out, &error));
+  EXPECT_EQ(error, "CRC-32 mismatch");
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(DecodeLegacyMember(path + ".missing", members[0], &out, &error));
+  EXPECT_FALSE(ReadZipDirectory(path + ".missing", &members, &error));
+  EXPECT_FALSE(error.empty());
+}
+
 // Damaged copies of the real archives: a member whose compressed data is cut
 // short never decodes, and a member with a flipped byte either fails with a
 // reason or (a flip in unused trailing bits) still gives its exact bytes.
