@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/run.h"
+#include "testing/zip_writer.h"
 
 namespace pkunzip {
 namespace {
@@ -19,6 +20,8 @@ using archivers_testing::RunOptions;
 using archivers_testing::RunProgram;
 using archivers_testing::RunResult;
 using archivers_testing::TempDir;
+using pkunzip_testing::MakeZip;
+using pkunzip_testing::ZipEntry;
 
 const std::string kPkunzip = PKUNZIP_PROGRAM;
 const std::string kData = std::string(ARCHIVERS_SHARED_DATA) + "/zip";
@@ -111,6 +114,83 @@ TEST(PkunzipTest, ShiftJisNamesBecomeUtf8WithTheirSeparatorByteIntact) {
   EXPECT_EQ(AllEntries(tmp.Path("work")),
             (std::vector<std::string>{"\xe4\xb8\x80\xe8\xa6\xa7\xe8\xa1\xa8.txt",
                                       "\xe6\xbc\xa2\xe5\xad\x97.txt"}));
+}
+
+TEST(PkunzipTest, UnicodePathFieldNamesTheFileWhenItBelongsToTheName) {
+  TempDir tmp;
+  RunResult r = Extract(kData + "/libarchive_zip_7075_utf8_paths.zip", tmp.Path("work"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto files = FlatFiles(tmp.Path("work"));
+  EXPECT_TRUE(files.count("File 1.txt"));
+  EXPECT_TRUE(files.count("File 4 - \xc3\xa5.txt"));  // "å" from the field
+  // Fields whose CRC does not match the stored name are not used.
+  EXPECT_FALSE(files.count("File 2 - \xc3\xb6.txt"));
+  EXPECT_EQ(files.size(), 4u);
+}
+
+TEST(PkunzipTest, PathsLeadingOutAreExtractedFlatInside) {
+  TempDir tmp;
+  std::string archive = tmp.Write(
+      "a.zip", MakeZip({{"../../EVIL.MAG", "e"}, {"/abs/X.PI", "x"}, {"C:\\DOS\\Y.MAG", "y"}}));
+  fs::create_directories(tmp.Path("run/work"));
+  RunResult r = Extract(archive, tmp.Path("run/work"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(AllEntries(tmp.Path("run")),
+            (std::vector<std::string>{"work", "work/EVIL.MAG", "work/X.PI", "work/Y.MAG"}));
+  EXPECT_EQ(r.err,
+            "PKUNZIP.EXE: ../../EVIL.MAG: stored path leads out of the destination; extracted "
+            "as EVIL.MAG\n"
+            "PKUNZIP.EXE: /abs/X.PI: stored path leads out of the destination; extracted as X.PI\n"
+            "PKUNZIP.EXE: C:\\DOS\\Y.MAG: stored path leads out of the destination; extracted "
+            "as Y.MAG\n");
+}
+
+TEST(PkunzipTest, NamesAreShiftJisUnlessFlaggedUtf8) {
+  TempDir tmp;
+  ZipEntry flagged{"DIR\\\xe8\xa1\xa8.MAG", "u"};
+  flagged.utf8 = true;
+  std::string archive = tmp.Write("a.zip", MakeZip({{"A\\\x95\x5c.PI", "s"}, flagged}));
+  RunResult r = Extract(archive, tmp.Path("work"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FlatFiles(tmp.Path("work")), (std::map<std::string, std::string>{
+                                             {"\xe8\xa1\xa8.MAG", "u"}, {"\xe8\xa1\xa8.PI", "s"}}));
+}
+
+TEST(PkunzipTest, LinksDevicesAndDirectoriesAreSkipped) {
+  TempDir tmp;
+  ZipEntry link{"LINK", "../../etc/passwd"};
+  link.unix_mode = 0120777;
+  ZipEntry device{"DEV", ""};
+  device.unix_mode = 0020644;
+  ZipEntry dir{"SUB", ""};
+  dir.unix_mode = 0040755;
+  ZipEntry dos_dir{"DOSDIR", ""};
+  dos_dir.dos_attributes = 0x10;
+  ZipEntry piped{"-", "from a pipe"};  // zip records the FIFO it read
+  piped.unix_mode = 0010600;
+  ZipEntry read_only{"RO.MAG", "ro"};
+  read_only.dos_attributes = 0x21;
+  std::string archive =
+      tmp.Write("a.zip", MakeZip({link, device, dir, dos_dir, piped, read_only, {"SUB/", ""}}));
+  RunResult r = Extract(archive, tmp.Path("work"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(AllEntries(tmp.Path("work")), (std::vector<std::string>{"-", "RO.MAG"}));
+  EXPECT_EQ(fs::status(tmp.Path("work/RO.MAG")).permissions() & fs::perms::owner_write,
+            fs::perms::owner_write);
+}
+
+TEST(PkunzipTest, RefusedAndEncryptedMembersFailAloneAndLaterNamesWin) {
+  TempDir tmp;
+  ZipEntry secret{"SECRET.MAG", "xx"};
+  secret.encrypted = true;
+  std::string archive = tmp.Write(
+      "a.zip", MakeZip({{"A/CAT.MAG", "one"}, {"..", "dots"}, secret, {"B/CAT.MAG", "two"}}));
+  RunResult r = Extract(archive, tmp.Path("work"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "PKUNZIP.EXE: ..: not extracted: name is not a file name\n"
+            "PKUNZIP.EXE: SECRET.MAG: encrypted member: not extracted (no password support)\n");
+  EXPECT_EQ(FlatFiles(tmp.Path("work")), (std::map<std::string, std::string>{{"CAT.MAG", "two"}}));
 }
 
 TEST(PkunzipTest, OrdinaryOrderPrintsALinePerFile) {

@@ -100,7 +100,13 @@ int RunCommand(const Command& c) {
 
   bool failed = false;
   uint64_t total_size = 0;
-  for (const ZipMember& m : members) {
+  for (ZipMember m : members) {
+    if (!m.utf8_name) {
+      if (std::optional<std::string> unicode = UnicodePathName(c.archive, m)) {
+        m.name = *unicode;
+        m.utf8_name = true;
+      }
+    }
     std::string shown = archive_common::ShownName(m.name, m.utf8_name);
     Kind kind = KindOf(m);
     if (c.action == Action::kList) {

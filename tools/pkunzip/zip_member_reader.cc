@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,7 +44,47 @@ la_ssize_t ReadMember(archive*, void* client, const void** out) {
   return static_cast<la_ssize_t>(n);
 }
 
+// The local header of member, its name and extra field included; the file
+// is left at the member's data.
+bool ReadLocalHeader(FILE* f, const ZipMember& member, std::vector<uint8_t>* header) {
+  uint8_t fixed[30];
+  if (fseeko(f, static_cast<off_t>(member.local_header_offset), SEEK_SET) != 0 ||
+      std::fread(fixed, 1, 30, f) != 30 || std::memcmp(fixed, "PK\x03\x04", 4) != 0) {
+    return false;
+  }
+  size_t variable = size_t{Get16(fixed + 26)} + Get16(fixed + 28);  // name and extra field
+  header->assign(fixed, fixed + 30);
+  header->resize(30 + variable);
+  return std::fread(header->data() + 30, 1, variable, f) == variable;
+}
+
 }  // namespace
+
+std::optional<std::string> UnicodePathName(const std::string& path, const ZipMember& member) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::vector<uint8_t> h;
+  bool ok = ReadLocalHeader(f, member, &h);
+  std::fclose(f);
+  if (!ok) return std::nullopt;
+  size_t at = 30 + Get16(h.data() + 26);
+  while (at + 4 <= h.size()) {
+    uint16_t tag = Get16(h.data() + at);
+    size_t size = Get16(h.data() + at + 2);
+    if (at + 4 + size > h.size()) break;
+    const uint8_t* field = h.data() + at + 4;
+    // Version 1, then the CRC-32 of the stored name it stands for: a name
+    // changed since by a tool that knew nothing of the field does not match.
+    if (tag == 0x7075 && size >= 5 && field[0] == 1) {
+      uint32_t crc = field[1] | field[2] << 8 | field[3] << 16 | uint32_t{field[4]} << 24;
+      const auto* stored = reinterpret_cast<const Bytef*>(member.name.data());
+      if (crc32(0, stored, static_cast<uInt>(member.name.size())) != crc) return std::nullopt;
+      return std::string(reinterpret_cast<const char*>(field + 5), size - 5);
+    }
+    at += 4 + size;
+  }
+  return std::nullopt;
+}
 
 bool DecodeMember(const std::string& path, const ZipMember& member,
                   const std::function<bool(const void*, size_t, std::string*)>& sink,
@@ -55,16 +96,7 @@ bool DecodeMember(const std::string& path, const ZipMember& member,
   }
   MemberStream s;
   s.file = f;
-  uint8_t fixed[30];
-  bool ok = fseeko(f, static_cast<off_t>(member.local_header_offset), SEEK_SET) == 0 &&
-            std::fread(fixed, 1, 30, f) == 30 && std::memcmp(fixed, "PK\x03\x04", 4) == 0;
-  if (ok) {
-    size_t variable = size_t{Get16(fixed + 26)} + Get16(fixed + 28);  // name and extra field
-    s.header.assign(fixed, fixed + 30);
-    s.header.resize(30 + variable);
-    ok = std::fread(s.header.data() + 30, 1, variable, f) == variable;
-  }
-  if (!ok) {
+  if (!ReadLocalHeader(f, member, &s.header)) {
     std::fclose(f);
     *error = "damaged entry: no local header where the directory says";
     return false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "legacy.h"
@@ -18,5 +19,9 @@ namespace pkunzip {
 bool DecodeMember(const std::string& path, const ZipMember& member,
                   const std::function<bool(const void*, size_t, std::string*)>& sink,
                   std::string* error);
+
+/// The UTF-8 name of member's Unicode path field (0x7075), when it has one
+/// that belongs to its stored name.
+std::optional<std::string> UnicodePathName(const std::string& path, const ZipMember& member);
 
 }  // namespace pkunzip
