@@ -1,0 +1,19 @@
+// Feeds arbitrary bytes to the PI decoder: it must refuse or decode them
+// without reading out of bounds or allocating past its limits.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "decode_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pixoview::Image image;
+  std::string error;
+  if (pixoview::DecodePi(std::span(data, size), &image, &error)) {
+    for (uint8_t px : image.pixels)
+      if (px >= image.colors) __builtin_trap();
+  }
+  return 0;
+}
