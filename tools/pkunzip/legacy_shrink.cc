@@ -120,6 +120,8 @@ bool Unshrink(std::span<const uint8_t> data, uint64_t size, std::vector<uint8_t>
         *error = "shrunk data uses an undefined code";
         return false;
       }
+      // A partial clear just before may have freed the previous code itself;
+      // the compressor still builds the new string on it, and so do we.
       int added = table.next_free;
       table.prefix[added] = static_cast<int16_t>(previous);
       table.last_byte[added] = first;
