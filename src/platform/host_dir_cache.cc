@@ -57,7 +57,7 @@ std::string Mangle(const std::string& host, uint32_t salt) {
   std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   std::string prefix = ShortPart(base, 4, converts);
-  if (prefix.empty()) prefix = "_";
+  if (prefix.empty()) prefix.assign(1, '_');
   uint32_t h = Fnv1a(host, salt) % (36u * 36u * 36u);
   const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string result = prefix + "~" + digits[h / 1296] + digits[h / 36 % 36] + digits[h % 36];

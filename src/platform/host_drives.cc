@@ -22,8 +22,8 @@ std::string WithoutTrailingSlashes(std::string dir) {
 
 void DriveMap::Parse(const char* spec, std::string* problems) {
   drives_[25].mapped = true;
-  drives_[25].root = "/";
-  drives_[25].real_root = "/";
+  drives_[25].root.assign(1, '/');
+  drives_[25].real_root.assign(1, '/');
   std::string_view rest = spec ? spec : "";
   while (!rest.empty()) {
     size_t end = rest.find(';');

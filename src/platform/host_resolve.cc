@@ -152,7 +152,8 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
         return r;
       }
       r.host_path = JoinHost(host, host_name);
-      r.dos_path += "\\" + std::string(DosUpperName(normal.View()).View());
+      r.dos_path += '\\';
+      r.dos_path += DosUpperName(normal.View()).View();
     }
   }
   return r;
@@ -195,7 +196,8 @@ bool HostFs::HostToDos(std::string_view host_path, std::string* dos, bool allow_
     struct stat st;
     if (!missing && lstat(JoinHost(dir, comp).c_str(), &st) == 0) return false;
     missing = true;
-    out += "\\" + std::string(DosUpperName(sjis).View());
+    out += '\\';
+    out += DosUpperName(sjis).View();
   }
   if (out.size() == 2) out += "\\";
   *dos = out;
