@@ -140,6 +140,16 @@ TEST(LhaTest, ShiftJisNamesKeepTheirCharacters) {
                                       "\xe8\xa1\xa8\xe3\x82\xa2.mag"}));
 }
 
+TEST(LhaTest, ShiftJisNamesOfLevelTwoHeadersKeepTheirCharacters) {
+  TempDir tmp;
+  LzhEntry entry{"\x95\x5c\x83\x41\\\x95\x5c\x83\x41.MAG", "image"};
+  entry.level = 2;
+  std::string archive = tmp.Write("a.lzh", MakeLzh({entry}));
+  RunResult r = Extract(archive, tmp.Path("work"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(AllEntries(tmp.Path("work")), std::vector<std::string>{"\xe8\xa1\xa8\xe3\x82\xa2.mag"});
+}
+
 TEST(LhaTest, LaterEntryOfTheSameNameWins) {
   TempDir tmp;
   std::string archive =

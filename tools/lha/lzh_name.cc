@@ -38,13 +38,29 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The name field of a level-0 or level-1 header, up to a NUL.
-std::string_view RawBaseName(const LHAFileHeader& h) {
-  if (h.header_level > 1 || h.raw_data == nullptr || h.raw_data_len < 22) return {};
-  size_t length = h.raw_data[21];
-  if (22 + length > h.raw_data_len) return {};
-  std::string_view name(reinterpret_cast<const char*>(h.raw_data) + 22, length);
-  return name.substr(0, name.find('\0'));
+// The name as the header stores it: the name field of a level-0 or level-1
+// header (up to a NUL), the file name extended header (type 1) of a level-2
+// one. Empty when there is none.
+std::string_view RawName(const LHAFileHeader& h) {
+  const uint8_t* raw = h.raw_data;
+  size_t size = raw ? h.raw_data_len : 0;
+  if (h.header_level <= 1) {
+    if (size < 22 || 22 + size_t{raw[21]} > size) return {};
+    std::string_view name(reinterpret_cast<const char*>(raw) + 22, raw[21]);
+    return name.substr(0, name.find('\0'));
+  }
+  if (h.header_level != 2 || size < 26) return {};
+  // Each extended header: its type, its data, then the next one's size.
+  size_t at = 26;
+  size_t length = raw[24] | raw[25] << 8;
+  while (length >= 3 && at + length <= size) {
+    if (raw[at] == 1)
+      return std::string_view(reinterpret_cast<const char*>(raw) + at + 1, length - 3);
+    size_t next = raw[at + length - 2] | raw[at + length - 1] << 8;
+    at += length;
+    length = next;
+  }
+  return {};
 }
 
 }  // namespace
@@ -62,7 +78,7 @@ std::string StoredName(const LHAFileHeader& header) {
     }
   }
 
-  std::string_view raw = RawBaseName(header);
+  std::string_view raw = RawName(header);
   std::string_view raw_last = raw.substr(LastComponentStart(raw));
   size_t last_start = LastComponentStart(full);
   std::string_view last = std::string_view(full).substr(last_start);
