@@ -1,0 +1,98 @@
+#include "collection.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "sample_files.h"
+#include "testing/lzh_writer.h"
+
+namespace samples {
+
+namespace {
+
+// Authors in Shift-JIS.
+const std::string kSakura = "\x82\xb3\x82\xad\x82\xe7";  // さくら (Sakura)
+const std::string kHanako = "\x82\xcd\x82\xc8\x82\xb1";  // はなこ (Hanako, in kana)
+const std::string kHanakoKanji = "\x89\xd4\x8e\x71";     // 花子 (Hanako, in kanji)
+const std::string kFutaro = "\x95\x97\x91\xbe\x98\x59";  // 風太郎 (Futaro)
+
+const char kReadme[] = "Sample pictures for pixo.\r\n";
+
+SampleFile Plain(const std::string& name, const std::string& data) {
+  SampleFile f;
+  f.name = name;
+  f.data = data;
+  return f;
+}
+
+SampleFile Zip(const std::string& name, const std::vector<ArchiveMember>& members) {
+  SampleFile f;
+  f.name = name;
+  f.zip_members = members;
+  return f;
+}
+
+std::string Lzh(const std::vector<ArchiveMember>& members) {
+  std::vector<lha_testing::LzhEntry> entries;
+  for (const ArchiveMember& m : members) entries.push_back({m.name, m.data});
+  return lha_testing::MakeLzh(entries);
+}
+
+}  // namespace
+
+std::vector<SampleFile> Collection() {
+  std::vector<SampleFile> files = {
+      // Plain images, one per author form the sort shows.
+      Plain("CAT.MAG", MagImage("Tama", "a cat on the roof", 1)),
+      Plain("NEKO.MAG", MagImage("neko", "sleeping", 2)),
+      Plain("YAMADA.MAG", MagImage("Taro Yamada", "long name, cut to 8 bytes", 3)),
+      Plain("HARU.MAG", MagImage(kSakura, "spring", 4)),
+      Plain("BLANK.MAG", MagImage("", "no author given", 5)),
+      Plain("HANA.PI", PiImage(kHanako, true, "flowers", 6)),
+      Plain("KURO.PI", PiImage("Kuro", true, "night", 7)),
+      Plain("NOTAG.PI", PiImage("", false, "no author tag", 8)),
+      Plain("WIND.FAR", FarImage(kFutaro, "wind")),
+      Plain("MOON.FAR", FarImage("Tama", "moon")),
+      // Archives: the image inside decides where the archive goes.
+      Plain("SAKURA.LZH",
+            Lzh({{"SAKURA.MAG", MagImage(kSakura, "cherry trees", 9)}, {"README.DOC", kReadme}})),
+      Plain("KITTEN.LZH", Lzh({{"KITTEN.PI", PiImage("tama", true, "kitten", 10)}})),
+      // A MAG and a PI: the MAG line comes first in pixo.def, so the MAG
+      // image decides the author.
+      Zip("HANAKO.ZIP", {{"FLOWER.PI", PiImage("Kuro", true, "night flower", 11)},
+                         {"FLOWER.MAG", MagImage(kHanakoKanji, "flower", 12)}}),
+      Zip("DOODLE.ZIP", {{"DOODLE.PI", PiImage("", false, "a doodle", 13)}}),
+  };
+  std::sort(files.begin(), files.end(),
+            [](const SampleFile& a, const SampleFile& b) { return a.name < b.name; });
+  return files;
+}
+
+std::string CollectionDef() {
+  return "; pixo.def for the sample collection\r\n"
+         "*MAG=PIXOVIEW.EXE\r\n"
+         "*PI=PIXOVIEW.EXE\r\n"
+         "; Tama, tama and neko draw for one circle: their files go to CATS.\r\n"
+         "CATS,Tama,tama,neko\r\n"
+         "; Hanako signs in kana or in kanji: both go to the kanji name.\r\n" +
+         kHanakoKanji + "," + kHanako + "\r\n";
+}
+
+bool WriteCollection(const std::string& dir, std::string* error) {
+  for (const SampleFile& f : Collection()) {
+    const std::string path = dir + "/" + f.name;
+    if (!f.zip_members.empty()) {
+      if (!WriteZip(path, f.zip_members, error)) return false;
+      continue;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(f.data.data(), static_cast<std::streamsize>(f.data.size()));
+    if (!out.flush()) {
+      *error = path + ": cannot be written";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace samples
