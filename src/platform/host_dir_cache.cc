@@ -18,6 +18,9 @@ namespace {
 // Listings kept at once; beyond that the cache starts afresh, which only
 // costs rereads.
 constexpr size_t kMaxListings = 256;
+// A listing read less than this after the directory's last change may miss
+// a change in the same clock tick.
+constexpr int64_t kRacyNs = 50 * 1000 * 1000;
 
 uint32_t Fnv1a(std::string_view bytes, uint32_t salt) {
   uint32_t h = 2166136261u ^ salt;
@@ -110,7 +113,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   auto it = listings_.find(dir);
   if (it != listings_.end()) {
     Listing& l = it->second;
-    if (ok && !l.stale && l.dev == st.st_dev && l.ino == st.st_ino &&
+    if (ok && !l.stale && !l.racy && l.dev == st.st_dev && l.ino == st.st_ino &&
         l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
       return l;
     }
@@ -147,6 +150,15 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;
   l.stale = false;
+  // File times advance in clock ticks: a change in the same tick as the
+  // read would leave the time as it was. A listing read so soon after the
+  // last change is not trusted; it is read again until the time has moved
+  // on.
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t age_ns = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 +
+                   (now.tv_nsec - st.st_mtim.tv_nsec);
+  l.racy = age_ns < kRacyNs;
   return l;
 }
 

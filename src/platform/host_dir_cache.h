@@ -5,7 +5,9 @@
 /// name, short name) sorted by short name and searched by binary search; a
 /// second index finds the short name of a host name. The listing is reread
 /// when the directory's modification time (or identity) changes, or when
-/// the layer itself creates, deletes or renames something in it. Lookups of
+/// the layer itself creates, deletes or renames something in it; a listing
+/// read within 50 ms of the directory's last change is read again, since a
+/// change in the same clock tick leaves the time unchanged. Lookups of
 /// plain names try one stat of the upper-case host name before the cache is
 /// consulted (see host_resolve.h), so the listing is only read when a name
 /// is not found that way.
@@ -56,6 +58,7 @@ class DirCache {
     dev_t dev = 0;
     ino_t ino = 0;
     bool stale = true;
+    bool racy = false;  // read too soon after a change to trust its time
     std::vector<HostEntry> by_short;
     std::vector<size_t> by_host;  // indices into by_short, in host name order
   };

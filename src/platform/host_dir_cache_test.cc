@@ -1,8 +1,11 @@
 #include "platform/host_dir_cache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,11 +83,18 @@ class DirCacheTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
+  // Moves the directory's modification time a minute back, as for a
+  // directory that has not changed lately.
+  void Age() {
+    timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    utimensat(AT_FDCWD, dir_.c_str(), times, 0);
+  }
   std::string dir_;
 };
 
 TEST_F(DirCacheTest, ListingIsReadOnceWhileTheDirectoryStaysTheSame) {
   Touch("a.txt");
+  Age();
   DirCache cache;
   for (int i = 0; i < 5; ++i) EXPECT_NE(cache.FindShort(dir_, "A.TXT"), nullptr);
   EXPECT_EQ(cache.FindShort(dir_, "B.TXT"), nullptr);
@@ -92,13 +102,19 @@ TEST_F(DirCacheTest, ListingIsReadOnceWhileTheDirectoryStaysTheSame) {
 }
 
 TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
+  // Right after the directory was made: a change in the same clock tick
+  // must still be seen.
   DirCache cache;
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   Touch("new.txt");  // changes the directory's modification time
   ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT")->host, "new.txt");
   EXPECT_EQ(cache.FindHost(dir_, "new.txt")->short_name, "NEW.TXT");
+  Age();
+  cache.FindShort(dir_, "NEW.TXT");
   int reads = cache.Reads();
+  cache.FindShort(dir_, "NEW.TXT");
+  EXPECT_EQ(cache.Reads(), reads);
   cache.Changed(dir_);
   cache.FindShort(dir_, "NEW.TXT");
   EXPECT_EQ(cache.Reads(), reads + 1);
