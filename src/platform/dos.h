@@ -26,6 +26,7 @@ enum DosError : int {
   kDosNoMoreFiles = 18,
   kDosWriteFault = 29,
   kDosReadFault = 30,
+  kDosLockViolation = 33,
 };
 
 /// DOS attribute bits.
@@ -102,10 +103,22 @@ class Dos {
   virtual int RunProgram(std::string_view program, std::string_view tail) = 0;
   [[noreturn]] virtual void Exit(int status) = 0;
 
+  // The run lock: an advisory lock on the file at path (made when
+  // missing), held until the process ends; the system drops it when the
+  // process dies, so a killed run never leaves it held. 0 when this run
+  // holds it; kDosLockViolation when another run holds it and wait is
+  // false; with wait true it blocks until the lock is free. Any other code:
+  // no lock can be had there, and the caller goes on without one.
+  virtual int TakeRunLock(std::string_view path, bool wait) {
+    (void)path;
+    (void)wait;
+    return kDosOk;
+  }
+
   // The console.
   virtual int WriteStdOut(std::string_view text) = 0;  // in order; "\n" ends a line
   virtual void FlushStdOut() = 0;
-  virtual uint8_t ReadKey() = 0;  // without echo: Enter 13, Backspace 8, Ctrl-C 3
+  virtual uint8_t ReadKey() = 0;              // without echo: Enter 13, Backspace 8, Ctrl-C 3
   virtual void ConsoleOut(uint8_t byte) = 0;  // straight to the screen
 };
 

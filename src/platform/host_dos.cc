@@ -8,6 +8,7 @@
 //   program runs ........... host_run.h
 //   console, keys .......... host_console.h
 //   fatal signals .......... host_signals.h
+//   the run lock ........... host_run_lock.h
 #include "platform/host_dos.h"
 
 #include <fcntl.h>
@@ -31,6 +32,7 @@
 #include "platform/host_names.h"
 #include "platform/host_resolve.h"
 #include "platform/host_run.h"
+#include "platform/host_run_lock.h"
 #include "platform/host_signals.h"
 #include "platform/sjis.h"
 
@@ -304,7 +306,18 @@ class HostDos : public Dos {
   [[noreturn]] void Exit(int status) override {
     out_.Flush(true);
     RestoreTerminalMode();
+    ReleaseHostLocks();
     std::exit(status);
+  }
+
+  int TakeRunLock(std::string_view path, bool wait) override {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (r.exists && r.is_dir) return kDosAccessDenied;
+    out_.Flush();  // what the run said so far is out before it waits
+    int code = LockHostFile(r.host_path, wait);
+    if (!r.exists) fs_.cache.Changed(r.host_dir);
+    return code;
   }
 
   // --- The console --------------------------------------------------------
@@ -319,7 +332,10 @@ class HostDos : public Dos {
     ConsoleOutByte(byte);
   }
 
-  ~HostDos() override { out_.Flush(true); }
+  ~HostDos() override {
+    out_.Flush(true);
+    ReleaseHostLocks();
+  }
 
  private:
   void AddHit(const std::string& host_path, const std::string& short_name, uint8_t mask) {

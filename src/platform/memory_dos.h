@@ -75,6 +75,11 @@ class MemoryDos : public Dos {
   /// (Ctrl-C), as the host layer does at the end of its input.
   void QueueKeys(std::string_view bytes);
 
+  /// Another run holds the run lock at path. A TakeRunLock that waits for
+  /// it first calls on_release (when given: what the other run does before
+  /// it ends) and then gets the lock.
+  void HoldRunLock(std::string_view path, std::function<void(MemoryDos& dos)> on_release = nullptr);
+
   // --- Faults on demand --------------------------------------------------
   /// The next Read of a file at this path fails with code once `after`
   /// bytes have been read from it: reads that start before byte `after`
@@ -104,6 +109,10 @@ class MemoryDos : public Dos {
     int result;
   };
   const std::vector<ProgramRun>& Runs() const;
+
+  /// Whether this run took the run lock at path. The in-memory DOS makes no
+  /// lock file: the lock is bookkeeping only.
+  bool HoldsRunLock(std::string_view path);
 
   /// Everything written to standard output, in order.
   const std::string& StdOut() const;
@@ -150,6 +159,7 @@ class MemoryDos : public Dos {
   Text255 Arg(int index) override;
   int RunProgram(std::string_view program, std::string_view tail) override;
   [[noreturn]] void Exit(int status) override;
+  int TakeRunLock(std::string_view path, bool wait) override;
   int WriteStdOut(std::string_view text) override;
   void FlushStdOut() override;
   uint8_t ReadKey() override;

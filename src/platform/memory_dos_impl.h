@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,10 @@ struct MemoryDos::Impl {
   std::map<std::string, int> run_results;  // upper-case full path -> code
   std::vector<ProgramRun> runs;
   std::map<std::string, ReadFault> read_faults;  // upper-case full path
+  // Run locks by upper-case full path: held by another run (with what it
+  // does before it lets go), and taken by this one.
+  std::map<std::string, std::function<void(MemoryDos&)>> foreign_locks;
+  std::set<std::string> own_locks;
 
   std::deque<uint8_t> keys;
   std::string std_out;

@@ -73,4 +73,29 @@ void MemoryDos::ConsoleOut(uint8_t byte) {
   impl_->screen.push_back(static_cast<char>(byte));
 }
 
+void MemoryDos::HoldRunLock(std::string_view path, std::function<void(MemoryDos&)> on_release) {
+  impl_->foreign_locks[Impl::FullKey(impl_->Locate(path))] = std::move(on_release);
+}
+
+bool MemoryDos::HoldsRunLock(std::string_view path) {
+  return impl_->own_locks.count(Impl::FullKey(impl_->Locate(path))) > 0;
+}
+
+int MemoryDos::TakeRunLock(std::string_view path, bool wait) {
+  Located at = impl_->Locate(path);
+  if (at.code != kDosOk) return at.code;
+  if (at.node != nullptr && at.node->IsDir()) return kDosAccessDenied;
+  std::string key = Impl::FullKey(at);
+  auto foreign = impl_->foreign_locks.find(key);
+  if (foreign != impl_->foreign_locks.end()) {
+    if (!wait) return kDosLockViolation;
+    // The other run finishes while this one waits.
+    std::function<void(MemoryDos&)> release = std::move(foreign->second);
+    impl_->foreign_locks.erase(foreign);
+    if (release) release(*this);
+  }
+  impl_->own_locks.insert(key);
+  return kDosOk;
+}
+
 }  // namespace pixo

@@ -80,6 +80,11 @@ void StartUp(RunState& rs) {
   if (!EndsWithBackslash(rs.TmpBase)) rs.TmpBase.Append('\\');
   rs.WorkDir = rs.TmpBase + "$pixo$";
 
+  // Runs that share the temporary base share the work directory: the lock
+  // keeps a second run from cleaning or reading it while the first one
+  // works, and it is taken before the left-over clean-up.
+  LockWorkDir(rs);
+
   // A work directory left by an interrupted run goes before anything else.
   CleanWorkDir(rs);
 

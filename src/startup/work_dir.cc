@@ -1,6 +1,8 @@
 // Removing the work directory and what an archiver left in it.
 #include "startup/work_dir.h"
 
+#include "state/run_error.h"
+
 namespace pixo {
 
 void CleanWorkDir(RunState& rs) {
@@ -22,6 +24,15 @@ void CleanWorkDir(RunState& rs) {
   // not reported.
   dos.ChangeDir(rs.TmpBase.View());
   dos.RemoveDir(rs.WorkDir.View());
+}
+
+void LockWorkDir(RunState& rs) {
+  Dos& dos = *rs.dos;
+  Text255 lock_path = rs.TmpBase + "$pixo$.lck";
+  if (dos.TakeRunLock(lock_path.View(), false) != kDosLockViolation) return;
+  PrintLine(rs, "pixo: another pixo run is using " + rs.WorkDir + "; waiting for it to finish");
+  dos.FlushStdOut();
+  dos.TakeRunLock(lock_path.View(), true);
 }
 
 }  // namespace pixo

@@ -11,4 +11,11 @@ namespace pixo {
 /// stays.
 void CleanWorkDir(RunState& rs);
 
+/// Takes the lock of the work directory for the rest of the run (the lock
+/// file "$pixo$.lck" beside it in the temporary base). When another run
+/// holds it, says so in one line and waits until that run ends. Where no
+/// lock can be had (the base cannot hold the lock file) the run goes on
+/// without one.
+void LockWorkDir(RunState& rs);
+
 }  // namespace pixo

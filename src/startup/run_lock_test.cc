@@ -1,0 +1,93 @@
+// The lock of the work directory that start-up takes, on the in-memory DOS.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/memory_dos.h"
+#include "startup/startup.h"
+#include "startup/test_run.h"
+#include "startup/work_dir.h"
+
+namespace pixo {
+namespace {
+
+const char kWaitLine[] =
+    "pixo: another pixo run is using C:\\TEMP\\$pixo$; waiting for it to finish\n";
+
+// pixo in C:\PIXO beside its pixo.def, started in C:\WORK, with the
+// temporary base C:\TEMP.
+class RunLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos_.AddDir("C:\\WORK");
+    dos_.AddDir("C:\\TEMP");
+    dos_.AddFile("C:\\PIXO\\PIXO.EXE", "MZ");
+    dos_.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE /v\r\n");
+    dos_.SetProgramPath("C:\\PIXO\\PIXO.EXE");
+    dos_.SetCurrentDir("C:\\WORK");
+    dos_.SetEnv("TMP", "C:\\TEMP");
+    dos_.SetArgs({"*.lzh"});
+  }
+
+  int Start() { return RunToExit(*rs_, StartUp); }
+
+  MemoryDos dos_;
+  std::unique_ptr<RunState> rs_ = std::make_unique<RunState>(&dos_);
+};
+
+TEST_F(RunLockTest, AFreeLockIsTakenWithoutAWord) {
+  EXPECT_EQ(Start(), -1);
+  EXPECT_TRUE(dos_.HoldsRunLock("C:\\TEMP\\$PIXO$.LCK"));
+  EXPECT_EQ(dos_.StdOut(), "");
+}
+
+TEST_F(RunLockTest, ASecondRunWaitsBeforeTouchingTheWorkDirectory) {
+  // The other run is unpacking into the shared work directory; this run
+  // must neither clean it nor read the configuration before the other ends.
+  dos_.AddFile("C:\\TEMP\\$PIXO$\\CAT.MAG", "the other run's image");
+  bool work_dir_intact_at_release = false;
+  size_t out_at_release = 0;
+  dos_.HoldRunLock("C:\\TEMP\\$pixo$.lck", [&](MemoryDos& dos) {
+    work_dir_intact_at_release = dos.Exists("C:\\TEMP\\$PIXO$\\CAT.MAG");
+    out_at_release = dos.FlushedUpTo();
+    // The other run ends normally: it cleans its work directory.
+    dos.DeleteFile("C:\\TEMP\\$PIXO$\\CAT.MAG");
+    dos.RemoveDir("C:\\TEMP\\$PIXO$");
+  });
+  EXPECT_EQ(Start(), -1);
+  EXPECT_TRUE(work_dir_intact_at_release);
+  EXPECT_EQ(dos_.StdOut(), kWaitLine);
+  EXPECT_EQ(out_at_release, sizeof kWaitLine - 1) << "the line is out before the wait";
+  EXPECT_TRUE(dos_.HoldsRunLock("C:\\TEMP\\$PIXO$.LCK"));
+  EXPECT_FALSE(dos_.Exists("C:\\TEMP\\$PIXO$"));
+}
+
+TEST_F(RunLockTest, AWorkDirectoryLeftBehindGoesOnceTheLockIsTaken) {
+  // A run that was killed leaves its work directory and no lock holder.
+  dos_.AddFile("C:\\TEMP\\$PIXO$\\CAT.MAG", "left over");
+  EXPECT_EQ(Start(), -1);
+  EXPECT_FALSE(dos_.Exists("C:\\TEMP\\$PIXO$"));
+  EXPECT_EQ(dos_.StdOut(), "");
+}
+
+TEST_F(RunLockTest, ABaseThatCannotHoldTheLockFileLetsTheRunGoOn) {
+  // A temporary base that does not exist: no lock, and the run goes on as
+  // it would without one.
+  dos_.SetEnv("TMP", "C:\\NOWHERE");
+  EXPECT_EQ(Start(), -1);
+  EXPECT_FALSE(dos_.HoldsRunLock("C:\\NOWHERE\\$PIXO$.LCK"));
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(rs_->LoaderCount, 1);
+}
+
+TEST_F(RunLockTest, TheUsageSwitchEndsBeforeAnyLock) {
+  dos_.SetArgs({"-?"});
+  dos_.HoldRunLock("C:\\TEMP\\$PIXO$.LCK");
+  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(dos_.StdOut().find("waiting"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pixo
