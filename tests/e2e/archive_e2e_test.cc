@@ -1,0 +1,125 @@
+// Archive mode on the host layer: LZH and ZIP archives unpacked by the
+// shipped archivers found on PATH, filed under the author of an image
+// inside them.
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "testing/lzh_writer.h"
+
+namespace pixo::e2e {
+namespace {
+
+std::string Mag(const std::string& author) {
+  std::string header = "MAKI02  PYTN " + author;
+  header.resize(128, ' ');
+  return header + std::string(300, '\x22');
+}
+
+std::string Pi(const std::string& author) {
+  std::string header = "Pi\x1aPiUser:" + author;
+  header.resize(128, ' ');
+  return header + std::string(300, '\x33');
+}
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+std::string Lzh(const Members& members) {
+  std::vector<lha_testing::LzhEntry> entries;
+  for (const auto& [name, data] : members) entries.push_back({name, data});
+  return lha_testing::MakeLzh(entries);
+}
+
+// A ZIP of stored members, written by libarchive.
+std::string Zip(const Members& members) {
+  struct archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_set_options(a, "zip:compression=store");
+  std::vector<char> buffer(1 << 20);
+  size_t used = 0;
+  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+  for (const auto& [name, data] : members) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+    archive_write_header(a, e);
+    archive_write_data(a, data.data(), data.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buffer.data(), used);
+}
+
+// Drive C: is the temporary directory: archives in C:\NEW, the shipped
+// archivers in C:\TOOLS (on PATH), pixo and its pixo.def in C:\PROG, the
+// temporary base C:\TMP and the destination C:\SORTED.
+class ArchiveE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = InstallProgram("pixo", tmp_.Path("prog"));
+    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\nNEKO,neko,Neko\r\n");
+    InstallProgram("LHA.EXE", tmp_.Path("tools"));
+    InstallProgram("PKUNZIP.EXE", tmp_.Path("tools"));
+    tmp_.MakeDir("tmp");
+    tmp_.MakeDir("new");
+  }
+
+  RunResult Sort(const std::string& pattern, const std::string& dospath = "C:\\TOOLS;") {
+    RunOptions o;
+    o.args = {"-dC:\\SORTED", pattern};
+    o.env = BaseEnv("C=" + tmp_.Path(), {{"TMP", "C:\\TMP"}, {"DOSPATH", dospath}});
+    o.cwd = tmp_.Path();
+    return Execute(program_, o);
+  }
+
+  TempDir tmp_;
+  std::string program_;
+};
+
+TEST_F(ArchiveE2eTest, LzhArchivesLandUnderTheAuthorOfTheirImage) {
+  std::string cats = Lzh({{"README.DOC", "drawn in 1993"}, {"CATS\\CAT.MAG", Mag("TAMA")}});
+  std::string dogs = Lzh({{"DOG.PI", Pi("neko")}});
+  tmp_.Write("new/CATS.LZH", cats);
+  tmp_.Write("new/DOGS.LZH", dogs);
+  tmp_.Write("new/DOCS.LZH", Lzh({{"README.DOC", "no picture here"}}));
+
+  RunResult r = Sort("C:\\NEW\\*.LZH");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(tmp_.Read("SORTED/TAMA/CATS.LZH"), cats);
+  EXPECT_EQ(tmp_.Read("SORTED/NEKO/DOGS.LZH"), dogs);
+  EXPECT_FALSE(tmp_.Exists("SORTED/etc/DOCS.LZH")) << "an archive without image is skipped";
+  EXPECT_FALSE(tmp_.Exists("tmp/$pixo$")) << "the work directory is gone";
+  EXPECT_NE(r.out.find("C:\\NEW\\CATS.LZH \x81\xa8 C:\\SORTED\\TAMA\\CATS.LZH  "),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(tmp_.Exists("new/CATS.LZH")) << "sources stay";
+}
+
+TEST_F(ArchiveE2eTest, ZipArchivesLandUnderTheAuthorOfTheirImage) {
+  std::string zip = Zip({{"pics/cat.mag", Mag("TAMA")}, {"read.me", "hello"}});
+  tmp_.Write("new/CATS.ZIP", zip);
+  RunResult r = Sort("C:\\NEW\\*.ZIP");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(tmp_.Read("SORTED/TAMA/CATS.ZIP"), zip);
+  EXPECT_FALSE(tmp_.Exists("tmp/$pixo$"));
+}
+
+TEST_F(ArchiveE2eTest, WithoutArchiverTheArchiveGoesToEtc) {
+  std::string cats = Lzh({{"CAT.MAG", Mag("TAMA")}});
+  tmp_.Write("new/CATS.LZH", cats);
+  // Searched along PATH and in the current directory: found nowhere.
+  RunResult r = Sort("C:\\NEW\\*.LZH", "C:\\PROG;");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(tmp_.Read("SORTED/etc/CATS.LZH"), cats);
+}
+
+}  // namespace
+}  // namespace pixo::e2e
