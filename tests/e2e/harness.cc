@@ -331,14 +331,17 @@ PtyResult ExecuteInPty(std::string_view program, const RunOptions& options,
     }
     if (next_key < keys.size()) {
       if (key_sent_waiting_restore) {
-        // Give the program a moment to finish the read and restore the mode,
-        // so the next key waits for the next raw read.
+        // Once the program has taken the key, give it a moment to restore
+        // the mode, so the next key waits for the next raw read.
+        int pending = 0;
+        ioctl(slave, FIONREAD, &pending);
+        if (pending > 0) sent_at = Clock::now();
         if (Canonical(slave) || Clock::now() - sent_at > std::chrono::milliseconds(300)) {
           key_sent_waiting_restore = false;
           key_wait_start = Clock::now();
         }
       } else if (!Canonical(slave) ||
-                 Clock::now() - key_wait_start > std::chrono::milliseconds(1000)) {
+                 Clock::now() - key_wait_start > std::chrono::milliseconds(3000)) {
         const std::string& key = keys[next_key++];
         ssize_t w = write(master, key.data(), key.size());
         (void)w;

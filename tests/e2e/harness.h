@@ -26,8 +26,10 @@
 /// controlling terminal (so /dev/tty opens), sends keys and captures every
 /// byte the terminal received (echo included). Before each key it waits
 /// until the program has switched the terminal out of canonical mode (up to
-/// a second), so keys arrive when a raw read waits for them. It compares the
-/// terminal's mode after the run with the mode before.
+/// three seconds), and after it until the program has read the key and
+/// restored the mode (up to 300 ms once read), so keys arrive when a raw
+/// read waits for them. It compares the terminal's mode after the run with
+/// the mode before.
 ///
 /// The temporary base is $PIXO_E2E_TMP when set, otherwise /tmp, where user
 /// extended attributes work on the CI machines (see XattrsWork()).
