@@ -1,0 +1,78 @@
+#include "platform/host_resolve.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace pixo {
+namespace {
+
+class HostFsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pixo-resolve-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directories(dir_ + "/pics/Long Directory");
+    std::filesystem::create_directories(dir_ + "/\xe8\xa1\xa8");  // "table", 0x95 0x5C in Shift-JIS
+    std::ofstream(dir_ + "/pics/Long Directory/cat.mag") << "c";
+    fs_.drives.Parse(("C=" + dir_).c_str());
+    fs_.drives.current_drive = 'C';
+    fs_.drives.At('C').current = "PICS";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+  HostFs fs_;
+};
+
+TEST_F(HostFsTest, ResolvesAbsoluteRelativeAndDottedPaths) {
+  std::string mangled;
+  ASSERT_TRUE(fs_.HostToDos(dir_ + "/pics/Long Directory", &mangled));
+  ASSERT_EQ(mangled.substr(0, 13), "C:\\PICS\\LONG~");
+  struct Case {
+    std::string dos, host, short_path;
+    bool exists;
+  } cases[] = {
+      {mangled + "\\CAT.MAG", dir_ + "/pics/Long Directory/cat.mag", mangled + "\\CAT.MAG", true},
+      {mangled.substr(8) + "\\cat.mag", dir_ + "/pics/Long Directory/cat.mag",
+       mangled + "\\CAT.MAG", true},
+      {"C:\\..\\..\\PICS", dir_ + "/pics", "C:\\PICS", true},  // never above the root
+      {"c:/pics/./New.Mag", dir_ + "/pics/New.Mag", "C:\\PICS\\NEW.MAG", false},
+      {"C:\\\x95\x5c\\IN.TXT", dir_ + "/\xe8\xa1\xa8/IN.TXT", "C:\\\x95\x5c\\IN.TXT", false},
+      {"C:\\PICS\\LONGNAMEOFFILE.TEXT", dir_ + "/pics/LONGNAME.TEX", "C:\\PICS\\LONGNAME.TEX",
+       false},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath r = fs_.Resolve(c.dos);
+    EXPECT_EQ(r.error, 0) << c.dos;
+    EXPECT_EQ(r.host_path, c.host) << c.dos;
+    EXPECT_EQ(r.dos_path, c.short_path) << c.dos;
+    EXPECT_EQ(r.exists, c.exists) << c.dos;
+  }
+}
+
+TEST_F(HostFsTest, PathsThatCannotResolveGiveCode3) {
+  for (const char* dos : {"Q:\\X", "C:\\NONE\\X", "C:\\PICS\\A*B", "C:\\A.B.C\\D", "1:\\X"}) {
+    EXPECT_EQ(fs_.Resolve(dos).error, 3) << dos;
+  }
+}
+
+TEST_F(HostFsTest, HostPathsGiveShortDosPaths) {
+  std::string dos;
+  ASSERT_TRUE(fs_.HostToDos(dir_, &dos));
+  EXPECT_EQ(dos, "C:\\");
+  ASSERT_TRUE(fs_.HostToDos(dir_ + "/\xe8\xa1\xa8", &dos));
+  EXPECT_EQ(dos, "C:\\\x95\x5c");
+  EXPECT_FALSE(fs_.HostToDos(dir_ + "/pics/new", &dos));
+  ASSERT_TRUE(fs_.HostToDos(dir_ + "/pics/new/sub.dir", &dos, true));
+  EXPECT_EQ(dos, "C:\\PICS\\NEW\\SUB.DIR");
+  EXPECT_FALSE(fs_.HostToDos(dir_ + "/pics/a long new name", &dos, true));
+  ASSERT_TRUE(fs_.HostToDos("/", &dos));
+  EXPECT_EQ(dos, "Z:\\");
+}
+
+}  // namespace
+}  // namespace pixo
