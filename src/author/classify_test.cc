@@ -141,6 +141,21 @@ TEST_F(ClassifyByAuthorTest, FilesEachImageUnderItsCleanedAuthor) {
        "MISC",
        {"MISC\\CAT.MAG"}},
       {"a lone CR never reaches a path", "CAT.MAG", MagHeader("Ta\rma"), "", {"ETC\\CAT.MAG"}},
+      {"an author that names the root stays below the destination",
+       "CAT.MAG",
+       MagHeader("\\"),
+       "",
+       {"ETC\\CAT.MAG"}},
+      {"an author that is a path stays below the destination",
+       "CAT.MAG",
+       MagHeader("\\X"),
+       "",
+       {"ETC\\CAT.MAG"}},
+      {"a double-byte author whose second byte is 0x5C is one name",
+       "CAT.MAG",
+       MagHeader("\x95\x5c"),
+       "",
+       {"\x95\x5c\\CAT.MAG"}},
   };
   for (const FilingCase& c : cases) {
     SetUp();

@@ -42,6 +42,23 @@ bool EndsInHalfCharacter(const Text<79>& name) {
   return run % 2 == 1;
 }
 
+// True when name holds a single-byte `\`, `/` or `:`. Such a name would
+// not be one directory below the author directories but a path of its
+// own (another drive, the root, a nested directory): header text must
+// never steer a copy there. A 0x5C that is the second byte of a
+// double-byte character (表) is part of the name.
+bool NamesAPath(const Text<79>& name) {
+  for (int i = 1; i <= name.Length(); ++i) {
+    uint8_t b = name.At(i);
+    if (IsSjisLeadByte(b) && i < name.Length()) {
+      ++i;
+    } else if (b == '\\' || b == '/' || b == ':') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void CleanAuthorName(RunState& rs) {
@@ -77,10 +94,11 @@ void ApplyEtcFallback(RunState& rs) {
 
   // The test is a real directory made and removed at once in the current
   // directory; only a directory made here is removed. An empty name is
-  // never tried: it would name the current directory itself.
+  // never tried: it would name the current directory itself; nor is a
+  // name that is a path.
   bool made = false;
   rs.AttrWord = 0;
-  if (!rs.UserName.Empty()) {
+  if (!rs.UserName.Empty() && !NamesAPath(rs.UserName)) {
     Text<79> name = rs.UserName;
     if (rs.dos->MakeDir(name.View()) == kDosOk) made = rs.dos->RemoveDir(name.View()) == kDosOk;
     uint16_t attr = 0;

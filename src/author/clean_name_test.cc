@@ -204,13 +204,26 @@ TEST_F(EtcFallbackTest, UnusableNamesGiveTheEtcName) {
       {"a name the platform refuses", "a*b"},
       {"a control byte", "Ta\rma"},
       {"a NUL", "Ta\0ma"s},
+      // Names that are paths of their own, though the platform would make
+      // and find them: the root, a directory at the root, one on another
+      // drive, one below an existing directory.
+      {"the root", "\\"},
+      {"a directory at the root", "\\X"},
+      {"a drive-relative directory", "C:X"},
+      {"a directory below another", "TAMADIR\\X"},
+      {"a slash", "TAMADIR/X"},
   };
+  dos_.AddDir("C:\\WORK\\TAMADIR");
   rs_->EtcDirName = "MISC";
   for (const Case& c : cases) {
     EXPECT_EQ(Fallback(c.name), "MISC") << c.what;
   }
   EXPECT_TRUE(dos_.Exists("C:\\WORK\\TAMA"));
   EXPECT_TRUE(dos_.IsDir("C:\\WORK\\HIDDEN"));
+  // No test directory was made outside the current directory.
+  EXPECT_FALSE(dos_.Exists("C:\\X"));
+  EXPECT_FALSE(dos_.Exists("C:\\WORK\\X"));
+  EXPECT_TRUE(dos_.ListDir("C:\\WORK\\TAMADIR").empty());
 }
 
 TEST_F(EtcFallbackTest, TooLittleFreeSpaceEndsTheRunWith101) {
