@@ -1,12 +1,19 @@
 #include "state/path_search.h"
 
+#include "platform/sjis.h"
+
 namespace pixo {
 
 namespace {
 
+// A closing 0x5C that is the second byte of a double-byte character
+// (C:\表) is no separator: such a directory still gets its `\`.
 Text255 AsDirPrefix(std::string_view part) {
   Text255 prefix(part);
-  if (!prefix.Empty() && prefix.Last() != '\\') prefix.Append('\\');
+  if (prefix.Empty()) return prefix;
+  if (prefix.Last() != '\\' || IsSjisTrailByteAt(prefix.View(), prefix.Length() - 1)) {
+    prefix.Append('\\');
+  }
   return prefix;
 }
 

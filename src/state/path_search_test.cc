@@ -30,6 +30,9 @@ TEST(NextPathDirTest, HandlesSeparatorsEmptyPartsAndAListWithoutSemicolon) {
       {"C:\\BIN", "", "C:\\BIN"},                   // no `;`: nothing taken
       {"", "", ""},
       {"C:;", "C:\\", ""},
+      // 表 is 0x95 0x5C: its second byte does not close the directory.
+      {"C:\\\x95\x5c;", "C:\\\x95\x5c\\", ""},
+      {"C:\\\x95\x5c\\;", "C:\\\x95\x5c\\", ""},
   };
   for (const Row& row : rows) {
     Text255 list(row.list);
@@ -64,6 +67,7 @@ TEST(ProgramSearchTest, TriesEachPathDirectoryThenTheCurrentOne) {
       {"C:\\DOS;C:\\BIN;", {"C:\\DOS\\", "C:\\BIN\\", ""}},
       {"C:\\DOS;C:\\BIN", {"C:\\DOS\\", "C:\\BIN\\", ""}},
       {"C:\\BIN\\", {"C:\\BIN\\", ""}},
+      {"C:\\\x95\x5c", {"C:\\\x95\x5c\\", ""}},
       {"C:\\DOS;;C:\\BIN;", {"C:\\DOS\\", "", "C:\\BIN\\", ""}},
       {"", {""}},
   };
