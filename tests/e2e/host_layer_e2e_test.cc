@@ -266,6 +266,16 @@ TEST_F(HostLayerTest, ProgramRunsGiveTheirCodesAndConvertDrivePaths) {
                        "/new/CAT.ZIP>null>\n0\n2\n3\n5\n11\n5\n");
 }
 
+TEST_F(HostLayerTest, CtrlCDuringAProgramRunEndsTheProgramNotTheRun) {
+  // The child sends SIGINT to its whole process group, as a terminal's
+  // Ctrl-C does; the run goes on and reports the program as started.
+  tmp_.Write("bin/intr", "#!/bin/sh\nkill -INT 0\nsleep 5\n");
+  chmod(tmp_.Path("bin/intr").c_str(), 0755);
+  RunResult r =
+      Probe({"run", "C:\\BIN\\INTR", "", "out", "alive"}, {{"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(r.out, "0\nalive");
+}
+
 TEST_F(HostLayerTest, ProgramPathIsTheRealPathOfTheBinary) {
   std::string real = InstallProgram("dosprobe", tmp_.Path("prog"));
   tmp_.MakeDir("links");
