@@ -41,7 +41,10 @@ void AddComponent(Text255& out, std::string_view part) {
     }
     return;
   }
-  if (out.Last() != '\\') out.Append('\\');
+  // A 0x5C that ends a double-byte character (表) closes no component.
+  if (out.Last() != '\\' || IsSjisTrailByteAt(out.View(), static_cast<size_t>(out.Length() - 1))) {
+    out.Append('\\');
+  }
   out.Append(part);
 }
 

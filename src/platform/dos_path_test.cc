@@ -72,6 +72,8 @@ TEST(ExpandPathTest, GivesTheAbsoluteUpperCasePath) {
        "A\\B"},
       {"\x95\x5C", "C:\\PIXO\\\x95\x5C"},
       {"\x95\x5C\\..\\x", "C:\\PIXO\\X"},
+      {"\x95\x5C\\*.mag", "C:\\PIXO\\\x95\x5C\\*.MAG"},  // the separator after it stays
+      {"d:\\\x95\x5C\\\x95\x5C\\a", "D:\\\x95\x5C\\\x95\x5C\\A"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ExpandPath(dos, row.path), row.full) << row.path;
