@@ -98,6 +98,9 @@ void VisitFile(RunState& rs) {
         rs.PromptState = 1;
         PrintLine(rs, "");
         FileIntoDestination(rs);
+        // A move whose copy did not come about (the line above says why)
+        // keeps the file: deleting it would lose the only copy.
+        if (rs.FileLeftOut) rs.DeletePending = false;
         break;
       case ' ':
       case 'n':

@@ -231,6 +231,36 @@ TEST_F(FilerTest, MoveWithoutAlwaysNormalGoesIntoTheDestination) {
             std::string::npos);
 }
 
+// A move whose copy did not come about keeps the file and goes on.
+TEST_F(FilerTest, MoveKeepsAFileThatGotNoCopy) {
+  struct Case {
+    const char* what;
+    const char* dest;
+    bool full_disk;
+    const char* says;
+  };
+  const Case cases[] = {
+      // The destination is the file's own directory: its target is the file.
+      {"own directory", "A:\\NEW", false, "A:\\NEW\\P01.MAG stay at directory!\n"},
+      // The copy stops half-way: the partial target is removed.
+      // "はコ", the start of "was not copied".
+      {"full disk", "D:\\PICS", true, "A:\\NEW\\P01.MAG\x82\xcd\x83\x52"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    AddImages(2);
+    rs_->DestDir = c.dest;
+    if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
+    EXPECT_EQ(Sweep("mq"), 0) << c.what;
+    EXPECT_EQ(dos_->Contents(Image(1)), MagWithAuthor("TAMA")) << c.what;
+    EXPECT_FALSE(dos_->Exists("D:\\PICS\\P01.MAG")) << c.what;
+    std::string out = dos_->StdOut();
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+    EXPECT_EQ(out.find("this file deleted!"), std::string::npos) << c.what;
+    EXPECT_EQ(Shown(), (std::vector<int>{1, 2})) << c.what;
+  }
+}
+
 TEST_F(FilerTest, MoveWithAlwaysNormalFilesUnderTheAuthorToo) {
   rs_->AlwaysNormal = true;
   AddImages(2);

@@ -134,6 +134,11 @@ void CopyOneFile(RunState& rs) {
     if (candidate == Candidate::kFree) break;
     if (candidate == Candidate::kSameFile) {
       PrintLine(rs, rs.CurrentPath + " stay at directory!");
+      // The target is the source itself: the destination holds no copy
+      // apart from the file, which a move must therefore keep.
+      if (ExpandPath(*rs.dos, rs.TargetPath.View()) == ExpandPath(*rs.dos, rs.CurrentPath.View())) {
+        rs.FileLeftOut = true;
+      }
       CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source");
       CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe");
       return;

@@ -73,6 +73,7 @@ bool MakesAuthorDirectory(const RunState& rs) {
 }  // namespace
 
 void FileIntoDestination(RunState& rs) {
+  rs.FileLeftOut = false;
   if (!rs.DestDir.Empty() && !rs.DestDir.Contains(":")) {
     CleanWorkDir(rs);
     EndProcess(rs, kExitBadDestination);

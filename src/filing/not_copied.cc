@@ -5,6 +5,7 @@
 namespace pixo {
 
 void ReportNotCopied(RunState& rs) {
+  rs.FileLeftOut = true;
   Print(rs, rs.CurrentPath);
   // "はコピー出来ませんでした." (was not copied)
   PrintLine(rs,

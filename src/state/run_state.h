@@ -99,6 +99,10 @@ struct RunState {
   bool DeletePending = false;
   bool BackRequested = false;
   bool WorkDirTooLongReported = false;  // the too-long work directory is reported once
+  // The last FileIntoDestination left a file without a copy of its own in
+  // the destination (not copied, or the target was the file itself): the
+  // filer's move key then keeps the file instead of deleting it.
+  bool FileLeftOut = false;
 
   // Files and buffers. Handles are -1 while closed.
   DosHandle SourceFile = -1;
