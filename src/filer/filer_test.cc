@@ -231,32 +231,38 @@ TEST_F(FilerTest, MoveWithoutAlwaysNormalGoesIntoTheDestination) {
             std::string::npos);
 }
 
-// A move whose copy did not come about keeps the file and goes on.
-TEST_F(FilerTest, MoveKeepsAFileThatGotNoCopy) {
+// A move deletes the file only when the destination holds a copy of it;
+// one whose copy did not come about keeps the file and goes on.
+TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
   struct Case {
     const char* what;
     const char* dest;
     bool full_disk;
+    bool copy_present;  // an identical D:\PICS\P01.MAG is there already
     const char* says;
+    bool deleted;
   };
   const Case cases[] = {
       // The destination is the file's own directory: its target is the file.
-      {"own directory", "A:\\NEW", false, "A:\\NEW\\P01.MAG stay at directory!\n"},
+      {"own directory", "A:\\NEW", false, false, "A:\\NEW\\P01.MAG stay at directory!\n", false},
       // The copy stops half-way: the partial target is removed.
       // "はコ", the start of "was not copied".
-      {"full disk", "D:\\PICS", true, "A:\\NEW\\P01.MAG\x82\xcd\x83\x52"},
+      {"full disk", "D:\\PICS", true, false, "A:\\NEW\\P01.MAG\x82\xcd\x83\x52", false},
+      // An identical copy elsewhere is a copy: the file goes.
+      {"copy present", "D:\\PICS", false, true, "A:\\NEW\\P01.MAG stay at directory!\n", true},
   };
   for (const Case& c : cases) {
     Reset();
     AddImages(2);
     rs_->DestDir = c.dest;
     if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
+    if (c.copy_present) dos_->AddFile("D:\\PICS\\P01.MAG", MagWithAuthor("TAMA"));
     EXPECT_EQ(Sweep("mq"), 0) << c.what;
-    EXPECT_EQ(dos_->Contents(Image(1)), MagWithAuthor("TAMA")) << c.what;
-    EXPECT_FALSE(dos_->Exists("D:\\PICS\\P01.MAG")) << c.what;
+    EXPECT_EQ(dos_->Exists(Image(1)), !c.deleted) << c.what;
+    EXPECT_EQ(dos_->Exists("D:\\PICS\\P01.MAG"), c.copy_present) << c.what;
     std::string out = dos_->StdOut();
     EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
-    EXPECT_EQ(out.find("this file deleted!"), std::string::npos) << c.what;
+    EXPECT_EQ(out.find("this file deleted!") != std::string::npos, c.deleted) << c.what;
     EXPECT_EQ(Shown(), (std::vector<int>{1, 2})) << c.what;
   }
 }
