@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ struct Example {
   std::string script;
   std::string expected;
 };
+
+// Test names and failures name an example by its place in README.md.
+void PrintTo(const Example& e, std::ostream* os) {
+  *os << "README.md line " << e.line;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
