@@ -5,14 +5,35 @@
 
 namespace archive_common {
 
+namespace {
+
+// Entry names come from the archive: a control byte in one must not reach
+// the terminal, where it could move the cursor or retitle the window. Such
+// bytes are shown as \xHH.
+void AppendEscaped(std::string* line, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      *line += "\\x";
+      *line += kHex[b >> 4];
+      *line += kHex[b & 15];
+    } else {
+      *line += c;
+    }
+  }
+}
+
+}  // namespace
+
 void Report(std::string_view program, std::string_view subject, std::string_view message) {
   std::string line(program);
   line += ": ";
   if (!subject.empty()) {
-    line += subject;
+    AppendEscaped(&line, subject);
     line += ": ";
   }
-  line += message;
+  AppendEscaped(&line, message);
   line += '\n';
   std::fflush(stdout);  // keep the order of the two streams on one terminal
   std::fwrite(line.data(), 1, line.size(), stderr);
