@@ -6,9 +6,9 @@
 #include "author/author_tags.h"
 #include "author/clean_name.h"
 #include "filing/destination.h"
-#include "platform/dos_path.h"
 #include "platform/sjis.h"
 #include "startup/work_dir.h"
+#include "state/current_path.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -79,10 +79,7 @@ void MakeNameUsable(RunState& rs) {
 
 void ClassifyByAuthor(RunState& rs) {
   rs.UserName.Clear();
-  PathParts parts = SplitPath(rs.CurrentPath.View());
-  rs.CurDir = parts.dir;
-  rs.CurName = parts.name;
-  rs.CurExt = parts.ext;
+  SplitCurrentPath(rs);
 
   if (IsImageExtension(rs.CurExt.View())) {
     ReadHeader(rs);

@@ -5,6 +5,7 @@
 #include "filing/not_copied.h"
 #include "platform/dos_path.h"
 #include "startup/work_dir.h"
+#include "state/current_path.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -120,10 +121,7 @@ Text<1> DestSeparator(const RunState& rs) {
 }
 
 void CopyOneFile(RunState& rs) {
-  PathParts parts = SplitPath(rs.CurrentPath.View());
-  rs.CurDir = parts.dir;
-  rs.CurName = parts.name;
-  rs.CurExt = parts.ext;
+  SplitCurrentPath(rs);
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
   if (code != kDosOk) RunError(rs, code, "CopyOneFile/open source");
 

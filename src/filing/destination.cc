@@ -4,8 +4,8 @@
 #include "filing/dest_dir.h"
 #include "filing/free_space.h"
 #include "filing/not_copied.h"
-#include "platform/dos_path.h"
 #include "startup/work_dir.h"
+#include "state/current_path.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -49,10 +49,7 @@ bool MakeAuthorDirectory(RunState& rs) {
 // With -a: every ordinary or read-only file of the same base name, the
 // file itself among them, in the order of the directory search.
 void CopyWithCompanions(RunState& rs) {
-  PathParts parts = SplitPath(rs.CurrentPath.View());
-  rs.CurDir = parts.dir;
-  rs.CurName = parts.name;
-  rs.CurExt = parts.ext;
+  SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + ".*";
   DosSearchHit hit;
   rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);

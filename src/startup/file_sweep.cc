@@ -3,7 +3,7 @@
 #include "archive/open_archive.h"
 #include "author/classify.h"
 #include "filer/filer.h"
-#include "platform/dos_path.h"
+#include "state/current_path.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -64,10 +64,7 @@ void SweepList(RunState& rs) {
 }  // namespace
 
 void RunFileSweep(RunState& rs) {
-  PathParts parts = SplitPath(rs.CurrentPath.View());
-  rs.CurDir = parts.dir;
-  rs.CurName = parts.name;
-  rs.CurExt = parts.ext;
+  SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + (rs.CurExt.Empty() ? Text<4>(".MAG") : rs.CurExt);
   rs.SourceDir = rs.CurDir;
   rs.LzhMode = rs.CurExt == ".LZH";
