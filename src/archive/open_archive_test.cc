@@ -2,47 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/memory_dos.h"
-#include "state/run_state.h"
+#include "testing/images.h"
+#include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
 
-// A 128-byte MAG header whose author field holds `author`.
-std::string MagWithAuthor(const std::string& author) {
-  std::string header = "MAKI02  PYTN ";
-  header += author;
-  header.resize(128, ' ');
-  return header;
-}
-
 // A machine with the archive A:\NEW\CAT.LZH (and .ZIP), the temporary base
 // C:\TEMP and the destination D:\PICS, and a run state ready for archives.
-class OpenArchiveTest : public ::testing::Test {
+class OpenArchiveTest : public LogicTest {
  protected:
   void SetUp() override { Reset(); }
 
   void Reset() {
-    rs_.reset();
-    dos_ = std::make_unique<MemoryDos>();
-    rs_ = std::make_unique<RunState>(dos_.get());
-    dos_->AddDrive('A');
-    dos_->AddDrive('D');
-    dos_->AddDir("C:\\TEMP");
+    NewMachine("C:\\TEMP");
     dos_->AddDir("C:\\DOS");
     dos_->AddDir("C:\\BIN");
     dos_->AddDir("D:\\PICS");
     dos_->SetCurrentDir("C:\\TEMP");
     dos_->AddFile("A:\\NEW\\CAT.LZH", "lzh bytes");
     dos_->AddFile("A:\\NEW\\CAT.ZIP", "zip bytes");
-    rs_->TmpBase = "C:\\TEMP\\";
-    rs_->WorkDir = "C:\\TEMP\\$pixo$";
-    rs_->DestDir = "D:\\PICS";
-    rs_->DestDrive = 4;
     rs_->LzhMode = true;
     SetLoaders({"MAG", "PI"});
   }
@@ -87,9 +69,6 @@ class OpenArchiveTest : public ::testing::Test {
     rs_->CurrentPath = archive;
     OpenArchive(*rs_);
   }
-
-  std::unique_ptr<MemoryDos> dos_;
-  std::unique_ptr<RunState> rs_;
 };
 
 TEST_F(OpenArchiveTest, TriesEachPathDirectoryUntilTheArchiverIsFound) {

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/memory_dos.h"
-#include "state/run_state.h"
+#include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
@@ -36,32 +34,14 @@ std::string MagHeader(const std::string& author, const std::string& comment = "a
   return Header("MAKI02  PYTN ", 1, field + comment + "\x1a", 14);
 }
 
-class ClassifyByAuthorTest : public ::testing::Test {
+class ClassifyByAuthorTest : public LogicTest {
  protected:
-  void SetUp() override {
-    dos_ = std::make_unique<MemoryDos>();
-    dos_->AddDrive('A');
-    dos_->AddDrive('D');
-    dos_->AddDir("A:\\NEW");
-    dos_->AddDir("C:\\TMP");
-    dos_->SetCurrentDir("A:\\NEW");
-    rs_ = std::make_unique<RunState>(dos_.get());
-    rs_->StartDir = "A:\\NEW";
-    rs_->TmpBase = "C:\\TMP\\";
-    rs_->WorkDir = "C:\\TMP\\$pixo$";
-    rs_->DestDir = "D:\\PICS";
-    rs_->DestDrive = 4;
-  }
+  void SetUp() override { NewBatchMachine(); }
 
   // Classifies the file; the exit status when the run ended, -1 otherwise.
   int Classify(const std::string& path) {
     rs_->CurrentPath = path;
-    try {
-      ClassifyByAuthor(*rs_);
-    } catch (const ProcessExit& exit) {
-      return exit.status;
-    }
-    return -1;
+    return Run(ClassifyByAuthor);
   }
 
   // Every file below D:\PICS, as "DIR\NAME".
@@ -78,9 +58,6 @@ class ClassifyByAuthorTest : public ::testing::Test {
     }
     return out;
   }
-
-  std::unique_ptr<MemoryDos> dos_;
-  std::unique_ptr<RunState> rs_;
 };
 
 using Files = std::vector<std::string>;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/memory_dos.h"
-#include "startup/test_run.h"
+#include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "filer/launch_viewer.h"
-#include "platform/memory_dos.h"
 #include "startup/file_sweep.h"
-#include "state/run_state.h"
+#include "testing/images.h"
+#include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
@@ -19,34 +18,18 @@ constexpr char kClear[] = "\x1b[2J";
 constexpr char kDown[] = "\x1b[B";
 constexpr char kDelLine[] = "\x1b[M";
 
-std::string MagWithAuthor(const std::string& author) {
-  std::string header = "MAKI02  PYTN ";
-  header += author;
-  header.resize(200, ' ');
-  return header;
-}
-
 // Images A:\NEW\P01.MAG ... reviewed with a viewer C:\BIN\VIEW.EXE on the
 // PATH, into the destination D:\PICS.
-class FilerTest : public ::testing::Test {
+class FilerTest : public LogicTest {
  protected:
   void SetUp() override { Reset(); }
 
   void Reset() {
-    rs_.reset();
-    dos_ = std::make_unique<MemoryDos>();
-    rs_ = std::make_unique<RunState>(dos_.get());
-    dos_->AddDrive('A');
-    dos_->AddDrive('D');
-    dos_->AddDir("C:\\TEMP");
+    NewMachine("C:\\TEMP");
     dos_->AddDir("D:\\PICS");
     dos_->AddProgram("C:\\BIN\\VIEW.EXE");
     dos_->SetEnv("PATH", "C:\\BIN;");
     dos_->SetCurrentDir("C:\\TEMP");
-    rs_->TmpBase = "C:\\TEMP\\";
-    rs_->WorkDir = "C:\\TEMP\\$pixo$";
-    rs_->DestDir = "D:\\PICS";
-    rs_->DestDrive = 4;
     rs_->FilerMode = true;
     rs_->PromptState = 1;
     rs_->LoaderTable[1].ext = "MAG";
@@ -65,12 +48,7 @@ class FilerTest : public ::testing::Test {
   int Sweep(std::string_view keys, const char* pattern = "A:\\NEW\\*.MAG") {
     dos_->QueueKeys(keys);
     rs_->CurrentPath = pattern;
-    try {
-      RunFileSweep(*rs_);
-    } catch (const ProcessExit& exit) {
-      return exit.status;
-    }
-    return -1;
+    return Run(RunFileSweep);
   }
 
   // The entries shown, in order, as numbers of P01.MAG...
@@ -83,9 +61,6 @@ class FilerTest : public ::testing::Test {
     }
     return shown;
   }
-
-  std::unique_ptr<MemoryDos> dos_;
-  std::unique_ptr<RunState> rs_;
 };
 
 TEST_F(FilerTest, VisitShowsTheFileTheFreeSpaceAndThePrompt) {

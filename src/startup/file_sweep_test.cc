@@ -2,45 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/memory_dos.h"
-#include "state/run_state.h"
+#include "testing/images.h"
+#include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
 
 using Names = std::vector<std::string>;
 
-std::string MagWithAuthor(const std::string& author) {
-  std::string header = "MAKI02  PYTN " + author + "\x1a";
-  header.resize(128, '\0');
-  return header;
-}
-
 std::string Image(int i) {
   return std::string("P") + (i < 10 ? "0" : "") + std::to_string(i) + ".MAG";
 }
 
 // Source files in A:\NEW, filed into D:\PICS; the temporary base C:\TMP.
-class FileSweepTest : public ::testing::Test {
+class FileSweepTest : public LogicTest {
  protected:
-  void SetUp() override {
-    dos_ = std::make_unique<MemoryDos>();
-    dos_->AddDrive('A');
-    dos_->AddDrive('D');
-    dos_->AddDir("A:\\NEW");
-    dos_->AddDir("C:\\TMP");
-    dos_->SetCurrentDir("A:\\NEW");
-    rs_ = std::make_unique<RunState>(dos_.get());
-    rs_->StartDir = "A:\\NEW";
-    rs_->TmpBase = "C:\\TMP\\";
-    rs_->WorkDir = "C:\\TMP\\$pixo$";
-    rs_->DestDir = "D:\\PICS";
-    rs_->DestDrive = 4;
-  }
+  void SetUp() override { NewBatchMachine(); }
 
   void AddImages(int count) {
     for (int i = 1; i <= count; ++i) dos_->AddFile("A:\\NEW\\" + Image(i), MagWithAuthor("Tama"));
@@ -49,19 +29,12 @@ class FileSweepTest : public ::testing::Test {
   // Runs the sweep over the (expanded) pattern; its exit status.
   int Sweep(const std::string& pattern) {
     rs_->CurrentPath = pattern;
-    try {
-      RunFileSweep(*rs_);
-    } catch (const ProcessExit& exit) {
-      return exit.status;
-    }
-    ADD_FAILURE() << "the sweep returned";
-    return -1;
+    int status = Run(RunFileSweep);
+    if (status == -1) ADD_FAILURE() << "the sweep returned";
+    return status;
   }
 
   Names FiledUnder(const std::string& dir) { return dos_->ListDir("D:\\PICS\\" + dir); }
-
-  std::unique_ptr<MemoryDos> dos_;
-  std::unique_ptr<RunState> rs_;
 };
 
 TEST_F(FileSweepTest, PatternExtensionChoosesTheFilesAndTheMode) {

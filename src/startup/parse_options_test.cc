@@ -6,7 +6,7 @@
 
 #include "platform/memory_dos.h"
 #include "startup/startup.h"
-#include "startup/test_run.h"
+#include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {

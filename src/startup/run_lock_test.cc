@@ -7,8 +7,8 @@
 
 #include "platform/memory_dos.h"
 #include "startup/startup.h"
-#include "startup/test_run.h"
 #include "startup/work_dir.h"
+#include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {

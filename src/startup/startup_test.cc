@@ -8,7 +8,7 @@
 
 #include "platform/memory_dos.h"
 #include "startup/dest_drive.h"
-#include "startup/test_run.h"
+#include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {
