@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -161,11 +160,9 @@ TEST_F(ReliabilityTest, LzhNamesEndingInAShiftJisBackslashAreOneFlatName) {
   RunResult r = Sort("C:\\NEW\\*.LZH", "C:\\SORTED", "C:\\WRAP;");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(tmp_.Read("SORTED/TAMA/HYO.LZH"), lzh);
-  // Two plain names, no directory: the one that stood in 表\ and the image.
-  std::string seen = tmp_.Read("seen.txt");
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 2) << seen;
-  EXPECT_EQ(seen.find('/'), std::string::npos) << seen;
-  EXPECT_NE(seen.find(".mag\n"), std::string::npos) << seen;
+  // Two plain names, no directory: 表 (twice, the later one kept) and the
+  // image 表.mag, its directory 表 dropped.
+  EXPECT_EQ(tmp_.Read("seen.txt"), "\xe8\xa1\xa8\n\xe8\xa1\xa8.mag\n");
   EXPECT_EQ(ListTree(tmp_.Path("outside")), "f 644 9 keep.txt\n");
   EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/lzh_writer.h"
@@ -149,6 +150,49 @@ TEST(LhaTest, ShiftJisNamesOfLevelTwoHeadersKeepTheirCharacters) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(AllEntries(tmp.Path("work")), std::vector<std::string>{"\xe8\xa1\xa8\xe3\x82\xa2.mag"});
 }
+
+// Names whose directory part ends in, or is, a double-byte character with a
+// 0x5C second byte: only a single-byte '\\' separates, at every header level.
+struct SjisPathCase {
+  const char* label;
+  const char* stored;
+  const char* extracted;  // UTF-8
+  const char* listed;     // the whole path as the listing shows it
+};
+
+class SjisPathTest : public testing::TestWithParam<std::tuple<int, SjisPathCase>> {};
+
+TEST_P(SjisPathTest, DirectoryPartIsDroppedAtTheLastSingleByteSeparator) {
+  auto [level, c] = GetParam();
+  TempDir tmp;
+  LzhEntry entry{c.stored, "image"};
+  entry.level = level;
+  std::string archive = tmp.Write("a.lzh", MakeLzh({entry}));
+  RunResult r = Extract(archive, tmp.Path("work"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(AllEntries(tmp.Path("work")), std::vector<std::string>{c.extracted});
+  RunResult list = RunProgram(kLha, {"l", archive});
+  EXPECT_NE(list.out.find(std::string("  ") + c.listed + "\n"), std::string::npos) << list.out;
+}
+
+// "表" is 0x95 0x5C, "ア" 0x83 0x41.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SjisPathTest,
+    testing::Combine(
+        testing::Values(0, 1, 2),
+        testing::Values(
+            SjisPathCase{"DirectoryIsOneCharacter", "\x95\x5c\\\x95\x5c.MAG", "\xe8\xa1\xa8.mag",
+                         "\xe8\xa1\xa8/\xe8\xa1\xa8.mag"},
+            SjisPathCase{"TwoSuchDirectories", "\x95\x5c\\\x95\x5c\\X.PI", "x.pi",
+                         "\xe8\xa1\xa8/\xe8\xa1\xa8/x.pi"},
+            SjisPathCase{"MixedDirectories", "A\\\x95\x5c\x95\x5c\\\x83\x41\x95\x5c.MAG",
+                         "\xe3\x82\xa2\xe8\xa1\xa8.mag",
+                         "a/\xe8\xa1\xa8\xe8\xa1\xa8/\xe3\x82\xa2\xe8\xa1\xa8.mag"},
+            SjisPathCase{"NoDirectory", "\x95\x5c.MAG", "\xe8\xa1\xa8.mag", "\xe8\xa1\xa8.mag"})),
+    [](const testing::TestParamInfo<std::tuple<int, SjisPathCase>>& info) {
+      return "Level" + std::to_string(std::get<0>(info.param)) + std::get<1>(info.param).label;
+    });
 
 TEST(LhaTest, LaterEntryOfTheSameNameWins) {
   TempDir tmp;

@@ -13,88 +13,126 @@ bool IsLead(char c) {
   return pixo::IsSjisLeadByte(static_cast<uint8_t>(c));
 }
 
-// Start of the last component: after the last single-byte '/' or '\'.
-size_t LastComponentStart(std::string_view s) {
-  size_t start = 0;
-  for (size_t k = 0; k < s.size(); ++k) {
-    if (IsLead(s[k]) && k + 1 < s.size()) {
-      ++k;
-    } else if (s[k] == '/' || s[k] == '\\') {
-      start = k + 1;
-    }
-  }
-  return start;
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
 }
 
 char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// The name as the header stores it: the name field of a level-0 or level-1
-// header (up to a NUL), the file name extended header (type 1) of a level-2
-// one. Empty when there is none.
-std::string_view RawName(const LHAFileHeader& h) {
-  const uint8_t* raw = h.raw_data;
-  size_t size = raw ? h.raw_data_len : 0;
-  if (h.header_level <= 1) {
-    if (size < 22 || 22 + size_t{raw[21]} > size) return {};
-    std::string_view name(reinterpret_cast<const char*>(raw) + 22, raw[21]);
-    return name.substr(0, name.find('\0'));
-  }
-  if (h.header_level != 2 || size < 26) return {};
-  // Each extended header: its type, its data, then the next one's size.
-  size_t at = 26;
-  size_t length = raw[24] | raw[25] << 8;
+// The extended headers from the size field at `at` on: each is its type,
+// its data, then the next one's size. Finds the data of the first of `type`.
+std::string_view Extended(const uint8_t* raw, size_t size, size_t at, uint8_t type) {
+  if (at + 2 > size) return {};
+  size_t length = Get16(raw + at);
+  at += 2;
   while (length >= 3 && at + length <= size) {
-    if (raw[at] == 1)
+    if (raw[at] == type)
       return std::string_view(reinterpret_cast<const char*>(raw) + at + 1, length - 3);
-    size_t next = raw[at + length - 2] | raw[at + length - 1] << 8;
+    size_t next = Get16(raw + at + length - 2);
     at += length;
     length = next;
   }
   return {};
 }
 
+// The path as the header stores it, '\' between its components: the name
+// field of a level-0 header; the directory (extended header type 2, 0xFF
+// between components) followed by the name field of a level-1 one or the
+// name extended header (type 1) of a level-2 one. Empty when there is none.
+std::string RawPath(const LHAFileHeader& h) {
+  const uint8_t* raw = h.raw_data;
+  size_t size = raw ? h.raw_data_len : 0;
+  std::string_view name, dir;
+  if (h.header_level <= 1) {
+    if (size < 22 || 22 + size_t{raw[21]} > size) return {};
+    name = std::string_view(reinterpret_cast<const char*>(raw) + 22, raw[21]);
+    name = name.substr(0, name.find('\0'));
+    // After the name: its CRC, the system byte, the first extended size.
+    if (h.header_level == 1) dir = Extended(raw, size, 22 + size_t{raw[21]} + 3, 2);
+  } else if (h.header_level == 2) {
+    name = Extended(raw, size, 24, 1);
+    dir = Extended(raw, size, 24, 2);
+  } else {
+    return {};
+  }
+  std::string path;
+  for (char c : dir) path += static_cast<uint8_t>(c) == 0xFF ? '\\' : c;
+  if (!dir.empty() && static_cast<uint8_t>(dir.back()) != 0xFF) path += '\\';
+  path += name;
+  return path;
+}
+
+bool HasCapital(const char* s) {
+  for (; s && *s; ++s) {
+    if (*s >= 'A' && *s <= 'Z') return true;
+  }
+  return false;
+}
+
+bool HasLeadByte(std::string_view s) {
+  for (char c : s) {
+    if (IsLead(c)) return true;
+  }
+  return false;
+}
+
+// The stored path with '/' for its separators: only a single-byte '\' or
+// '/' separates, a 0x5C second byte belongs to its character. The ASCII
+// letters of the directory part and of the file name are put in lower case
+// where liblhasa did so with the part it took for them (it lowers a part
+// that has no small letter).
+std::string Restored(std::string_view stored, bool lower_directory, bool lower_name) {
+  size_t name_start = 0;
+  for (size_t k = 0; k < stored.size(); ++k) {
+    if (IsLead(stored[k]) && k + 1 < stored.size()) {
+      ++k;
+    } else if (IsSeparator(stored[k])) {
+      name_start = k + 1;
+    }
+  }
+  std::string out;
+  for (size_t k = 0; k < stored.size(); ++k) {
+    char c = stored[k];
+    if (IsLead(c) && k + 1 < stored.size()) {
+      out += c;
+      out += stored[++k];
+    } else if (IsSeparator(c)) {
+      out += '/';
+    } else {
+      out += (k < name_start ? lower_directory : lower_name) ? Lower(c) : c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string StoredName(const LHAFileHeader& header) {
-  std::string full;
-  if (header.path) full += header.path;
-  if (header.filename) full += header.filename;
-  // A '/' right after a lead byte was the character's 0x5C second byte:
-  // '/' is never a second byte of Shift-JIS.
-  for (size_t k = 0; k + 1 < full.size(); ++k) {
-    if (IsLead(full[k])) {
-      if (full[k + 1] == '/') full[k + 1] = '\\';
+  std::string given;
+  if (header.path) given += header.path;
+  if (header.filename) given += header.filename;
+  std::string stored = RawPath(header);
+  // Without double-byte characters liblhasa's name is right as it is.
+  if (HasLeadByte(stored)) {
+    bool lower_name = !HasCapital(header.filename);
+    bool lower_directory = header.path ? !HasCapital(header.path) : lower_name;
+    return Restored(stored, lower_directory, lower_name);
+  }
+  // No stored name to go by: a '/' right after a lead byte was the
+  // character's 0x5C second byte, as '/' is never a second byte of Shift-JIS.
+  for (size_t k = 0; k + 1 < given.size(); ++k) {
+    if (IsLead(given[k])) {
+      if (given[k + 1] == '/') given[k + 1] = '\\';
       ++k;
     }
   }
-
-  std::string_view raw = RawName(header);
-  std::string_view raw_last = raw.substr(LastComponentStart(raw));
-  size_t last_start = LastComponentStart(full);
-  std::string_view last = std::string_view(full).substr(last_start);
-  if (raw_last.empty() || !EqualIgnoringCase(raw_last, last)) return full;
-
-  // Same name but for letter case: double-byte characters as stored, ASCII
-  // letters as liblhasa gives them.
-  std::string merged(last);
-  for (size_t k = 0; k < raw_last.size(); ++k) {
-    if (IsLead(raw_last[k]) && k + 1 < raw_last.size()) {
-      merged[k] = raw_last[k];
-      merged[k + 1] = raw_last[k + 1];
-      ++k;
-    }
-  }
-  return full.substr(0, last_start) + merged;
+  return given;
 }
 
 }  // namespace lha
