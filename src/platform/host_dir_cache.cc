@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <set>
 
 #include "platform/dos_name.h"
@@ -21,6 +22,8 @@ constexpr size_t kMaxListings = 256;
 // A listing read less than this after the directory's last change may miss
 // a change in the same clock tick.
 constexpr int64_t kRacyNs = 50 * 1000 * 1000;
+// Additions kept beside a listing before they are merged into it.
+constexpr size_t kMaxAdded = 1024;
 
 uint32_t Fnv1a(std::string_view bytes, uint32_t salt) {
   uint32_t h = 2166136261u ^ salt;
@@ -162,28 +165,100 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   return l;
 }
 
-const std::vector<HostEntry>& DirCache::Entries(const std::string& dir) {
-  return Fresh(dir).by_short;
+void DirCache::Merge(Listing& l) {
+  if (l.added.empty()) return;
+  const size_t n = l.by_short.size(), m = l.added.size();
+  std::vector<HostEntry> merged;
+  merged.reserve(n + m);
+  std::vector<size_t> old_at(n), added_at(m);
+  for (size_t i = 0, j = 0; i < n || j < m;) {
+    if (j == m || (i < n && l.by_short[i].short_name < l.added[j].short_name)) {
+      old_at[i] = merged.size();
+      merged.push_back(std::move(l.by_short[i++]));
+    } else {
+      added_at[j] = merged.size();
+      merged.push_back(std::move(l.added[j++]));
+    }
+  }
+  // The host order: the old one renumbered, merged with the additions'.
+  auto host_less = [&merged](size_t a, size_t b) { return merged[a].host < merged[b].host; };
+  std::sort(added_at.begin(), added_at.end(), host_less);
+  std::vector<size_t> by_host;
+  by_host.reserve(n + m);
+  for (size_t& i : l.by_host) i = old_at[i];
+  std::merge(l.by_host.begin(), l.by_host.end(), added_at.begin(), added_at.end(),
+             std::back_inserter(by_host), host_less);
+  l.by_short = std::move(merged);
+  l.by_host = std::move(by_host);
+  l.added.clear();
 }
 
-const HostEntry* DirCache::FindShort(const std::string& dir, std::string_view short_name) {
-  const std::vector<HostEntry>& v = Fresh(dir).by_short;
+const std::vector<HostEntry>& DirCache::Entries(const std::string& dir) {
+  Listing& l = Fresh(dir);
+  Merge(l);
+  return l.by_short;
+}
+
+namespace {
+
+const HostEntry* FindIn(const std::vector<HostEntry>& v, std::string_view short_name) {
   auto it =
       std::lower_bound(v.begin(), v.end(), short_name,
                        [](const HostEntry& e, std::string_view n) { return e.short_name < n; });
   return it != v.end() && it->short_name == short_name ? &*it : nullptr;
 }
 
+}  // namespace
+
+const HostEntry* DirCache::FindShort(const std::string& dir, std::string_view short_name) {
+  Listing& l = Fresh(dir);
+  const HostEntry* e = FindIn(l.by_short, short_name);
+  return e ? e : FindIn(l.added, short_name);
+}
+
 const HostEntry* DirCache::FindHost(const std::string& dir, std::string_view host_name) {
   Listing& l = Fresh(dir);
   auto it = std::lower_bound(l.by_host.begin(), l.by_host.end(), host_name,
                              [&l](size_t i, std::string_view n) { return l.by_short[i].host < n; });
-  return it != l.by_host.end() && l.by_short[*it].host == host_name ? &l.by_short[*it] : nullptr;
+  if (it != l.by_host.end() && l.by_short[*it].host == host_name) return &l.by_short[*it];
+  for (const HostEntry& e : l.added) {
+    if (e.host == host_name) return &e;
+  }
+  return nullptr;
 }
 
 void DirCache::Changed(const std::string& dir) {
   auto it = listings_.find(dir);
   if (it != listings_.end()) it->second.stale = true;
+}
+
+void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
+  auto it = listings_.find(dir);
+  if (it == listings_.end()) return;  // read when it is first needed
+  Listing& l = it->second;
+  // A racy listing may lack an outside change of the tick it was read in;
+  // taking on the new time would hide that for good, so it is read again.
+  if (l.stale || l.racy) {
+    l.stale = true;
+    return;
+  }
+  struct stat st;
+  std::string short_name = PlainShortName(host_name);
+  if (stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino ||
+      short_name.empty() || FindIn(l.by_short, short_name) || FindIn(l.added, short_name)) {
+    l.stale = true;
+    return;
+  }
+  // A plain name nobody shows yet takes no name from another entry, and
+  // mangled names only take names that no plain one holds: a read now
+  // would give the same listing.
+  HostEntry e{host_name, short_name, is_dir};
+  auto at =
+      std::lower_bound(l.added.begin(), l.added.end(), short_name,
+                       [](const HostEntry& x, const std::string& n) { return x.short_name < n; });
+  l.added.insert(at, std::move(e));
+  l.mtime = st.st_mtim;
+  if (l.added.size() > kMaxAdded) Merge(l);
 }
 
 }  // namespace pixo

@@ -5,9 +5,12 @@
 /// name, short name) sorted by short name and searched by binary search; a
 /// second index finds the short name of a host name. The listing is reread
 /// when the directory's modification time (or identity) changes, or when
-/// the layer itself creates, deletes or renames something in it; a listing
-/// read within 50 ms of the directory's last change is read again, since a
-/// change in the same clock tick leaves the time unchanged. Lookups of
+/// the layer itself deletes or renames something in it; a listing read
+/// within 50 ms of the directory's last change is read again, since a
+/// change in the same clock tick leaves the time unchanged. What the layer
+/// itself adds to a directory whose listing it trusts is added to the
+/// listing instead of making it stale, so that filing thousands of files
+/// into one directory does not read it again for each of them. Lookups of
 /// plain names try one stat of the upper-case host name before the cache is
 /// consulted (see host_resolve.h), so the listing is only read when a name
 /// is not found that way.
@@ -49,6 +52,12 @@ class DirCache {
   const HostEntry* FindHost(const std::string& dir, std::string_view host_name);
   /// Marks the listing of dir stale: the layer changed it.
   void Changed(const std::string& dir);
+  /// The layer has just made host_name in dir (a new entry, not one it
+  /// replaced): the entry joins a trusted listing under its plain short
+  /// name, which keeps the listing as it would be read. Where that cannot
+  /// be told (no trusted listing, no plain short name) the listing is
+  /// marked stale, as Changed does.
+  void Added(const std::string& dir, const std::string& host_name, bool is_dir);
   /// How often a directory was read (for tests and benchmarks).
   int Reads() const { return reads_; }
 
@@ -61,8 +70,13 @@ class DirCache {
     bool racy = false;  // read too soon after a change to trust its time
     std::vector<HostEntry> by_short;
     std::vector<size_t> by_host;  // indices into by_short, in host name order
+    // Entries the layer added since the read, sorted by short name; kept
+    // apart so that an addition costs no move of a large listing, and
+    // merged into by_short when the whole listing is asked for.
+    std::vector<HostEntry> added;
   };
   Listing& Fresh(const std::string& dir);
+  static void Merge(Listing& l);
 
   std::unordered_map<std::string, Listing> listings_;
   int reads_ = 0;

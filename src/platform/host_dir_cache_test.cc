@@ -120,5 +120,68 @@ TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
   EXPECT_EQ(cache.Reads(), reads + 1);
 }
 
+TEST_F(DirCacheTest, WhatTheLayerAddsJoinsTheListingWithoutARead) {
+  Touch("b.txt");
+  Age();
+  DirCache cache;
+  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  Touch("NEW.TXT");
+  cache.Added(dir_, "NEW.TXT", false);
+  ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT")->host, "NEW.TXT");
+  ASSERT_NE(cache.FindHost(dir_, "NEW.TXT"), nullptr);
+  EXPECT_EQ(cache.FindHost(dir_, "NEW.TXT")->short_name, "NEW.TXT");
+  std::filesystem::create_directory(dir_ + "/A");
+  cache.Added(dir_, "A", true);
+  EXPECT_EQ(cache.Reads(), 1);
+  // The whole listing comes in short-name order, additions merged in.
+  std::vector<std::string> names;
+  for (const HostEntry& e : cache.Entries(dir_)) names.push_back(e.short_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B.TXT", "NEW.TXT"}));
+  EXPECT_TRUE(cache.FindShort(dir_, "A")->is_dir);
+  EXPECT_EQ(cache.FindHost(dir_, "b.txt")->short_name, "B.TXT");
+  EXPECT_EQ(cache.Reads(), 1);
+  // A change from outside is still seen.
+  Touch("c.txt");
+  Age();
+  EXPECT_NE(cache.FindShort(dir_, "C.TXT"), nullptr);
+  EXPECT_EQ(cache.Reads(), 2);
+}
+
+TEST_F(DirCacheTest, AnAdditionThatCouldChangeOtherNamesIsReadAgain) {
+  struct Case {
+    const char* present;  // in the directory before the listing is read
+    const char* added;
+    const char* short_name;  // what the added name shows after the reread
+    bool age;                // the listing is read long after the last change
+  };
+  const Case cases[] = {
+      // cat.txt shows CAT.TXT, which CAT.TXT takes from it: it sorts first.
+      {"cat.txt", "CAT.TXT", "CAT.TXT", true},
+      // No plain short name: the mangled one depends on the whole listing.
+      {"a.txt", "long name.text", "", true},
+      // Read right after a change: it may lack an outside change.
+      {"a.txt", "NEW.TXT", "NEW.TXT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    Touch(c.present);
+    if (c.age) Age();
+    DirCache cache;
+    cache.Entries(dir_);
+    Touch(c.added);
+    cache.Added(dir_, c.added, false);
+    int reads = cache.Reads();
+    const HostEntry* e = cache.FindHost(dir_, c.added);
+    EXPECT_EQ(cache.Reads(), reads + 1);
+    ASSERT_NE(e, nullptr);
+    if (*c.short_name) {
+      EXPECT_EQ(e->short_name, c.short_name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pixo

@@ -43,6 +43,11 @@ namespace {
 constexpr int kDosInvalidDrive = 15;
 constexpr int kDosCurrentDirectory = 16;
 
+// The last component of a host path.
+std::string HostLeaf(const std::string& host_path) {
+  return host_path.substr(host_path.rfind('/') + 1);
+}
+
 bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
@@ -167,9 +172,20 @@ class HostDos : public Dos {
       if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
       if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     }
-    int fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return DosCodeFromErrno(errno, true);
-    fs_.cache.Changed(r.host_dir);
+    // A name DOS does not see is made new; only a file that really is new
+    // joins the directory's listing. Emptying a present file changes no
+    // name, and an entry hidden from DOS (a FIFO, a dangling link) that
+    // the open went through has the listing read again.
+    int fd = -1;
+    if (!r.exists) {
+      fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), false);
+    }
+    if (fd < 0) {
+      fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) return DosCodeFromErrno(errno, true);
+      if (!r.exists) fs_.cache.Changed(r.host_dir);
+    }
     *handle = files_.Add(fd, r.host_path, true);
     return kDosOk;
   }
@@ -187,12 +203,7 @@ class HostDos : public Dos {
   int SetFileTime(DosHandle handle, uint32_t date_time) override {
     return files_.SetTime(handle, date_time);
   }
-  int Close(DosHandle handle) override {
-    std::string dir;
-    int code = files_.Close(handle, &dir);
-    if (!dir.empty()) fs_.cache.Changed(dir);
-    return code;
-  }
+  int Close(DosHandle handle) override { return files_.Close(handle); }
 
   // --- Disks and directories ----------------------------------------------
   DosDiskFree DiskFree(uint8_t drive) override {
@@ -252,7 +263,7 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (r.exists) return kDosAccessDenied;
     if (mkdir(r.host_path.c_str(), 0777) != 0) return DosCodeFromErrno(errno, true);
-    fs_.cache.Changed(r.host_dir);
+    fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), true);
     return kDosOk;
   }
 

@@ -116,7 +116,7 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   return ApplyTime(it->second.fd, date_time);
 }
 
-int HostFiles::Close(int handle, std::string* dir) {
+int HostFiles::Close(int handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   Open f = it->second;
@@ -125,8 +125,6 @@ int HostFiles::Close(int handle, std::string* dir) {
   if (f.time_set) code = ApplyTime(f.fd, f.date_time);
   if (close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   ForgetCreatedFile(f.created_slot);
-  size_t slash = f.host_path.rfind('/');
-  *dir = slash == 0 ? "/" : f.host_path.substr(0, slash);
   return code;
 }
 

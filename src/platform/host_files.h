@@ -20,9 +20,9 @@ class HostFiles {
   int Size(int handle, int32_t* size);
   int GetTime(int handle, uint32_t* date_time);
   int SetTime(int handle, uint32_t date_time);
-  /// Closes; the host directory of the file comes back in *dir so the
-  /// caller can mark its listing stale.
-  int Close(int handle, std::string* dir);
+  /// Closes. Closing changes no directory: the names were made when the
+  /// file was created.
+  int Close(int handle);
 
  private:
   struct Open {
