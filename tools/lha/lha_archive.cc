@@ -13,6 +13,7 @@
 #include "crc16.h"
 #include "destination.h"
 #include "entry_name.h"
+#include "file_entry.h"
 #include "lzh_name.h"
 #include "report.h"
 
@@ -139,30 +140,14 @@ int RunCommand(const Command& c) {
       failed = true;
       continue;
     }
-    if (c.action == Action::kTest) {
-      if (!DecodeEntry(reader, *h, nullptr, &error)) {
-        archive_common::Report(kProgram, shown, error);
-        failed = true;
-      } else if (!c.quiet) {
-        std::printf("%s - OK\n", shown.c_str());
-      }
-      continue;
-    }
-    if (name.stored_path_leaves) {
-      archive_common::Report(
-          kProgram, shown,
-          "stored path leads out of the destination; extracted as " + name.host_name);
-    }
-    archive_common::EntryFile file(dest);
     std::optional<int64_t> mtime;
     if (h->timestamp != 0) mtime = h->timestamp;
-    if (!file.Create(&error) || !DecodeEntry(reader, *h, &file, &error) ||
-        !file.Commit(name.host_name, mtime, &error)) {
-      archive_common::Report(kProgram, shown, error);
+    auto decode = [reader, h](archive_common::EntryFile* file, std::string* why) {
+      return DecodeEntry(reader, *h, file, why);
+    };
+    if (!archive_common::TestOrExtractFile(kProgram, c, shown, name, dest, mtime, decode)) {
       failed = true;
-      continue;
     }
-    if (!c.quiet) std::printf("%s - extracted\n", name.host_name.c_str());
   }
   if (c.action == Action::kList) std::printf("%d entries, %zu bytes\n", entries, total_length);
 

@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
+
 namespace lha {
 
-enum class Action { kHelp, kExtract, kList, kTest };
-
-struct Command {
-  Action action = Action::kHelp;
-  std::string archive;
-  std::string destination;  // empty: the current directory
-  bool quiet = false;
-  std::string error;  // set when the command line is wrong
-};
+using archive_common::Action;
+using archive_common::Command;
 
 Command ParseCommand(const std::vector<std::string>& args);
 

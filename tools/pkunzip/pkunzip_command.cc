@@ -15,6 +15,7 @@ const char kHelpText[] =
 
 Command ParseCommand(const std::vector<std::string>& args) {
   Command c;
+  c.action = Action::kExtract;  // an archive alone is extracted
   std::vector<std::string> words;
   for (std::string a : args) {
     if (a == "--help" || a == "-h" || a == "-?") {

@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
+
 namespace pkunzip {
 
-enum class Action { kHelp, kExtract, kList, kTest };
-
-struct Command {
-  Action action = Action::kExtract;
-  std::string archive;
-  std::string destination;  // empty: the current directory
-  bool quiet = false;
-  std::string error;  // set when the command line is wrong
-};
+using archive_common::Action;
+using archive_common::Command;
 
 Command ParseCommand(const std::vector<std::string>& args);
 

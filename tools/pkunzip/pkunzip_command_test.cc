@@ -2,29 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/command_case.h"
+
 namespace pkunzip {
 namespace {
 
-struct CommandCase {
-  std::vector<std::string> args;
-  Action action;
-  const char* archive;
-  const char* destination;
-  bool quiet;
-  bool error;
-};
+using archive_common::CommandCase;
 
 class ParseCommandTest : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(ParseCommandTest, ReadsTheCommandLine) {
-  const CommandCase& c = GetParam();
-  Command got = ParseCommand(c.args);
-  EXPECT_EQ(!got.error.empty(), c.error) << got.error;
-  if (c.error) return;
-  EXPECT_EQ(got.action, c.action);
-  EXPECT_EQ(got.archive, c.archive);
-  EXPECT_EQ(got.destination, c.destination);
-  EXPECT_EQ(got.quiet, c.quiet);
+  archive_common::ExpectParsed(ParseCommand(GetParam().args), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

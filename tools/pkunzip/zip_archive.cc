@@ -11,6 +11,7 @@
 
 #include "destination.h"
 #include "entry_name.h"
+#include "file_entry.h"
 #include "legacy.h"
 #include "report.h"
 #include "zip_member_reader.h"
@@ -128,32 +129,17 @@ int RunCommand(const Command& c) {
       failed = true;
       continue;
     }
-    if (c.action == Action::kTest) {
-      auto discard = [](const void*, size_t, std::string*) { return true; };
-      if (!Decode(c.archive, m, discard, &error)) {
-        archive_common::Report(kProgram, shown, error);
-        failed = true;
-      } else if (!c.quiet) {
-        std::printf("%s - OK\n", shown.c_str());
-      }
-      continue;
-    }
-    if (name.stored_path_leaves) {
-      archive_common::Report(
-          kProgram, shown,
-          "stored path leads out of the destination; extracted as " + name.host_name);
-    }
-    archive_common::EntryFile file(dest);
-    auto write = [&file](const void* data, size_t size, std::string* why) {
-      return file.Write(data, size, why);
+    auto decode = [&c, &m](archive_common::EntryFile* file, std::string* why) {
+      // A test decodes into nothing.
+      auto sink = [file](const void* data, size_t size, std::string* e) {
+        return !file || file->Write(data, size, e);
+      };
+      return Decode(c.archive, m, sink, why);
     };
-    if (!file.Create(&error) || !Decode(c.archive, m, write, &error) ||
-        !file.Commit(name.host_name, UnixTime(m.dos_date_time), &error)) {
-      archive_common::Report(kProgram, shown, error);
+    if (!archive_common::TestOrExtractFile(kProgram, c, shown, name, dest,
+                                           UnixTime(m.dos_date_time), decode)) {
       failed = true;
-      continue;
     }
-    if (!c.quiet) std::printf("%s - extracted\n", name.host_name.c_str());
   }
   if (c.action == Action::kList) {
     std::printf("%zu members, %llu bytes\n", members.size(),

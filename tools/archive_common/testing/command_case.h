@@ -1,0 +1,35 @@
+/// A command line and what an archiver's parser must read from it, and the
+/// check of a parse against it, for the command-line tests of both
+/// archivers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace archive_common {
+
+struct CommandCase {
+  std::vector<std::string> args;
+  Action action;
+  const char* archive;
+  const char* destination;
+  bool quiet;
+  bool error;
+};
+
+/// The parse `got` is wrong exactly when the case says so, and otherwise
+/// holds what the case expects.
+inline void ExpectParsed(const Command& got, const CommandCase& c) {
+  EXPECT_EQ(!got.error.empty(), c.error) << got.error;
+  if (c.error) return;
+  EXPECT_EQ(got.action, c.action);
+  EXPECT_EQ(got.archive, c.archive);
+  EXPECT_EQ(got.destination, c.destination);
+  EXPECT_EQ(got.quiet, c.quiet);
+}
+
+}  // namespace archive_common
