@@ -10,16 +10,14 @@ namespace {
 
 using test::Picture;
 
+// Palette entries unlike each other in every channel.
+Rgb Shade(int i) {
+  return Rgb{static_cast<uint8_t>(i * 17 % 256), static_cast<uint8_t>(255 - i),
+             static_cast<uint8_t>(i * 5 % 256)};
+}
+
 Picture MakePicture(int width, int height, int colors) {
-  Picture pic;
-  pic.width = width;
-  pic.height = height;
-  pic.colors = colors;
-  pic.pixels.assign(static_cast<size_t>(width) * height, 0);
-  for (int i = 0; i < colors; ++i)
-    pic.palette[i] = Rgb{static_cast<uint8_t>(i * 17 % 256), static_cast<uint8_t>(255 - i),
-                         static_cast<uint8_t>(i * 5 % 256)};
-  return pic;
+  return test::MakePicture(width, height, colors, Shade);
 }
 
 void ExpectSamePixels(const Picture& pic, const Image& img) {

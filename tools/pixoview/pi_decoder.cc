@@ -61,7 +61,7 @@ std::array<Rgb, 256> DefaultPalette(int colors) {
 // The move-to-front colour lists, one per left-hand colour.
 class ColorTable {
  public:
-  explicit ColorTable(int colors) : colors_(colors) {
+  explicit ColorTable(int colors) {
     for (int c = 0; c < colors; ++c)
       for (int k = 0; k < colors; ++k)
         table_[c][k] = static_cast<uint8_t>((c - k + colors) % colors);
@@ -90,7 +90,6 @@ class ColorTable {
   }
 
  private:
-  int colors_;
   int max_ones_;
   uint8_t table_[256][256];
 };

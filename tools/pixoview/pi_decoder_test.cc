@@ -11,16 +11,14 @@ namespace {
 
 using test::Picture;
 
+// Palette entries unlike each other in every channel.
+Rgb Shade(int i) {
+  return Rgb{static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3 % 256),
+             static_cast<uint8_t>(i * 11 % 256)};
+}
+
 Picture MakePicture(int width, int height, int colors) {
-  Picture pic;
-  pic.width = width;
-  pic.height = height;
-  pic.colors = colors;
-  pic.pixels.assign(static_cast<size_t>(width) * height, 0);
-  for (int i = 0; i < colors; ++i)
-    pic.palette[i] = Rgb{static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3 % 256),
-                         static_cast<uint8_t>(i * 11 % 256)};
-  return pic;
+  return test::MakePicture(width, height, colors, Shade);
 }
 
 // Noise, runs, repeats of the lines above and diagonal shifts, so that the

@@ -333,6 +333,16 @@ bool ReadPng(const std::string& path, PngPicture* out) {
   return ok;
 }
 
+Picture MakePicture(int width, int height, int colors, Rgb (*shade)(int)) {
+  Picture pic;
+  pic.width = width;
+  pic.height = height;
+  pic.colors = colors;
+  pic.pixels.assign(static_cast<size_t>(width) * height, 0);
+  for (int i = 0; i < colors; ++i) pic.palette[i] = shade(i);
+  return pic;
+}
+
 std::string SharedImage(const std::string& name) {
   return std::string(PIXO_SHARED_DATA) + "/images/" + name;
 }

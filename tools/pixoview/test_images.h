@@ -22,6 +22,10 @@ struct Picture {
   uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+/// A picture of `width` x `height` pixels of index 0 whose palette entry i
+/// is shade(i) for each of its `colors` colours.
+Picture MakePicture(int width, int height, int colors, Rgb (*shade)(int));
+
 struct MagOptions {
   bool lines_200 = false;
   int start_x = 0;  // written as is; the encoder codes from the aligned start
