@@ -24,6 +24,16 @@ constexpr size_t kMaxListings = 256;
 constexpr int64_t kRacyNs = 50 * 1000 * 1000;
 // Additions kept beside a listing before they are merged into it.
 constexpr size_t kMaxAdded = 1024;
+// How long a racy listing is trusted, in multiples of what its last read
+// cost, where that is longer than the constructor's minimum: the rereads
+// of a large directory then cost at most an eighth of the time.
+constexpr int64_t kRacyTrustReads = 8;
+
+int64_t MonotonicNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 uint32_t Fnv1a(std::string_view bytes, uint32_t salt) {
   uint32_t h = 2166136261u ^ salt;
@@ -110,23 +120,42 @@ std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries) {
   return entries;
 }
 
-DirCache::Listing& DirCache::Fresh(const std::string& dir) {
-  struct stat st;
-  bool ok = stat(dir.c_str(), &st) == 0;
+bool DirCache::Trusted(const Listing& l, const struct stat& st) {
+  return !l.stale && l.dev == st.st_dev && l.ino == st.st_ino &&
+         l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+         (!l.racy || MonotonicNs() < l.trusted_until_ns);
+}
+
+int64_t DirCache::RacyTrustEnds(const Listing& l) const {
+  return MonotonicNs() + std::max(racy_trust_ns_, kRacyTrustReads * l.read_cost_ns);
+}
+
+DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bool* stat_ok) {
   auto it = listings_.find(dir);
+  int64_t now = MonotonicNs();
   if (it != listings_.end()) {
     Listing& l = it->second;
-    if (ok && !l.stale && !l.racy && l.dev == st.st_dev && l.ino == st.st_ino &&
-        l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-      return l;
+    if (!l.stale && now - l.verified_ns < verify_ns_ && (!l.racy || now < l.trusted_until_ns)) {
+      return &l;
     }
-  } else if (listings_.size() >= kMaxListings) {
-    listings_.clear();
   }
+  *stat_ok = stat(dir.c_str(), st) == 0;
+  if (it == listings_.end() || !*stat_ok || !Trusted(it->second, *st)) return nullptr;
+  it->second.verified_ns = now;
+  return &it->second;
+}
+
+DirCache::Listing& DirCache::Fresh(const std::string& dir) {
+  struct stat st;
+  bool ok = false;
+  if (Listing* current = Current(dir, &st, &ok)) return *current;
+  if (listings_.size() >= kMaxListings && !listings_.count(dir)) listings_.clear();
   Listing& l = listings_[dir];
   l = Listing();
   if (!ok) return l;  // stays stale: read again next time
   ++reads_;
+  const int64_t started_ns = MonotonicNs();
+  l.verified_ns = started_ns;
   std::vector<HostEntry> entries;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -162,6 +191,8 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   int64_t age_ns = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 +
                    (now.tv_nsec - st.st_mtim.tv_nsec);
   l.racy = age_ns < kRacyNs;
+  l.read_cost_ns = MonotonicNs() - started_ns;
+  if (l.racy) l.trusted_until_ns = RacyTrustEnds(l);
   return l;
 }
 
@@ -216,6 +247,12 @@ const HostEntry* DirCache::FindShort(const std::string& dir, std::string_view sh
   return e ? e : FindIn(l.added, short_name);
 }
 
+const HostEntry* DirCache::FindShortIfListed(const std::string& dir, std::string_view short_name,
+                                             bool* listed) {
+  *listed = listings_.count(dir) != 0;
+  return *listed ? FindShort(dir, short_name) : nullptr;
+}
+
 const HostEntry* DirCache::FindHost(const std::string& dir, std::string_view host_name) {
   Listing& l = Fresh(dir);
   auto it = std::lower_bound(l.by_host.begin(), l.by_host.end(), host_name,
@@ -232,16 +269,20 @@ void DirCache::Changed(const std::string& dir) {
   if (it != listings_.end()) it->second.stale = true;
 }
 
+void DirCache::Forget() {
+  for (auto& [dir, listing] : listings_) {
+    // Any change moves a time that is older than the tick of the change;
+    // only a racy listing can hide one.
+    listing.verified_ns = 0;
+    if (listing.racy) listing.stale = true;
+  }
+}
+
 void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;  // read when it is first needed
   Listing& l = it->second;
-  // A racy listing may lack an outside change of the tick it was read in;
-  // taking on the new time would hide that for good, so it is read again.
-  if (l.stale || l.racy) {
-    l.stale = true;
-    return;
-  }
+  if (l.stale) return;
   struct stat st;
   std::string short_name = PlainShortName(host_name);
   if (stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino ||
@@ -257,7 +298,15 @@ void DirCache::Added(const std::string& dir, const std::string& host_name, bool 
       std::lower_bound(l.added.begin(), l.added.end(), short_name,
                        [](const HostEntry& x, const std::string& n) { return x.short_name < n; });
   l.added.insert(at, std::move(e));
+  // Taking on the new time could hide an outside change of the same tick
+  // (or of the tick the listing was read in) for good; as a racy listing
+  // it is read again once its time of trust is over. A listing that is
+  // racy already keeps its time: additions do not put the read off.
   l.mtime = st.st_mtim;
+  if (!l.racy) {
+    l.racy = true;
+    l.trusted_until_ns = RacyTrustEnds(l);
+  }
   if (l.added.size() > kMaxAdded) Merge(l);
 }
 

@@ -5,19 +5,35 @@
 /// name, short name) sorted by short name and searched by binary search; a
 /// second index finds the short name of a host name. The listing is reread
 /// when the directory's modification time (or identity) changes, or when
-/// the layer itself deletes or renames something in it; a listing read
-/// within 50 ms of the directory's last change is read again, since a
-/// change in the same clock tick leaves the time unchanged. What the layer
-/// itself adds to a directory whose listing it trusts is added to the
-/// listing instead of making it stale, so that filing thousands of files
-/// into one directory does not read it again for each of them. Lookups of
-/// plain names try one stat of the upper-case host name before the cache is
-/// consulted (see host_resolve.h), so the listing is only read when a name
-/// is not found that way.
+/// the layer itself deletes or renames something in it. What the layer
+/// itself adds to a directory is added to its listing instead of making it
+/// stale, so that filing thousands of files into one directory does not
+/// read it again for each of them.
+///
+/// A change in the same clock tick as the last one leaves the time as it
+/// was. A listing read within 50 ms of the directory's last change, or one
+/// the layer has added to, may therefore lack an outside change made in
+/// that tick: such a racy listing is trusted for one second, or for eight
+/// times as long as its last read took, and then read again. Reading it
+/// again at every lookup instead would make filing into a directory that
+/// keeps changing quadratic. The outside changes that matter most, those
+/// of the programs the layer runs, are never missed: after a program has
+/// run, every directory is looked at again and every racy listing is read
+/// again (Forget). A directory found unchanged is not
+/// looked at again for a millisecond: one DOS call resolves a path through
+/// the same directories several times, and a program that files one file
+/// makes a dozen calls, so this spares most stats; an outside change is
+/// seen a millisecond later at most. A lookup
+/// in a directory whose listing is still good costs one stat of the
+/// directory; where there is none, plain names try one stat of the
+/// upper-case host name first (see host_resolve.h), so a listing is only
+/// read when a name is not found that way.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -42,16 +58,33 @@ std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries);
 
 class DirCache {
  public:
+  /// How long at least a racy listing is trusted before it is read again
+  /// (tests choose their own).
+  static constexpr int64_t kRacyTrustNs = int64_t{1000} * 1000 * 1000;
+  /// How long a listing whose directory was found unchanged is taken as
+  /// unchanged without looking again.
+  static constexpr int64_t kVerifiedNs = 1000 * 1000;
+  explicit DirCache(int64_t racy_trust_ns = kRacyTrustNs, int64_t verify_ns = kVerifiedNs)
+      : racy_trust_ns_(racy_trust_ns), verify_ns_(verify_ns) {}
+
   /// The entries of a host directory sorted by short name; empty when the
   /// directory cannot be read. Entries that are neither regular files nor
   /// directories (after following links) are left out.
   const std::vector<HostEntry>& Entries(const std::string& dir);
   /// The entry with this (upper-case) short name; nullptr when none.
   const HostEntry* FindShort(const std::string& dir, std::string_view short_name);
+  /// As FindShort where dir has a listing (read again where it is no
+  /// longer good); otherwise *listed is false and nothing is read.
+  const HostEntry* FindShortIfListed(const std::string& dir, std::string_view short_name,
+                                     bool* listed);
   /// The entry with this host name; nullptr when none.
   const HostEntry* FindHost(const std::string& dir, std::string_view host_name);
   /// Marks the listing of dir stale: the layer changed it.
   void Changed(const std::string& dir);
+  /// A program the layer ran may have changed any directory: every
+  /// directory is looked at again, and every racy listing, which could
+  /// hide a change of the tick of its time, is read again.
+  void Forget();
   /// The layer has just made host_name in dir (a new entry, not one it
   /// replaced): the entry joins a trusted listing under its plain short
   /// name, which keeps the listing as it would be read. Where that cannot
@@ -67,7 +100,11 @@ class DirCache {
     dev_t dev = 0;
     ino_t ino = 0;
     bool stale = true;
-    bool racy = false;  // read too soon after a change to trust its time
+    bool racy = false;         // read too soon after a change to trust its time
+    int64_t read_cost_ns = 0;  // how long reading it took
+    int64_t verified_ns = 0;   // when the directory was last found unchanged
+    // A racy listing is trusted up to this moment (monotonic clock).
+    int64_t trusted_until_ns = 0;
     std::vector<HostEntry> by_short;
     std::vector<size_t> by_host;  // indices into by_short, in host name order
     // Entries the layer added since the read, sorted by short name; kept
@@ -76,8 +113,18 @@ class DirCache {
     std::vector<HostEntry> added;
   };
   Listing& Fresh(const std::string& dir);
+  // The listing of dir if it can be used as it is; otherwise nullptr, with
+  // the directory's stat in *st where *stat_ok.
+  Listing* Current(const std::string& dir, struct stat* st, bool* stat_ok);
+  // Whether l, as read, still holds what the directory st holds.
+  static bool Trusted(const Listing& l, const struct stat& st);
   static void Merge(Listing& l);
 
+  // When a listing that has just become racy stops being trusted.
+  int64_t RacyTrustEnds(const Listing& l) const;
+
+  const int64_t racy_trust_ns_;
+  const int64_t verify_ns_;
   std::unordered_map<std::string, Listing> listings_;
   int reads_ = 0;
 };

@@ -103,10 +103,11 @@ TEST_F(DirCacheTest, ListingIsReadOnceWhileTheDirectoryStaysTheSame) {
 
 TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
   // Right after the directory was made: a change in the same clock tick
-  // must still be seen.
-  DirCache cache;
+  // is seen once the racy listing is no longer trusted.
+  DirCache cache(0);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
-  Touch("new.txt");  // changes the directory's modification time
+  Touch("new.txt");   // changes the directory's modification time
+  usleep(20 * 1000);  // past eight times any read of it
   ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT")->host, "new.txt");
   EXPECT_EQ(cache.FindHost(dir_, "new.txt")->short_name, "NEW.TXT");
@@ -120,10 +121,13 @@ TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
   EXPECT_EQ(cache.Reads(), reads + 1);
 }
 
+// Long enough for any test to finish within it.
+constexpr int64_t kHour = int64_t{3600} * 1000 * 1000 * 1000;
+
 TEST_F(DirCacheTest, WhatTheLayerAddsJoinsTheListingWithoutARead) {
   Touch("b.txt");
   Age();
-  DirCache cache;
+  DirCache cache(kHour, /*verify_ns=*/0);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   Touch("NEW.TXT");
   cache.Added(dir_, "NEW.TXT", false);
@@ -160,8 +164,7 @@ TEST_F(DirCacheTest, AnAdditionThatCouldChangeOtherNamesIsReadAgain) {
       {"cat.txt", "CAT.TXT", "CAT.TXT", true},
       // No plain short name: the mangled one depends on the whole listing.
       {"a.txt", "long name.text", "", true},
-      // Read right after a change: it may lack an outside change.
-      {"a.txt", "NEW.TXT", "NEW.TXT", false},
+      {"a.txt", "long name.text", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.added);
@@ -169,7 +172,7 @@ TEST_F(DirCacheTest, AnAdditionThatCouldChangeOtherNamesIsReadAgain) {
     std::filesystem::create_directory(dir_);
     Touch(c.present);
     if (c.age) Age();
-    DirCache cache;
+    DirCache cache(kHour);
     cache.Entries(dir_);
     Touch(c.added);
     cache.Added(dir_, c.added, false);
@@ -179,6 +182,67 @@ TEST_F(DirCacheTest, AnAdditionThatCouldChangeOtherNamesIsReadAgain) {
     ASSERT_NE(e, nullptr);
     if (*c.short_name) {
       EXPECT_EQ(e->short_name, c.short_name);
+    }
+  }
+}
+
+TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
+  DirCache cache(kHour, /*verify_ns=*/0);
+  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  // As a program the layer runs would, in the same clock tick: the
+  // directory keeps its time.
+  struct stat before;
+  ASSERT_EQ(stat(dir_.c_str(), &before), 0);
+  Touch("new.txt");
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
+  int reads = cache.Reads();
+  cache.FindShort(dir_, "OTHER.TXT");
+  EXPECT_EQ(cache.Reads(), reads);
+  cache.Forget();
+  ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_EQ(cache.Reads(), reads + 1);
+
+  // A listing read long after the last change keeps through a program run:
+  // what the program changes moves the directory's time.
+  Age();
+  cache.FindShort(dir_, "NEW.TXT");
+  reads = cache.Reads();
+  cache.Forget();
+  EXPECT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_EQ(cache.Reads(), reads);
+  Touch("later.txt");
+  timespec older[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  utimensat(AT_FDCWD, dir_.c_str(), older, 0);  // a time other than the listing's
+  cache.Forget();
+  EXPECT_NE(cache.FindShort(dir_, "LATER.TXT"), nullptr);
+  EXPECT_EQ(cache.Reads(), reads + 1);
+}
+
+TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
+  // Read right after a change, so an outside change of the same tick may be
+  // missing from it: the layer's own additions do not read it again while
+  // it is trusted, and the first lookup after that does.
+  for (bool trusted : {true, false}) {
+    SCOPED_TRACE(trusted ? "within the time of trust" : "after it");
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    DirCache cache(trusted ? kHour : 0);
+    EXPECT_EQ(cache.FindShort(dir_, "OUTSIDE.TXT"), nullptr);
+    Touch("outside.txt");  // may fall in the tick of the read
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+      Touch(name);
+      cache.Added(dir_, name, false);
+    }
+    if (!trusted) usleep(20 * 1000);  // past eight times any read of it
+    int reads = cache.Reads();
+    ASSERT_NE(cache.FindShort(dir_, "C.TXT"), nullptr);
+    if (trusted) {
+      EXPECT_EQ(cache.Reads(), reads);
+    } else {
+      EXPECT_EQ(cache.Reads(), reads + 1);
+      ASSERT_NE(cache.FindShort(dir_, "OUTSIDE.TXT"), nullptr);
+      EXPECT_EQ(cache.FindShort(dir_, "OUTSIDE.TXT")->host, "outside.txt");
     }
   }
 }

@@ -311,7 +311,9 @@ class HostDos : public Dos {
 
   int RunProgram(std::string_view program, std::string_view tail) override {
     out_.Flush();
-    return RunHostProgram(fs_, program, tail, utf8_);
+    int code = RunHostProgram(fs_, program, tail, utf8_);
+    fs_.cache.Forget();  // what it changed may hide in the tick of a listing
+    return code;
   }
 
   [[noreturn]] void Exit(int status) override {

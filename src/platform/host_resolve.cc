@@ -54,8 +54,18 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 
 bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry) {
   Text<12> key = DosUpperName(name);
-  // The upper-case form sorts first of all its case variants, so when it
-  // exists it is the entry that keeps the plain short name: one stat, no
+  // A directory that has a listing answers from it: most often without a
+  // stat, since a directory found unchanged is not looked at again for a
+  // moment. A listing that is no longer good is read again at once; left
+  // alone, it would cost a stat at every lookup.
+  bool listed;
+  if (const HostEntry* e = cache.FindShortIfListed(host_dir, key.View(), &listed)) {
+    *entry = *e;
+    return true;
+  }
+  if (listed) return false;
+  // Otherwise: the upper-case form sorts first of all its case variants,
+  // so when it exists it is the entry that keeps the plain short name: one stat, no
   // directory read.
   std::string host;
   if (SjisToHostName(key.View(), &host)) {

@@ -43,7 +43,8 @@ class HostFs {
   bool StartIn(std::string_view host_dir);
 
   /// The entry of host_dir that shows the short name of an 8.3 name;
-  /// false when none.
+  /// false when none. A listing of host_dir answers where there is one;
+  /// otherwise one stat of the upper-case host name, then the listing.
   bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry);
 };
 
