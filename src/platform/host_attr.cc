@@ -98,6 +98,13 @@ uint32_t PackDosTime(time_t t) {
 }
 
 time_t UnpackDosTime(uint32_t date_time) {
+  // mktime reads the time zone again on every call (a stat of the zone
+  // file); a collection's files share few date-times, so the last answer
+  // is kept.
+  static uint32_t last_date_time = 0;
+  static time_t last_time = 0;
+  static bool have_last = false;
+  if (have_last && date_time == last_date_time) return last_time;
   struct tm tm;
   std::memset(&tm, 0, sizeof tm);
   uint32_t date = date_time >> 16, time = date_time & 0xFFFF;
@@ -108,7 +115,11 @@ time_t UnpackDosTime(uint32_t date_time) {
   tm.tm_min = static_cast<int>(time >> 5 & 63);
   tm.tm_sec = static_cast<int>((time & 31) * 2);
   tm.tm_isdst = -1;
-  return mktime(&tm);
+  time_t t = mktime(&tm);
+  last_date_time = date_time;
+  last_time = t;
+  have_last = true;
+  return t;
 }
 
 }  // namespace pixo

@@ -27,7 +27,7 @@ int ApplyTime(int fd, uint32_t date_time) {
 
 HostFiles::~HostFiles() {
   for (auto& [handle, f] : open_) {
-    if (f.time_set) ApplyTime(f.fd, f.date_time);
+    if (f.written_since_time) ApplyTime(f.fd, f.date_time);
     close(f.fd);
     ForgetCreatedFile(f.created_slot);
   }
@@ -63,6 +63,7 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   int fd = it->second.fd;
+  it->second.written_since_time = it->second.time_set;
   if (count == 0) {
     // A write of no bytes sets the file's end at the current position.
     off_t at = lseek(fd, 0, SEEK_CUR);
@@ -112,6 +113,7 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   it->second.time_set = true;
+  it->second.written_since_time = false;
   it->second.date_time = date_time;
   return ApplyTime(it->second.fd, date_time);
 }
@@ -122,7 +124,8 @@ int HostFiles::Close(int handle) {
   Open f = it->second;
   open_.erase(it);
   int code = kDosOk;
-  if (f.time_set) code = ApplyTime(f.fd, f.date_time);
+  // A write after the time was set moved it on again.
+  if (f.written_since_time) code = ApplyTime(f.fd, f.date_time);
   if (close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   ForgetCreatedFile(f.created_slot);
   return code;

@@ -30,6 +30,7 @@ class HostFiles {
     std::string host_path;
     int created_slot = -1;
     bool time_set = false;
+    bool written_since_time = false;  // the time must be set again on close
     uint32_t date_time = 0;
   };
   std::map<int, Open> open_;
