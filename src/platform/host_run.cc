@@ -1,7 +1,7 @@
 #include "platform/host_run.h"
 
-#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,41 +130,30 @@ int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, 
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  // A pipe that closes on exec tells the parent whether execv worked.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return DosCodeFromErrno(errno);
+  // posix_spawn shares the parent's memory until the exec instead of
+  // copying its page tables as fork does, and reports a failed exec as its
+  // result. The child takes the default action for the signals that this
+  // process catches or, while the child runs, ignores.
+  posix_spawnattr_t attr;
+  if (int err = posix_spawnattr_init(&attr)) return DosCodeFromErrno(err);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   IgnoreInterruptsForChild(true);
-  pid_t pid = fork();
-  if (pid < 0) {
-    int err = errno;
-    IgnoreInterruptsForChild(false);
-    close(report[0]);
-    close(report[1]);
-    return DosCodeFromErrno(err);
-  }
-  if (pid == 0) {
-    close(report[0]);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
-    execv(r.host_path.c_str(), argv.data());
-    int err = errno;
-    ssize_t w = write(report[1], &err, sizeof err);
-    (void)w;
-    _exit(127);
-  }
-  close(report[1]);
-  int err = 0;
-  ssize_t n;
-  do {
-    n = read(report[0], &err, sizeof err);
-  } while (n < 0 && errno == EINTR);
-  close(report[0]);
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t pid;
+  int err = posix_spawn(&pid, r.host_path.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (err == 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   IgnoreInterruptsForChild(false);
-  if (n == static_cast<ssize_t>(sizeof err)) {
+  if (err != 0) {
     if (err == ENOEXEC) return kDosBadFormat;
     if (err == EACCES || err == EPERM) return kDosAccessDenied;
     if (err == ENOENT) return kDosBadFormat;  // its interpreter is missing
