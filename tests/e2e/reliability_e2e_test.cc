@@ -290,7 +290,7 @@ TEST_F(ReliabilityTest, ControlBytesFromAuthorFieldsNeverReachTheTerminal) {
   EXPECT_TRUE(NoControlBytes(r.err)) << r.err;
 }
 
-TEST_F(ReliabilityTest, ControlBytesInArchiveEntryNamesAreEscapedInTheArchiversReports) {
+TEST_F(ReliabilityTest, ControlBytesInArchiveEntryNamesAreEscapedInWhatTheArchiversPrint) {
   std::string name = std::string("a") + kHostile + "b.mag";
   tmp_.Write("new/EVIL.LZH", Lzh({{name, Mag("TAMA")}, {"..\\" + name, "x"}}));
   tmp_.Write("new/EVIL.ZIP", Zip({{name, Mag("TAMA")}, {"../" + name, "x"}}));
@@ -309,6 +309,7 @@ TEST_F(ReliabilityTest, ControlBytesInArchiveEntryNamesAreEscapedInTheArchiversR
     o.env = BaseEnv("C=" + tmp_.Path());
     RunResult r = Execute(BinPath(program), o);
     EXPECT_TRUE(NoControlBytes(r.err)) << program << " " << args[0] << ": " << r.err;
+    EXPECT_TRUE(NoControlBytes(r.out)) << program << " " << args[0] << ": " << r.out;
   }
 }
 

@@ -15,7 +15,7 @@ bool TestOrExtractFile(const char* program, const Command& command, const std::s
       Report(program, shown, error);
       return false;
     }
-    if (!command.quiet) std::printf("%s - OK\n", shown.c_str());
+    if (!command.quiet) std::printf("%s - OK\n", Escaped(shown).c_str());
     return true;
   }
   if (name.stored_path_leaves) {
@@ -28,7 +28,7 @@ bool TestOrExtractFile(const char* program, const Command& command, const std::s
     Report(program, shown, error);
     return false;
   }
-  if (!command.quiet) std::printf("%s - extracted\n", name.host_name.c_str());
+  if (!command.quiet) std::printf("%s - extracted\n", Escaped(name.host_name).c_str());
   return true;
 }
 

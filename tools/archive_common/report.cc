@@ -7,9 +7,6 @@ namespace archive_common {
 
 namespace {
 
-// Entry names come from the archive: a control byte in one must not reach
-// the terminal, where it could move the cursor or retitle the window. Such
-// bytes are shown as \xHH.
 void AppendEscaped(std::string* line, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   for (char c : text) {
@@ -25,6 +22,12 @@ void AppendEscaped(std::string* line, std::string_view text) {
 }
 
 }  // namespace
+
+std::string Escaped(std::string_view text) {
+  std::string shown;
+  AppendEscaped(&shown, text);
+  return shown;
+}
 
 void Report(std::string_view program, std::string_view subject, std::string_view message) {
   std::string line(program);

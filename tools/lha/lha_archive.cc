@@ -80,7 +80,7 @@ void PrintListLine(const LHAFileHeader& h, const std::string& shown, Kind kind) 
   if (kind == Kind::kDirectory && (name.empty() || name.back() != '/')) name += '/';
   if (kind == Kind::kLink) name += std::string(" -> ") + h.symlink_target;
   std::printf("%10zu %10zu %-5.5s %s  %s\n", h.length, h.compressed_length, h.compress_method, when,
-              name.c_str());
+              archive_common::Escaped(name).c_str());
 }
 
 }  // namespace

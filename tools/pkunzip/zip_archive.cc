@@ -75,7 +75,8 @@ void PrintListLine(const ZipMember& m, const std::string& shown) {
     if (localtime_r(&tt, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
   }
   std::printf("%10llu %10llu %5u %16s  %s\n", static_cast<unsigned long long>(m.size),
-              static_cast<unsigned long long>(m.compressed_size), m.method, when, shown.c_str());
+              static_cast<unsigned long long>(m.compressed_size), m.method, when,
+              archive_common::Escaped(shown).c_str());
 }
 
 }  // namespace
