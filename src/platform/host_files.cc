@@ -38,6 +38,7 @@ int HostFiles::Add(int fd, const std::string& host_path, bool created) {
   Open f;
   f.fd = fd;
   f.host_path = host_path;
+  f.read_only = !created;
   if (created) f.created_slot = RememberCreatedFile(host_path.c_str());
   open_[handle] = f;
   return handle;
@@ -85,13 +86,22 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
   return kDosOk;
 }
 
+int HostFiles::StatOf(Open& f, const struct stat** st) {
+  if (!f.have_stat) {
+    if (fstat(f.fd, &f.st) != 0) return DosCodeFromErrno(errno);
+    f.have_stat = f.read_only;
+  }
+  *st = &f.st;
+  return kDosOk;
+}
+
 int HostFiles::Size(int handle, int32_t* size) {
   *size = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
-  struct stat st;
-  if (fstat(it->second.fd, &st) != 0) return DosCodeFromErrno(errno);
-  *size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+  const struct stat* st = nullptr;
+  if (int code = StatOf(it->second, &st)) return code;
+  *size = st->st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st->st_size);
   return kDosOk;
 }
 
@@ -103,9 +113,9 @@ int HostFiles::GetTime(int handle, uint32_t* date_time) {
     *date_time = it->second.date_time;
     return kDosOk;
   }
-  struct stat st;
-  if (fstat(it->second.fd, &st) != 0) return DosCodeFromErrno(errno);
-  *date_time = PackDosTime(st.st_mtime);
+  const struct stat* st = nullptr;
+  if (int code = StatOf(it->second, &st)) return code;
+  *date_time = PackDosTime(st->st_mtime);
   return kDosOk;
 }
 
