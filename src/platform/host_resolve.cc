@@ -13,34 +13,28 @@ namespace pixo {
 
 namespace {
 
-// Splits at single-byte backslashes; a 0x5C that is the second byte of a
-// double-byte character belongs to it.
-std::vector<std::string> SplitDos(std::string_view p) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t k = 0; k <= p.size(); ++k) {
-    if (k < p.size()) {
-      if (IsSjisLeadByte(static_cast<uint8_t>(p[k])) && k + 1 < p.size()) {
-        ++k;
-        continue;
-      }
-      if (p[k] != '\\') continue;
-    }
-    parts.emplace_back(p.substr(start, k - start));
-    start = k + 1;
-  }
-  return parts;
-}
-
-void AddComponents(std::vector<std::string>& comps, std::string_view p) {
-  for (std::string& c : SplitDos(p)) {
-    if (c.empty() || c == ".") continue;
+// Adds the components of p, split at single-byte backslashes (a 0x5C that
+// is the second byte of a double-byte character belongs to it), with "."
+// dropped and ".." taking the last one back. The views point into p.
+void AddComponents(std::vector<std::string_view>& comps, std::string_view p) {
+  auto add = [&comps](std::string_view c) {
+    if (c.empty() || c == ".") return;
     if (c == "..") {
       if (!comps.empty()) comps.pop_back();
-      continue;
+      return;
     }
-    comps.push_back(std::move(c));
+    comps.push_back(c);
+  };
+  size_t start = 0;
+  for (size_t k = 0; k < p.size(); ++k) {
+    if (IsSjisLeadByte(static_cast<uint8_t>(p[k])) && k + 1 < p.size()) {
+      ++k;
+    } else if (p[k] == '\\') {
+      add(p.substr(start, k - start));
+      start = k + 1;
+    }
   }
+  add(p.substr(start));
 }
 
 }  // namespace
@@ -113,7 +107,8 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
     return r;
   }
   const HostDrive& d = drives.At(drive);
-  std::vector<std::string> comps;
+  std::vector<std::string_view> comps;
+  comps.reserve(16);
   if (rest.empty() || rest[0] != '\\') AddComponents(comps, d.current);
   AddComponents(comps, rest);
 
@@ -144,8 +139,10 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
         r.error = kDosPathNotFound;
         return r;
       }
-      host = JoinHost(host, e.host);
-      r.dos_path += "\\" + e.short_name;
+      if (host.back() != '/') host += '/';
+      host += e.host;
+      r.dos_path += '\\';
+      r.dos_path += e.short_name;
       continue;
     }
     r.host_dir = host;
@@ -154,7 +151,8 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
       r.exists = true;
       r.is_dir = e.is_dir;
       r.host_path = JoinHost(host, e.host);
-      r.dos_path += "\\" + e.short_name;
+      r.dos_path += '\\';
+      r.dos_path += e.short_name;
     } else {
       std::string host_name;
       if (!SjisToHostName(normal.View(), &host_name)) {
