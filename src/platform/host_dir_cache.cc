@@ -35,6 +35,21 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// The order of std::string's operator<, without a call to memcmp for
+// every comparison: names are short, and a listing is sorted and searched
+// by them thousands of times.
+inline bool NameLess(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+
+struct NameOrder {
+  bool operator()(const std::string& a, const std::string& b) const { return NameLess(a, b); }
+};
+
 uint32_t Fnv1a(std::string_view bytes, uint32_t salt) {
   uint32_t h = 2166136261u ^ salt;
   for (char c : bytes) {
@@ -93,10 +108,11 @@ std::string PlainShortName(const std::string& host) {
 
 }  // namespace
 
-std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries) {
+std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries,
+                                        std::vector<size_t>* host_order) {
   std::sort(entries.begin(), entries.end(),
-            [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
-  std::set<std::string> taken;
+            [](const HostEntry& a, const HostEntry& b) { return NameLess(a.host, b.host); });
+  std::set<std::string, NameOrder> taken;
   std::vector<size_t> to_mangle;
   for (size_t i = 0; i < entries.size(); ++i) {
     std::string plain = PlainShortName(entries[i].host);
@@ -115,9 +131,21 @@ std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries) {
       }
     }
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const HostEntry& a, const HostEntry& b) { return a.short_name < b.short_name; });
-  return entries;
+  // Sorted by short name through indices, so that the host order (the
+  // one the entries are in now) comes with it.
+  std::vector<size_t> by_short(entries.size());
+  for (size_t i = 0; i < by_short.size(); ++i) by_short[i] = i;
+  std::sort(by_short.begin(), by_short.end(), [&entries](size_t a, size_t b) {
+    return NameLess(entries[a].short_name, entries[b].short_name);
+  });
+  std::vector<HostEntry> sorted;
+  sorted.reserve(entries.size());
+  if (host_order) host_order->assign(entries.size(), 0);
+  for (size_t k = 0; k < by_short.size(); ++k) {
+    if (host_order) (*host_order)[by_short[k]] = k;
+    sorted.push_back(std::move(entries[by_short[k]]));
+  }
+  return sorted;
 }
 
 bool DirCache::Trusted(const Listing& l, const struct stat& st) {
@@ -173,11 +201,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
     }
     closedir(d);
   }
-  l.by_short = AssignShortNames(std::move(entries));
-  l.by_host.resize(l.by_short.size());
-  for (size_t i = 0; i < l.by_host.size(); ++i) l.by_host[i] = i;
-  std::sort(l.by_host.begin(), l.by_host.end(),
-            [&l](size_t a, size_t b) { return l.by_short[a].host < l.by_short[b].host; });
+  l.by_short = AssignShortNames(std::move(entries), &l.by_host);
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;
@@ -203,7 +227,7 @@ void DirCache::Merge(Listing& l) {
   merged.reserve(n + m);
   std::vector<size_t> old_at(n), added_at(m);
   for (size_t i = 0, j = 0; i < n || j < m;) {
-    if (j == m || (i < n && l.by_short[i].short_name < l.added[j].short_name)) {
+    if (j == m || (i < n && NameLess(l.by_short[i].short_name, l.added[j].short_name))) {
       old_at[i] = merged.size();
       merged.push_back(std::move(l.by_short[i++]));
     } else {
@@ -212,7 +236,9 @@ void DirCache::Merge(Listing& l) {
     }
   }
   // The host order: the old one renumbered, merged with the additions'.
-  auto host_less = [&merged](size_t a, size_t b) { return merged[a].host < merged[b].host; };
+  auto host_less = [&merged](size_t a, size_t b) {
+    return NameLess(merged[a].host, merged[b].host);
+  };
   std::sort(added_at.begin(), added_at.end(), host_less);
   std::vector<size_t> by_host;
   by_host.reserve(n + m);
@@ -233,9 +259,9 @@ const std::vector<HostEntry>& DirCache::Entries(const std::string& dir) {
 namespace {
 
 const HostEntry* FindIn(const std::vector<HostEntry>& v, std::string_view short_name) {
-  auto it =
-      std::lower_bound(v.begin(), v.end(), short_name,
-                       [](const HostEntry& e, std::string_view n) { return e.short_name < n; });
+  auto it = std::lower_bound(
+      v.begin(), v.end(), short_name,
+      [](const HostEntry& e, std::string_view n) { return NameLess(e.short_name, n); });
   return it != v.end() && it->short_name == short_name ? &*it : nullptr;
 }
 
@@ -255,8 +281,9 @@ const HostEntry* DirCache::FindShortIfListed(const std::string& dir, std::string
 
 const HostEntry* DirCache::FindHost(const std::string& dir, std::string_view host_name) {
   Listing& l = Fresh(dir);
-  auto it = std::lower_bound(l.by_host.begin(), l.by_host.end(), host_name,
-                             [&l](size_t i, std::string_view n) { return l.by_short[i].host < n; });
+  auto it = std::lower_bound(
+      l.by_host.begin(), l.by_host.end(), host_name,
+      [&l](size_t i, std::string_view n) { return NameLess(l.by_short[i].host, n); });
   if (it != l.by_host.end() && l.by_short[*it].host == host_name) return &l.by_short[*it];
   for (const HostEntry& e : l.added) {
     if (e.host == host_name) return &e;
@@ -269,12 +296,62 @@ void DirCache::Changed(const std::string& dir) {
   if (it != listings_.end()) it->second.stale = true;
 }
 
-void DirCache::Forget() {
+void DirCache::Forget(const timespec& since) {
+  // File times come from a clock that runs at most one of its ticks behind
+  // the real time: a change made after `since` bears a time no older than
+  // a tick before it. A listing whose time is older still cannot hide such
+  // a change; the others, racy ones among them, might.
+  timespec res{};
+  clock_getres(CLOCK_REALTIME_COARSE, &res);
+  const int64_t tick_ns = static_cast<int64_t>(res.tv_sec) * 1000000000 + res.tv_nsec;
+  const int64_t since_ns = static_cast<int64_t>(since.tv_sec) * 1000000000 + since.tv_nsec;
+  const int64_t safe_before_ns = since_ns - 2 * tick_ns - 1000 * 1000;
   for (auto& [dir, listing] : listings_) {
-    // Any change moves a time that is older than the tick of the change;
-    // only a racy listing can hide one.
     listing.verified_ns = 0;
-    if (listing.racy) listing.stale = true;
+    const int64_t mtime_ns =
+        static_cast<int64_t>(listing.mtime.tv_sec) * 1000000000 + listing.mtime.tv_nsec;
+    if (listing.racy && mtime_ns >= safe_before_ns) listing.stale = true;
+  }
+}
+
+void DirCache::Removed(const std::string& dir, const std::string& host_name) {
+  auto it = listings_.find(dir);
+  if (it == listings_.end()) return;
+  Listing& l = it->second;
+  if (l.stale) return;
+  Merge(l);
+  auto at = std::lower_bound(
+      l.by_host.begin(), l.by_host.end(), host_name,
+      [&l](size_t i, const std::string& n) { return NameLess(l.by_short[i].host, n); });
+  struct stat st;
+  std::string plain = PlainShortName(host_name);
+  bool keep = at != l.by_host.end() && l.by_short[*at].host == host_name && !plain.empty() &&
+              l.by_short[*at].short_name == plain && plain.find('~') == std::string::npos &&
+              stat(dir.c_str(), &st) == 0 && st.st_dev == l.dev && st.st_ino == l.ino;
+  // The entry gave up a plain name: a case twin, which shows a mangled
+  // name while the plain one is taken, would show it after a read. A name
+  // with a '~' may be one that a mangled name had to step around.
+  for (size_t i = 0; keep && i < l.by_short.size(); ++i) {
+    const HostEntry& e = l.by_short[i];
+    if (e.short_name.find('~') != std::string::npos && e.host != host_name &&
+        PlainShortName(e.host) == plain) {
+      keep = false;
+    }
+  }
+  if (!keep) {
+    l.stale = true;
+    return;
+  }
+  const size_t gone = *at;
+  l.by_host.erase(at);
+  for (size_t& i : l.by_host) {
+    if (i > gone) --i;
+  }
+  l.by_short.erase(l.by_short.begin() + static_cast<std::ptrdiff_t>(gone));
+  l.mtime = st.st_mtim;
+  if (!l.racy) {
+    l.racy = true;
+    l.trusted_until_ns = RacyTrustEnds(l);
   }
 }
 
@@ -294,9 +371,9 @@ void DirCache::Added(const std::string& dir, const std::string& host_name, bool 
   // mangled names only take names that no plain one holds: a read now
   // would give the same listing.
   HostEntry e{host_name, short_name, is_dir};
-  auto at =
-      std::lower_bound(l.added.begin(), l.added.end(), short_name,
-                       [](const HostEntry& x, const std::string& n) { return x.short_name < n; });
+  auto at = std::lower_bound(
+      l.added.begin(), l.added.end(), short_name,
+      [](const HostEntry& x, const std::string& n) { return NameLess(x.short_name, n); });
   l.added.insert(at, std::move(e));
   // Taking on the new time could hide an outside change of the same tick
   // (or of the tick the listing was read in) for good; as a racy listing

@@ -5,10 +5,11 @@
 /// name, short name) sorted by short name and searched by binary search; a
 /// second index finds the short name of a host name. The listing is reread
 /// when the directory's modification time (or identity) changes, or when
-/// the layer itself deletes or renames something in it. What the layer
-/// itself adds to a directory is added to its listing instead of making it
-/// stale, so that filing thousands of files into one directory does not
-/// read it again for each of them.
+/// the layer itself renames something in it. What the layer itself adds to
+/// or removes from a directory is added to or taken from its listing
+/// instead of making it stale, where no other entry's short name can
+/// change by it, so that filing thousands of files into one directory, or
+/// emptying one, does not read it again for each of them.
 ///
 /// A change in the same clock tick as the last one leaves the time as it
 /// was. A listing read within 50 ms of the directory's last change, or one
@@ -53,8 +54,10 @@ struct HostEntry {
 /// the same short name the first in host byte order keeps it. Every other
 /// entry gets PREFIX~XYZ.EXT: up to four bytes of its base, three base-36
 /// digits of a hash of the host name, up to three bytes of its extension.
-/// The result is sorted by short name.
-std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries);
+/// The result is sorted by short name; host_order, when given, receives the
+/// indices into it in host name order.
+std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries,
+                                        std::vector<size_t>* host_order = nullptr);
 
 class DirCache {
  public:
@@ -81,16 +84,22 @@ class DirCache {
   const HostEntry* FindHost(const std::string& dir, std::string_view host_name);
   /// Marks the listing of dir stale: the layer changed it.
   void Changed(const std::string& dir);
-  /// A program the layer ran may have changed any directory: every
-  /// directory is looked at again, and every racy listing, which could
+  /// A program the layer started at `since` (real time) may have changed
+  /// any directory: every directory is looked at again, and every racy
+  /// listing whose time is not clearly older than the program, which could
   /// hide a change of the tick of its time, is read again.
-  void Forget();
+  void Forget(const timespec& since);
   /// The layer has just made host_name in dir (a new entry, not one it
   /// replaced): the entry joins a trusted listing under its plain short
   /// name, which keeps the listing as it would be read. Where that cannot
   /// be told (no trusted listing, no plain short name) the listing is
   /// marked stale, as Changed does.
   void Added(const std::string& dir, const std::string& host_name, bool is_dir);
+  /// The layer has just removed host_name from dir: the entry leaves a
+  /// trusted listing where that changes no other entry's short name (it
+  /// held its plain one, which no case twin would take over); otherwise
+  /// the listing is marked stale.
+  void Removed(const std::string& dir, const std::string& host_name);
   /// How often a directory was read (for tests and benchmarks).
   int Reads() const { return reads_; }
 

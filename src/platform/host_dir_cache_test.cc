@@ -121,6 +121,12 @@ TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
   EXPECT_EQ(cache.Reads(), reads + 1);
 }
 
+timespec Now() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+
 // Long enough for any test to finish within it.
 constexpr int64_t kHour = int64_t{3600} * 1000 * 1000 * 1000;
 
@@ -199,7 +205,7 @@ TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   int reads = cache.Reads();
   cache.FindShort(dir_, "OTHER.TXT");
   EXPECT_EQ(cache.Reads(), reads);
-  cache.Forget();
+  cache.Forget(Now());
   ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   EXPECT_EQ(cache.Reads(), reads + 1);
 
@@ -208,15 +214,26 @@ TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   Age();
   cache.FindShort(dir_, "NEW.TXT");
   reads = cache.Reads();
-  cache.Forget();
+  cache.Forget(Now());
   EXPECT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   EXPECT_EQ(cache.Reads(), reads);
   Touch("later.txt");
   timespec older[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
   utimensat(AT_FDCWD, dir_.c_str(), older, 0);  // a time other than the listing's
-  cache.Forget();
+  cache.Forget(Now());
   EXPECT_NE(cache.FindShort(dir_, "LATER.TXT"), nullptr);
   EXPECT_EQ(cache.Reads(), reads + 1);
+}
+
+TEST_F(DirCacheTest, ARacyListingOlderThanTheProgramKeepsThroughItsRun) {
+  DirCache cache(kHour, /*verify_ns=*/0);
+  cache.Entries(dir_);  // racy: the directory was just made
+  int reads = cache.Reads();
+  timespec later = Now();
+  later.tv_sec += 1;  // a program started a second after the last change
+  cache.Forget(later);
+  cache.Entries(dir_);
+  EXPECT_EQ(cache.Reads(), reads);
 }
 
 TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
@@ -244,6 +261,40 @@ TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
       ASSERT_NE(cache.FindShort(dir_, "OUTSIDE.TXT"), nullptr);
       EXPECT_EQ(cache.FindShort(dir_, "OUTSIDE.TXT")->host, "outside.txt");
     }
+  }
+}
+
+TEST_F(DirCacheTest, WhatTheLayerRemovesLeavesTheListingWithoutAReadWhereNoNameChanges) {
+  struct Case {
+    std::vector<const char*> present;
+    const char* removed;
+    bool read_again;
+    const char* twin;  // a remaining entry and the short name it shows after
+    const char* twin_short;
+  };
+  const Case cases[] = {
+      {{"a.txt", "B.TXT", "c.txt"}, "B.TXT", false, "c.txt", "C.TXT"},
+      // cat.txt showed a mangled name while CAT.TXT held the plain one.
+      {{"CAT.TXT", "cat.txt"}, "CAT.TXT", true, "cat.txt", "CAT.TXT"},
+      // A mangled name: the others' names may depend on it.
+      {{"a.txt", "long name.text"}, "long name.text", true, "a.txt", "A.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    for (const char* name : c.present) Touch(name);
+    Age();
+    DirCache cache(kHour, /*verify_ns=*/0);
+    cache.Entries(dir_);
+    int reads = cache.Reads();
+    std::filesystem::remove(dir_ + "/" + c.removed);
+    cache.Removed(dir_, c.removed);
+    EXPECT_EQ(cache.FindHost(dir_, c.removed), nullptr);
+    ASSERT_NE(cache.FindHost(dir_, c.twin), nullptr);
+    EXPECT_EQ(cache.FindHost(dir_, c.twin)->short_name, c.twin_short);
+    EXPECT_EQ(cache.Entries(dir_).size(), c.present.size() - 1);
+    EXPECT_EQ(cache.Reads(), reads + (c.read_again ? 1 : 0));
   }
 }
 

@@ -281,7 +281,8 @@ class HostDos : public Dos {
     struct stat st;
     if (stat(r.host_path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
-    fs_.cache.Changed(r.host_dir);
+    fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
+    fs_.cache.Changed(r.host_path);  // a new directory of that name starts afresh
     return kDosOk;
   }
 
@@ -294,7 +295,7 @@ class HostDos : public Dos {
     if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     if (unlink(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
-    fs_.cache.Changed(r.host_dir);
+    fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
     return kDosOk;
   }
 
@@ -311,8 +312,10 @@ class HostDos : public Dos {
 
   int RunProgram(std::string_view program, std::string_view tail) override {
     out_.Flush();
+    timespec started;
+    clock_gettime(CLOCK_REALTIME, &started);
     int code = RunHostProgram(fs_, program, tail, utf8_);
-    fs_.cache.Forget();  // what it changed may hide in the tick of a listing
+    fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     return code;
   }
 
