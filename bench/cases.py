@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""The end-to-end benchmarks of pixo, each against the cost of the work itself.
+
+Every case builds its own inputs under one temporary directory (on the file
+system of /tmp), runs the two sides of its comparison several times in turn
+and prints one line with the median ratio and its goal. The machines are
+shared and noisy, so only ratios count, never absolute times.
+
+    python3 bench/cases.py --bin build-bench/bin [--runs 5] [--cases 1,2,3]
+
+bench/run builds pixo in release mode and calls this with its bin directory.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# Authors of the sorting cases: half of them reach their directory through an
+# alias group of pixo.def (the file says "au042", the directory is AU042),
+# half are filed under their own mixed-case name ("Tama043").
+AUTHORS = 200
+
+
+def author_name(k):
+    return f"au{k:03d}" if k % 2 == 0 else f"Tama{k:03d}"
+
+
+def author_dir(k):
+    return f"AU{k:03d}" if k % 2 == 0 else f"Tama{k:03d}"
+
+
+def mag(author, size, rng):
+    """A MAG file of size bytes as encoders write it: the signature, the
+    machine code, the author field padded with blanks, a comment and the
+    end-of-text byte, then picture data."""
+    field = author.ljust(18).encode("ascii")
+    header = b"MAKI02  PC98 " + field + b"drawn for the benchmark\x1a"
+    header = header.ljust(128, b"\0")
+    return header + rng.randbytes(size - len(header))
+
+
+def host_name(stem, ext, k):
+    """Every third name lower case on the host, the others upper case."""
+    name = f"{stem}{k:05d}.{ext}"
+    return name.lower() if k % 3 == 0 else name
+
+
+def write_file(path, data, mtime):
+    with open(path, "wb") as f:
+        f.write(data)
+    os.utime(path, (mtime, mtime))
+
+
+def crc16(data):
+    """CRC-16 as LZH archives store it (reflected 0x8005, start 0)."""
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def lzh(members):
+    """An LZH archive of stored (-lh0-) members with level-0 headers."""
+    out = bytearray()
+    dos_time = ((2000 - 1980) << 9 | 1 << 5 | 2) << 16 | (12 << 11)
+    for name, data in members:
+        h = bytearray(b"-lh0-")
+        h += len(data).to_bytes(4, "little") * 2
+        h += dos_time.to_bytes(4, "little")
+        h += bytes([0x20, 0, len(name)]) + name.encode("ascii")
+        h += crc16(data).to_bytes(2, "little")
+        out += bytes([len(h), sum(h) & 0xFF]) + h + data
+    out.append(0)
+    return bytes(out)
+
+
+def pixo_def():
+    lines = [";benchmark configuration", "*MAG=PIXOVIEW.EXE", "*PI=PIXOVIEW.EXE"]
+    for k in range(0, AUTHORS, 2):
+        lines.append(f"{author_dir(k)},{author_name(k)}")
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+class Bench:
+    def __init__(self, bin_dir, runs, verbose, work_on_disk=False):
+        self.bin = os.path.abspath(bin_dir)
+        self.peak_rss = os.path.join(self.bin, "peak_rss")
+        self.runs = runs
+        self.verbose = verbose
+        self.base = tempfile.mkdtemp(prefix="pixo-bench-", dir=tempfile.gettempdir())
+        # Drive C: of every pixo run; the logs and floor scripts lie beside it.
+        self.c = os.path.join(self.base, "c")
+        for d in ("PROG", "TOOLS", "TMP"):
+            os.makedirs(os.path.join(self.c, d))
+        self.pixo = self.install("pixo", "PROG")
+        with open(os.path.join(self.c, "PROG", "pixo.def"), "wb") as f:
+            f.write(pixo_def())
+        self.lha = self.install("LHA.EXE", "TOOLS")
+        self.out = os.path.join(self.base, "pixo.out")
+        self.rng = random.Random(12)
+        self.mtime = 946814400  # 2000-01-02 12:00 UTC, an even second
+        self.failed = False
+        # Case 5 unpacks into work directories on a RAM disk, as TMP is
+        # usually set, unless told otherwise or there is none.
+        self.ram = None
+        if not work_on_disk and os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+            self.ram = tempfile.mkdtemp(prefix="pixo-bench-", dir="/dev/shm")
+
+    def install(self, program, folder):
+        target = os.path.join(self.c, folder, program)
+        try:
+            os.link(os.path.join(self.bin, program), target)
+        except OSError:
+            shutil.copy2(os.path.join(self.bin, program), target)
+        return target
+
+    def close(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+        if self.ram:
+            shutil.rmtree(self.ram, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.c, *parts)
+
+    # --- running -----------------------------------------------------------
+
+    def timed(self, argv, cwd=None, env=None):
+        """Runs argv with standard output to a file; its wall time in seconds
+        and its peak resident set size in KiB, as bin/peak_rss measures it.
+        A failure stops the bench."""
+        os.sync()  # every run starts without the previous run's dirty pages
+        rss_file = os.path.join(self.base, "peak_rss")
+        with open(self.out, "wb") as out:
+            start = time.perf_counter()
+            status = subprocess.call([self.peak_rss, rss_file, *argv], cwd=cwd, env=env,
+                                     stdout=out, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL)
+            elapsed = time.perf_counter() - start
+        if status != 0:
+            with open(self.out, "rb") as f:
+                tail = f.read()[-2000:].decode("utf-8", "replace")
+            sys.exit(f"bench: {argv[0]} ended with status {status}:\n{tail}")
+        with open(rss_file) as f:
+            return elapsed, int(f.read())
+
+    def run_pixo(self, *args, dospath=None, tmp_dir=None):
+        """Runs pixo on drive C:; tmp_dir, when given, is drive T: and TMP."""
+        drives = f"C={self.c}" + (f";T={tmp_dir}" if tmp_dir else "")
+        env = {"PIXO_DRIVES": drives, "LC_ALL": "C", "TMP": "T:\\" if tmp_dir else "C:\\TMP",
+               "PATH": "/usr/bin:/bin"}
+        if dospath:
+            env["DOSPATH"] = dospath
+        return self.timed([self.pixo, *args], cwd=self.c, env=env)
+
+    def run_script(self, lines):
+        script = os.path.join(self.base, "floor.sh")
+        with open(script, "w") as f:
+            f.write("set -e\n" + "\n".join(lines) + "\n")
+        return self.timed(["/bin/sh", script], cwd=self.c)[0]
+
+    def pixo_output(self):
+        with open(self.out, "rb") as f:
+            return f.read()
+
+    def report(self, number, what, ratios, goal, detail=""):
+        ratio = statistics.median(ratios)
+        ok = ratio <= goal
+        self.failed |= not ok
+        print(f"{number} {what}: {ratio:.2f} (goal <= {goal}) {'ok' if ok else 'MISSED'}",
+              flush=True)
+        if self.verbose:
+            print(f"    ratios {' '.join(f'{r:.2f}' for r in ratios)}{detail}", flush=True)
+
+    # --- inputs ------------------------------------------------------------
+
+    def make_images(self, folder, count, author_of, stem="IMG"):
+        """count MAG files of 2 to 8 KB in C:\\folder; the host names by
+        author directory."""
+        os.makedirs(self.path(folder))
+        by_author = {}
+        for k in range(1, count + 1):
+            a = author_of(k)
+            name = host_name(stem, "MAG", k)
+            size = self.rng.randint(2048, 8192)
+            write_file(self.path(folder, name), mag(author_name(a), size, self.rng), self.mtime)
+            by_author.setdefault(author_dir(a), []).append(name)
+        return by_author
+
+    def cp_floor(self, src, dst, by_author):
+        """One cp -p per author directory, the directories made beforehand."""
+        shutil.rmtree(self.path(dst), ignore_errors=True)
+        for d in by_author:
+            os.makedirs(self.path(dst, d))
+        lines = []
+        for d, names in by_author.items():
+            lines.append("cp -p " + " ".join(f"{src}/{n}" for n in names) + f" {dst}/{d}/")
+        return self.run_script(lines)
+
+    def count_files(self, folder):
+        return sum(len(files) for _, _, files in os.walk(self.path(folder)))
+
+    # --- the cases ---------------------------------------------------------
+
+    def sorting(self):
+        """Cases 1, 2 and 6: 20,000 images of 200 authors sorted into an empty
+        destination, against cp -p; the second run over them; peak memory."""
+        files = 20000
+        by_author = self.make_images("SRC1", files, lambda k: self.rng.randrange(AUTHORS))
+        first, second, floor, rss = [], [], [], []
+        for _ in range(self.runs):
+            floor.append(self.cp_floor("SRC1", "FLOOR1", by_author))
+            shutil.rmtree(self.path("FLOOR1"))
+            shutil.rmtree(self.path("DST1"), ignore_errors=True)
+            t, kib = self.run_pixo("-dC:\\DST1", "C:\\SRC1\\*.MAG")
+            first.append(t)
+            rss.append(kib)
+            if self.count_files("DST1") != files:
+                sys.exit("bench: the first sorting run did not file every image")
+            t, kib = self.run_pixo("-dC:\\DST1", "C:\\SRC1\\*.MAG")
+            second.append(t)
+            rss.append(kib)
+            stays = self.pixo_output().count(b" stay at directory!")
+            if stays != files or self.count_files("DST1") != files:
+                sys.exit(f"bench: the second run left {stays} of {files} files in place")
+        shutil.rmtree(self.path("DST1"))
+        detail = f"; median pixo {statistics.median(first):.3f} s, cp -p {statistics.median(floor):.3f} s"
+        self.report(1, f"sort {files} files vs cp -p", [p / f for p, f in zip(first, floor)], 1.5,
+                    detail)
+        self.report(2, f"second run over {files} files vs the first",
+                    [s / f for s, f in zip(second, first)], 0.5,
+                    f"; median second run {statistics.median(second):.3f} s")
+        peak = max(rss) / 1024
+        ok = peak < 16
+        self.failed |= not ok
+        print(f"6 peak memory of case 1: {peak:.1f} MiB (goal < 16) {'ok' if ok else 'MISSED'}",
+              flush=True)
+        shutil.rmtree(self.path("SRC1"))
+
+    def full_directory(self):
+        """Case 3: 5,000 images of one author into a directory that holds
+        50,000 files already, against the same into an empty destination."""
+        files, present = 5000, 50000
+        author = 1
+        self.make_images("SRC3", files, lambda k: author, stem="NEW")
+        full = self.path("DST3F", author_dir(author))
+        os.makedirs(full)
+        for k in range(1, present + 1):
+            open(os.path.join(full, host_name("OLD", "MAG", k)), "wb").close()
+        empty, crowded = [], []
+        for _ in range(self.runs):
+            shutil.rmtree(self.path("DST3E"), ignore_errors=True)
+            empty.append(self.run_pixo("-dC:\\DST3E", "C:\\SRC3\\*.MAG")[0])
+            crowded.append(self.run_pixo("-dC:\\DST3F", "C:\\SRC3\\*.MAG")[0])
+            new = [n for n in os.listdir(full) if n.upper().startswith("NEW")]
+            if len(new) != files:
+                sys.exit(f"bench: {len(new)} of {files} images reached the full directory")
+            for n in new:
+                os.unlink(os.path.join(full, n))
+        shutil.rmtree(self.path("DST3E"))
+        shutil.rmtree(self.path("DST3F"))
+        shutil.rmtree(self.path("SRC3"))
+        self.report(3, f"sort {files} files into {present} vs into none",
+                    [c / e for c, e in zip(crowded, empty)], 1.3,
+                    f"; median {statistics.median(crowded):.3f} s vs {statistics.median(empty):.3f} s")
+
+    def big_file(self):
+        """Case 4: one image of 1 GiB, against cp -p."""
+        size = 1 << 30
+        os.makedirs(self.path("SRC4"))
+        src = self.path("SRC4", "HUGE.MAG")
+        block = self.rng.randbytes(1 << 20)
+        with open(src, "wb") as f:
+            f.write(mag(author_name(1), 1 << 20, self.rng))
+            for _ in range(size // len(block) - 1):
+                f.write(block)
+        os.utime(src, (self.mtime, self.mtime))
+        floor, times = [], []
+        for _ in range(self.runs):
+            floor.append(self.cp_floor("SRC4", "FLOOR4", {author_dir(1): ["HUGE.MAG"]}))
+            shutil.rmtree(self.path("FLOOR4"))
+            shutil.rmtree(self.path("DST4"), ignore_errors=True)
+            times.append(self.run_pixo("-dC:\\DST4", "C:\\SRC4\\HUGE.MAG")[0])
+            if os.path.getsize(self.path("DST4", author_dir(1), "HUGE.MAG")) != size:
+                sys.exit("bench: the 1 GiB copy is incomplete")
+        shutil.rmtree(self.path("DST4"))
+        shutil.rmtree(self.path("SRC4"))
+        self.report(4, "copy 1 GiB vs cp -p", [p / f for p, f in zip(times, floor)], 1.3,
+                    f"; median pixo {statistics.median(times):.3f} s, cp -p {statistics.median(floor):.3f} s")
+
+    def archives(self):
+        """Case 5: 640 LZH archives in batch mode, against running LHA.EXE on
+        each of them directly."""
+        count = 640
+        os.makedirs(self.path("SRC5"))
+        names = []
+        for k in range(1, count + 1):
+            image = mag(author_name(self.rng.randrange(AUTHORS)), self.rng.randint(2048, 8192),
+                        self.rng)
+            data = lzh([(f"RD{k:05d}.DOC", b"drawn for the benchmark\r\n"),
+                        (f"IM{k:05d}.MAG", image)])
+            name = host_name("ARC", "LZH", k)
+            write_file(self.path("SRC5", name), data, self.mtime)
+            names.append(name)
+        floor, times = [], []
+        # Both sides unpack into the same kind of place: the RAM disk where
+        # there is one, else the disk of the sources.
+        work_base = self.ram or self.base
+        work = os.path.join(work_base, "WORK5")
+        tmp = os.path.join(work_base, "TMP5")
+        for _ in range(self.runs):
+            shutil.rmtree(work, ignore_errors=True)
+            os.makedirs(work)
+            floor.append(self.run_script(
+                [f"{self.lha} e -n2 SRC5/{n} {work}/" for n in names]))
+            if len(os.listdir(work)) != 2 * count:
+                sys.exit("bench: LHA.EXE did not unpack every archive")
+            shutil.rmtree(self.path("DST5"), ignore_errors=True)
+            shutil.rmtree(tmp, ignore_errors=True)
+            os.makedirs(tmp)
+            times.append(self.run_pixo("-dC:\\DST5", "C:\\SRC5\\*.LZH", dospath="C:\\TOOLS;",
+                                       tmp_dir=tmp)[0])
+            if self.count_files("DST5") != count:
+                sys.exit("bench: batch mode did not file every archive")
+        shutil.rmtree(work)
+        shutil.rmtree(tmp)
+        shutil.rmtree(self.path("DST5"))
+        shutil.rmtree(self.path("SRC5"))
+        where = "work on a RAM disk" if self.ram else "work on disk"
+        self.report(5, f"{count} LZH archives vs LHA.EXE alone ({where})",
+                    [p / f for p, f in zip(times, floor)], 1.3,
+                    f"; median pixo {statistics.median(times):.3f} s, LHA.EXE {statistics.median(floor):.3f} s")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", required=True, help="the bin directory of a release build")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
+    parser.add_argument("--cases", default="1,3,4,5",
+                        help="which to run: 1 (also gives 2 and 6), 3, 4, 5")
+    parser.add_argument("--work-on-disk", action="store_true",
+                        help="case 5: unpack on the disk of the sources, not on /dev/shm")
+    parser.add_argument("-v", "--verbose", action="store_true",
+                        help="print every ratio and the median times")
+    args = parser.parse_args()
+    bench = Bench(args.bin, args.runs, args.verbose, args.work_on_disk)
+    try:
+        cases = {"1": bench.sorting, "3": bench.full_directory, "4": bench.big_file,
+                 "5": bench.archives}
+        for c in args.cases.split(","):
+            cases[c.strip()]()
+    finally:
+        bench.close()
+    return 1 if bench.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
