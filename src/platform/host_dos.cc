@@ -109,8 +109,11 @@ class HostDos : public Dos {
     if (!HasWildcard(name)) {
       Text<12> normal;
       HostEntry e;
-      if (NormalizeDosName(name, &normal) && fs_.Lookup(d.host_path, normal.View(), &e)) {
-        AddHit(JoinHost(d.host_path, e.host), e.short_name, mask);
+      struct stat st;
+      bool have_stat = false;
+      if (NormalizeDosName(name, &normal) &&
+          fs_.Lookup(d.host_path, normal.View(), &e, &st, &have_stat)) {
+        AddHit(JoinHost(d.host_path, e.host), e.short_name, mask, have_stat ? &st : nullptr);
       }
     } else {
       // Ascending short name: the order of the cached listing.
@@ -135,7 +138,7 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     struct stat st;
-    if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
     *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostAttr(r.host_path, st);
     return kDosOk;
   }
@@ -169,7 +172,7 @@ class HostDos : public Dos {
     if (r.exists) {
       struct stat st;
       // DOS refuses a read-only file even to root.
-      if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+      if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
       if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     }
     // A name DOS does not see is made new; only a file that really is new
@@ -279,7 +282,7 @@ class HostDos : public Dos {
       }
     }
     struct stat st;
-    if (stat(r.host_path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+    if (StatResolved(r, &st) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
     fs_.cache.Changed(r.host_path);  // a new directory of that name starts afresh
@@ -292,7 +295,7 @@ class HostDos : public Dos {
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
     struct stat st;
-    if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     if (unlink(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
@@ -354,9 +357,15 @@ class HostDos : public Dos {
   }
 
  private:
-  void AddHit(const std::string& host_path, const std::string& short_name, uint8_t mask) {
+  // known: the entry's stat where the caller has just taken it.
+  void AddHit(const std::string& host_path, const std::string& short_name, uint8_t mask,
+              const struct stat* known = nullptr) {
     struct stat st;
-    if (stat(host_path.c_str(), &st) != 0) return;
+    if (known) {
+      st = *known;
+    } else if (stat(host_path.c_str(), &st) != 0) {
+      return;
+    }
     DosSearchHit h;
     h.name = short_name;
     h.attr = HostAttr(host_path, st);

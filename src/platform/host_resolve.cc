@@ -39,6 +39,14 @@ void AddComponents(std::vector<std::string_view>& comps, std::string_view p) {
 
 }  // namespace
 
+bool StatResolved(const ResolvedPath& r, struct stat* st) {
+  if (r.have_stat) {
+    *st = r.st;
+    return true;
+  }
+  return stat(r.host_path.c_str(), st) == 0;
+}
+
 std::string JoinHost(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (out.empty() || out.back() != '/') out += '/';
@@ -46,7 +54,9 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
   return out;
 }
 
-bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry) {
+bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
+                    struct stat* found_stat, bool* have_stat) {
+  if (have_stat) *have_stat = false;
   Text<12> key = DosUpperName(name);
   // A directory that has a listing answers from it: most often without a
   // stat, since a directory found unchanged is not looked at again for a
@@ -71,6 +81,10 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
       entry->host = host;
       entry->short_name = std::string(key.View());
       entry->is_dir = S_ISDIR(st.st_mode);
+      if (have_stat) {
+        *found_stat = st;
+        *have_stat = true;
+      }
       return true;
     }
   }
@@ -133,7 +147,8 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
       return r;
     }
     HostEntry e;
-    bool found = Lookup(host, normal.View(), &e);
+    bool found = last ? Lookup(host, normal.View(), &e, &r.st, &r.have_stat)
+                      : Lookup(host, normal.View(), &e);
     if (!last) {
       if (!found || !e.is_dir) {
         r.error = kDosPathNotFound;

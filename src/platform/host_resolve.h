@@ -2,6 +2,8 @@
 /// directory cache.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,10 @@ struct ResolvedPath {
   bool exists = false;
   bool is_dir = false;
   bool is_root = false;
+  // What the lookup of an existing last component saw of it, where it
+  // looked at the entry itself: spares the callers a second stat.
+  bool have_stat = false;
+  struct stat st {};
 };
 
 class HostFs {
@@ -45,8 +51,15 @@ class HostFs {
   /// The entry of host_dir that shows the short name of an 8.3 name;
   /// false when none. A listing of host_dir answers where there is one;
   /// otherwise one stat of the upper-case host name, then the listing.
-  bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry);
+  /// Where the lookup looked at the entry itself, *have_stat is set and
+  /// found_stat holds what it saw (the caller need not look again).
+  bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
+              struct stat* found_stat = nullptr, bool* have_stat = nullptr);
 };
+
+/// The stat of a resolved existing entry: what its lookup saw, or a stat
+/// now. False (errno set) when it cannot be had.
+bool StatResolved(const ResolvedPath& r, struct stat* st);
 
 /// host_dir joined with a name.
 std::string JoinHost(const std::string& dir, std::string_view name);

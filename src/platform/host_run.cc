@@ -120,7 +120,7 @@ int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, 
   if (!r.exists) return kDosFileNotFound;
   if (r.is_dir) return kDosAccessDenied;
   struct stat st;
-  if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+  if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
   // Root may execute anything with an execute bit; none at all is a refusal.
   if ((st.st_mode & 0111) == 0) return kDosAccessDenied;
 
