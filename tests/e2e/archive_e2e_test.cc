@@ -1,8 +1,6 @@
 // Archive mode on the host layer: LZH and ZIP archives unpacked by the
 // shipped archivers found on PATH, filed under the author of an image
 // inside them.
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +8,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "testing/lzh_writer.h"
+#include "test_archives.h"
 
 namespace pixo::e2e {
 namespace {
@@ -27,48 +25,14 @@ std::string Pi(const std::string& author) {
   return header + std::string(300, '\x33');
 }
 
-using Members = std::vector<std::pair<std::string, std::string>>;
-
-std::string Lzh(const Members& members) {
-  std::vector<lha_testing::LzhEntry> entries;
-  for (const auto& [name, data] : members) entries.push_back({name, data});
-  return lha_testing::MakeLzh(entries);
-}
-
-// A ZIP of stored members, written by libarchive.
-std::string Zip(const Members& members) {
-  struct archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_set_options(a, "zip:compression=store");
-  std::vector<char> buffer(1 << 20);
-  size_t used = 0;
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const auto& [name, data] : members) {
-    struct archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-    archive_write_header(a, e);
-    archive_write_data(a, data.data(), data.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return std::string(buffer.data(), used);
-}
-
 // Drive C: is the temporary directory: archives in C:\NEW, the shipped
 // archivers in C:\TOOLS (on PATH), pixo and its pixo.def in C:\PROG, the
 // temporary base C:\TMP and the destination C:\SORTED.
 class ArchiveE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = InstallProgram("pixo", tmp_.Path("prog"));
-    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\nNEKO,neko,Neko\r\n");
-    InstallProgram("LHA.EXE", tmp_.Path("tools"));
-    InstallProgram("PKUNZIP.EXE", tmp_.Path("tools"));
-    tmp_.MakeDir("tmp");
+    program_ =
+        InstallPixoWithArchivers(tmp_, "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\nNEKO,neko,Neko\r\n");
     tmp_.MakeDir("new");
   }
 

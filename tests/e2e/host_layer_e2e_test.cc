@@ -271,8 +271,7 @@ TEST_F(HostLayerTest, CtrlCDuringAProgramRunEndsTheProgramNotTheRun) {
   // Ctrl-C does; the run goes on and reports the program as started.
   tmp_.Write("bin/intr", "#!/bin/sh\nkill -INT 0\nsleep 5\n");
   chmod(tmp_.Path("bin/intr").c_str(), 0755);
-  RunResult r =
-      Probe({"run", "C:\\BIN\\INTR", "", "out", "alive"}, {{"PATH", "/usr/bin:/bin"}});
+  RunResult r = Probe({"run", "C:\\BIN\\INTR", "", "out", "alive"}, {{"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "0\nalive");
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "testing/lzh_writer.h"
+#include "test_archives.h"
 
 namespace pixo::e2e {
 namespace {
@@ -26,49 +26,6 @@ std::string Mag(const std::string& author, size_t size = 428) {
   bytes.resize(128, ' ');
   bytes.resize(size, '\x22');
   return bytes;
-}
-
-using Members = std::vector<std::pair<std::string, std::string>>;
-
-std::string Lzh(const Members& members) {
-  std::vector<lha_testing::LzhEntry> entries;
-  for (const auto& [name, data] : members) entries.push_back({name, data});
-  return lha_testing::MakeLzh(entries);
-}
-
-struct ZipMember {
-  std::string name;
-  std::string data;  // a symbolic link's target for kLink
-  unsigned type = AE_IFREG;
-};
-
-// A ZIP of stored members as libarchive writes them, names as given.
-std::string Zip(const std::vector<ZipMember>& members) {
-  struct archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_set_options(a, "zip:compression=store");
-  std::vector<char> buffer(8 << 20);
-  size_t used = 0;
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const ZipMember& m : members) {
-    struct archive_entry* e = archive_entry_new();
-    archive_entry_copy_pathname(e, m.name.c_str());
-    archive_entry_set_filetype(e, m.type);
-    archive_entry_set_perm(e, 0644);
-    if (m.type == AE_IFLNK) {
-      archive_entry_copy_symlink(e, m.data.c_str());
-      archive_entry_set_size(e, 0);
-      archive_write_header(a, e);
-    } else {
-      archive_entry_set_size(e, static_cast<la_int64_t>(m.data.size()));
-      archive_write_header(a, e);
-      archive_write_data(a, m.data.data(), m.data.size());
-    }
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return std::string(buffer.data(), used);
 }
 
 // True when no byte below 0x20 other than the line end is in text.
@@ -88,11 +45,7 @@ const char kHostile[] = "\x1b]0;owned\x07\x1b[2J";
 class ReliabilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = InstallProgram("pixo", tmp_.Path("prog"));
-    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\n");
-    InstallProgram("LHA.EXE", tmp_.Path("tools"));
-    InstallProgram("PKUNZIP.EXE", tmp_.Path("tools"));
-    tmp_.MakeDir("tmp");
+    program_ = InstallPixoWithArchivers(tmp_, "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\n");
     tmp_.MakeDir("new");
     tmp_.Write("outside/keep.txt", "untouched");
   }

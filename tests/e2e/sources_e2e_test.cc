@@ -3,8 +3,6 @@
 // run each source file that was not moved or deleted on purpose still has
 // its bytes, its modification time and its attributes (mode and
 // user.DOSATTRIB), while the moved and deleted ones are exactly those meant.
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,7 +17,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "testing/lzh_writer.h"
+#include "test_archives.h"
 
 namespace pixo::e2e {
 namespace {
@@ -38,34 +36,6 @@ std::string Pi(const std::string& author, char fill) {
   bytes.resize(128, ' ');
   bytes.resize(500, fill);
   return bytes;
-}
-
-std::string Lzh(const std::vector<std::pair<std::string, std::string>>& members) {
-  std::vector<lha_testing::LzhEntry> entries;
-  for (const auto& [name, data] : members) entries.push_back({name, data});
-  return lha_testing::MakeLzh(entries);
-}
-
-std::string Zip(const std::vector<std::pair<std::string, std::string>>& members) {
-  struct archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_set_options(a, "zip:compression=store");
-  std::vector<char> buffer(1 << 20);
-  size_t used = 0;
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const auto& [name, data] : members) {
-    struct archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-    archive_write_header(a, e);
-    archive_write_data(a, data.data(), data.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return std::string(buffer.data(), used);
 }
 
 // What a run must not change about a file.
@@ -107,14 +77,10 @@ std::map<std::string, FileState> Snapshot(const std::string& dir) {
 class SourcesE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = InstallProgram("pixo", tmp_.Path("prog"));
-    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\n");
-    InstallProgram("LHA.EXE", tmp_.Path("tools"));
-    InstallProgram("PKUNZIP.EXE", tmp_.Path("tools"));
+    program_ = InstallPixoWithArchivers(tmp_, "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\n");
     std::string viewer =
         tmp_.Write("bin/VIEW.EXE", "#!/bin/sh\necho \"$@\" >> " + tmp_.Path("shown.log") + "\n");
     chmod(viewer.c_str(), 0755);
-    tmp_.MakeDir("tmp");
   }
 
   RunOptions Options(std::vector<std::string> args) {
