@@ -9,27 +9,12 @@
 #include "platform/memory_dos.h"
 #include "startup/dest_drive.h"
 #include "testing/run_to_exit.h"
+#include "testing/usage_text.h"
 
 namespace pixo {
 namespace {
 
-const std::string kUsage =
-    "Picsort (pixo.exe) ver1.35 - sorts CG images into author directories\n"
-    "\n"
-    "usage  : pixo.exe [{-|/}option] fname[.mag]\n"
-    "\n"
-    "option :\n"
-    "\n"
-    " -a       same copy\n"
-    " -c[no.]  countinue no.\n"
-    " -d[dir]  send dir\n"
-    " -e[dir]  etc dir\n"
-    " -f       filer mode\n"
-    " -m       move file\n"
-    " -n       always normal\n"
-    " -s[user] search user\n"
-    " -#       debug option\n"
-    "\n";
+const std::string& kUsage = kUsageText;
 
 // A machine with pixo in C:\PIXO beside its pixo.def, started in C:\WORK.
 class StartUpTest : public ::testing::Test {
