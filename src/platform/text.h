@@ -24,7 +24,7 @@ struct Text {
   char bytes[N] = {};
 
   Text() = default;
-  Text(std::string_view s) { Assign(s); }  // NOLINT: texts convert like strings
+  Text(std::string_view s) { Assign(s); }               // NOLINT: texts convert like strings
   Text(const char* s) { Assign(std::string_view(s)); }  // NOLINT
   template <int M>
   Text(const Text<M>& other) {  // NOLINT

@@ -17,7 +17,7 @@ namespace pixo {
 /// Exit statuses of the program.
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitViewerMissing = 1,  // a PATH directory is missing, or no viewer program found
+  kExitViewerMissing = 1,   // a PATH directory is missing, or no viewer program found
   kExitBadDestination = 2,  // destination without a drive letter; header read failure
   kExitHeaderFailure = 2,
   kExitDiskFull = 101,  // 64 KB or less free on the destination drive
