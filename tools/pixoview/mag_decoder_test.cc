@@ -96,25 +96,18 @@ Picture EveryCopyDirection(int colors) {
   return pic;
 }
 
-TEST(MagDecoderTest, DecodesEveryCopyDirectionIn16Colours) {
-  const Picture pic = EveryCopyDirection(16);
-  std::array<int, 16> codes;
-  Image img;
-  std::string error;
-  ASSERT_TRUE(DecodeMag(test::EncodeMag(pic, {}, &codes), &img, &error)) << error;
-  for (int k = 0; k < 16; ++k) EXPECT_GT(codes[k], 0) << "code " << k;
-  ExpectSamePixels(pic, img);
-}
-
-TEST(MagDecoderTest, DecodesEveryCopyDirectionIn256Colours) {
-  const Picture pic = EveryCopyDirection(256);
-  std::array<int, 16> codes;
-  Image img;
-  std::string error;
-  ASSERT_TRUE(DecodeMag(test::EncodeMag(pic, {}, &codes), &img, &error)) << error;
-  for (int k = 0; k < 16; ++k) EXPECT_GT(codes[k], 0) << "code " << k;
-  ExpectSamePixels(pic, img);
-  EXPECT_EQ(img.colors, 256);
+TEST(MagDecoderTest, DecodesEveryCopyDirectionIn16And256Colours) {
+  for (int colors : {16, 256}) {
+    SCOPED_TRACE(colors);
+    const Picture pic = EveryCopyDirection(colors);
+    std::array<int, 16> codes;
+    Image img;
+    std::string error;
+    ASSERT_TRUE(DecodeMag(test::EncodeMag(pic, {}, &codes), &img, &error)) << error;
+    for (int k = 0; k < 16; ++k) EXPECT_GT(codes[k], 0) << "code " << k;
+    ExpectSamePixels(pic, img);
+    EXPECT_EQ(img.colors, colors);
+  }
 }
 
 TEST(MagDecoderTest, A200LinePictureKeepsItsLinesAndIsShownTwiceAsTall) {
