@@ -175,19 +175,20 @@ class HostDos : public Dos {
       if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
       if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     }
-    // A name DOS does not see is made new; only a file that really is new
-    // joins the directory's listing. Emptying a present file changes no
-    // name, and an entry hidden from DOS (a FIFO, a dangling link) that
-    // the open went through has the listing read again.
-    int fd = -1;
+    // A name DOS does not see is made new, and only a file that really is
+    // new joins the directory's listing. Where the host name is taken all
+    // the same (a FIFO, a dangling link, or a file another process made
+    // this instant), the create is refused: writing through it would send
+    // the bytes into a pipe, out of the destination along the link, or
+    // over the other file. A present file is emptied, as DOS does.
+    int fd;
     if (!r.exists) {
       fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), false);
-    }
-    if (fd < 0) {
-      fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) return errno == EEXIST ? kDosAccessDenied : DosCodeFromErrno(errno, true);
+      fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), false);
+    } else {
+      fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
       if (fd < 0) return DosCodeFromErrno(errno, true);
-      if (!r.exists) fs_.cache.Changed(r.host_dir);
     }
     *handle = files_.Add(fd, r.host_path, true);
     return kDosOk;
