@@ -208,8 +208,8 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   l.stale = false;
   // File times advance in clock ticks: a change in the same tick as the
   // read would leave the time as it was. A listing read so soon after the
-  // last change is not trusted; it is read again until the time has moved
-  // on.
+  // last change is racy: trusted for a while only, then read again (see
+  // the header).
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   int64_t age_ns = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 +
