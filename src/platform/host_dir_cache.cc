@@ -29,10 +29,14 @@ constexpr size_t kMaxAdded = 1024;
 // of a large directory then cost at most an eighth of the time.
 constexpr int64_t kRacyTrustReads = 8;
 
+int64_t Ns(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 int64_t MonotonicNs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  return Ns(t);
 }
 
 // The order of std::string's operator<, without a call to memcmp for
@@ -148,10 +152,12 @@ std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries,
   return sorted;
 }
 
-bool DirCache::Trusted(const Listing& l, const struct stat& st) {
-  return !l.stale && l.dev == st.st_dev && l.ino == st.st_ino &&
-         l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-         (!l.racy || MonotonicNs() < l.trusted_until_ns);
+bool DirCache::Usable(const Listing& l, int64_t now_ns) {
+  return !l.stale && (!l.racy || now_ns < l.trusted_until_ns);
+}
+
+bool DirCache::Shows(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && Ns(l.mtime) == Ns(st.st_mtim);
 }
 
 int64_t DirCache::RacyTrustEnds(const Listing& l) const {
@@ -163,12 +169,12 @@ DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bo
   int64_t now = MonotonicNs();
   if (it != listings_.end()) {
     Listing& l = it->second;
-    if (!l.stale && now - l.verified_ns < verify_ns_ && (!l.racy || now < l.trusted_until_ns)) {
-      return &l;
-    }
+    if (Usable(l, now) && now - l.verified_ns < verify_ns_) return &l;
   }
   *stat_ok = stat(dir.c_str(), st) == 0;
-  if (it == listings_.end() || !*stat_ok || !Trusted(it->second, *st)) return nullptr;
+  if (it == listings_.end() || !*stat_ok || !Usable(it->second, now) || !Shows(it->second, *st)) {
+    return nullptr;
+  }
   it->second.verified_ns = now;
   return &it->second;
 }
@@ -212,9 +218,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   // the header).
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  int64_t age_ns = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 +
-                   (now.tv_nsec - st.st_mtim.tv_nsec);
-  l.racy = age_ns < kRacyNs;
+  l.racy = Ns(now) - Ns(st.st_mtim) < kRacyNs;
   l.read_cost_ns = MonotonicNs() - started_ns;
   if (l.racy) l.trusted_until_ns = RacyTrustEnds(l);
   return l;
@@ -296,6 +300,18 @@ void DirCache::Changed(const std::string& dir) {
   if (it != listings_.end()) it->second.stale = true;
 }
 
+void DirCache::TakeOwnChange(Listing& l, const struct stat& st) {
+  // Taking on the new time could hide an outside change of the same tick
+  // (or of the tick the listing was read in) for good; as a racy listing
+  // it is read again once its time of trust is over. A listing that is
+  // racy already keeps its time: changes do not put the read off.
+  l.mtime = st.st_mtim;
+  if (!l.racy) {
+    l.racy = true;
+    l.trusted_until_ns = RacyTrustEnds(l);
+  }
+}
+
 void DirCache::Forget(const timespec& since) {
   // File times come from a clock that runs at most one of its ticks behind
   // the real time: a change made after `since` bears a time no older than
@@ -303,14 +319,10 @@ void DirCache::Forget(const timespec& since) {
   // a change; the others, racy ones among them, might.
   timespec res{};
   clock_getres(CLOCK_REALTIME_COARSE, &res);
-  const int64_t tick_ns = static_cast<int64_t>(res.tv_sec) * 1000000000 + res.tv_nsec;
-  const int64_t since_ns = static_cast<int64_t>(since.tv_sec) * 1000000000 + since.tv_nsec;
-  const int64_t safe_before_ns = since_ns - 2 * tick_ns - 1000 * 1000;
+  const int64_t safe_before_ns = Ns(since) - 2 * Ns(res) - 1000 * 1000;
   for (auto& [dir, listing] : listings_) {
     listing.verified_ns = 0;
-    const int64_t mtime_ns =
-        static_cast<int64_t>(listing.mtime.tv_sec) * 1000000000 + listing.mtime.tv_nsec;
-    if (listing.racy && mtime_ns >= safe_before_ns) listing.stale = true;
+    if (listing.racy && Ns(listing.mtime) >= safe_before_ns) listing.stale = true;
   }
 }
 
@@ -348,11 +360,7 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
     if (i > gone) --i;
   }
   l.by_short.erase(l.by_short.begin() + static_cast<std::ptrdiff_t>(gone));
-  l.mtime = st.st_mtim;
-  if (!l.racy) {
-    l.racy = true;
-    l.trusted_until_ns = RacyTrustEnds(l);
-  }
+  TakeOwnChange(l, st);
 }
 
 void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
@@ -375,15 +383,7 @@ void DirCache::Added(const std::string& dir, const std::string& host_name, bool 
       l.added.begin(), l.added.end(), short_name,
       [](const HostEntry& x, const std::string& n) { return NameLess(x.short_name, n); });
   l.added.insert(at, std::move(e));
-  // Taking on the new time could hide an outside change of the same tick
-  // (or of the tick the listing was read in) for good; as a racy listing
-  // it is read again once its time of trust is over. A listing that is
-  // racy already keeps its time: additions do not put the read off.
-  l.mtime = st.st_mtim;
-  if (!l.racy) {
-    l.racy = true;
-    l.trusted_until_ns = RacyTrustEnds(l);
-  }
+  TakeOwnChange(l, st);
   if (l.added.size() > kMaxAdded) Merge(l);
 }
 

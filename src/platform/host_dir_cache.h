@@ -125,8 +125,14 @@ class DirCache {
   // The listing of dir if it can be used as it is; otherwise nullptr, with
   // the directory's stat in *st where *stat_ok.
   Listing* Current(const std::string& dir, struct stat* st, bool* stat_ok);
-  // Whether l, as read, still holds what the directory st holds.
-  static bool Trusted(const Listing& l, const struct stat& st);
+  // Whether l may be used at all now: not stale, and a racy one within its
+  // time of trust.
+  static bool Usable(const Listing& l, int64_t now_ns);
+  // Whether l, as read, holds what the directory st holds.
+  static bool Shows(const Listing& l, const struct stat& st);
+  // The layer's own change of the directory, now in l: l takes on the
+  // directory's new time st and becomes racy.
+  void TakeOwnChange(Listing& l, const struct stat& st);
   static void Merge(Listing& l);
 
   // When a listing that has just become racy stops being trusted.
