@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/text.h"
@@ -118,6 +119,18 @@ class Dos {
   // The console.
   virtual int WriteStdOut(std::string_view text) = 0;  // in order; "\n" ends a line
   virtual void FlushStdOut() = 0;
+  // Standard error: pixo's own diagnostics, never the program's messages.
+  // What standard output holds so far is flushed first, so that a terminal
+  // shows both in the order they were said.
+  virtual int WriteStdErr(std::string_view text) = 0;
+
+  // For diagnostics only: the host path that a DOS path names (where a
+  // missing last component would be), or empty where there is no host
+  // behind the path (an unmapped drive, the in-memory DOS).
+  virtual std::string HostPathOf(std::string_view dos_path) {
+    (void)dos_path;
+    return std::string();
+  }
   virtual uint8_t ReadKey() = 0;              // without echo: Enter 13, Backspace 8, Ctrl-C 3
   virtual void ConsoleOut(uint8_t byte) = 0;  // straight to the screen
 };

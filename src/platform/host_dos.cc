@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/dos_name.h"
+#include "platform/encoding.h"
 #include "platform/host_attr.h"
 #include "platform/host_console.h"
 #include "platform/host_env.h"
@@ -85,6 +86,7 @@ class HostDos : public Dos {
         argv_(argv),
         utf8_(LocaleIsUtf8()),
         out_(STDOUT_FILENO, utf8_),
+        err_(STDERR_FILENO, utf8_),
         keys_(STDIN_FILENO) {
     std::string problems;
     fs_.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
@@ -343,6 +345,17 @@ class HostDos : public Dos {
   // --- The console --------------------------------------------------------
   int WriteStdOut(std::string_view text) override { return out_.Write(text); }
   void FlushStdOut() override { out_.Flush(); }
+  int WriteStdErr(std::string_view text) override {
+    out_.Flush();
+    int code = err_.Write(text);
+    err_.Flush();
+    return code;
+  }
+  std::string HostPathOf(std::string_view dos_path) override {
+    ResolvedPath r = fs_.Resolve(dos_path);
+    if (r.error) return std::string();
+    return HostTextForConsole(r.host_path);
+  }
   uint8_t ReadKey() override {
     out_.Flush();
     return keys_.ReadKey();
@@ -401,6 +414,27 @@ class HostDos : public Dos {
     }
   }
 
+  // Host text in the console encoding the DOS side writes in, so that it
+  // comes out as it stands on the host: Shift-JIS under a UTF-8 locale, the
+  // bytes as they are otherwise. A byte with no Shift-JIS form is shown as
+  // \xNN.
+  std::string HostTextForConsole(const std::string& host) const {
+    if (!utf8_) return host;
+    std::string sjis;
+    if (Utf8ToSjis(host, &sjis)) return sjis;
+    std::string shown;
+    for (unsigned char c : host) {
+      if (c < 0x80) {
+        shown += static_cast<char>(c);
+      } else {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        shown += hex;
+      }
+    }
+    return shown;
+  }
+
   std::string ProgramPath() {
     char real[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
@@ -421,6 +455,7 @@ class HostDos : public Dos {
   HostFs fs_;
   HostFiles files_;
   StdOutWriter out_;
+  StdOutWriter err_;
   KeyReader keys_;
   std::vector<DosSearchHit> hits_;
   size_t next_hit_ = 0;

@@ -321,6 +321,9 @@ const std::vector<MemoryDos::ProgramRun>& MemoryDos::Runs() const {
 const std::string& MemoryDos::StdOut() const {
   return impl_->std_out;
 }
+const std::string& MemoryDos::StdErr() const {
+  return impl_->std_err;
+}
 const std::string& MemoryDos::ConsoleBytes() const {
   return impl_->console;
 }

@@ -116,6 +116,8 @@ class MemoryDos : public Dos {
 
   /// Everything written to standard output, in order.
   const std::string& StdOut() const;
+  /// Everything written to standard error, in order.
+  const std::string& StdErr() const;
   /// Every byte of direct console output, in order.
   const std::string& ConsoleBytes() const;
   /// Standard output and direct console output interleaved as written.
@@ -162,6 +164,7 @@ class MemoryDos : public Dos {
   int TakeRunLock(std::string_view path, bool wait) override;
   int WriteStdOut(std::string_view text) override;
   void FlushStdOut() override;
+  int WriteStdErr(std::string_view text) override;
   uint8_t ReadKey() override;
   void ConsoleOut(uint8_t byte) override;
 

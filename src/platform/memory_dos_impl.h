@@ -99,6 +99,7 @@ struct MemoryDos::Impl {
 
   std::deque<uint8_t> keys;
   std::string std_out;
+  std::string std_err;
   std::string console;
   std::string screen;
   int flush_count = 0;

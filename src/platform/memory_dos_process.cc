@@ -56,6 +56,11 @@ int MemoryDos::WriteStdOut(std::string_view text) {
   return kDosOk;
 }
 
+int MemoryDos::WriteStdErr(std::string_view text) {
+  impl_->std_err.append(text);
+  return kDosOk;
+}
+
 void MemoryDos::FlushStdOut() {
   ++impl_->flush_count;
   impl_->flushed_up_to = impl_->std_out.size();
