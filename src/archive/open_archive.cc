@@ -4,6 +4,7 @@
 #include "filing/free_space.h"
 #include "startup/work_dir.h"
 #include "state/current_path.h"
+#include "state/diagnostic.h"
 #include "state/path_search.h"
 #include "state/run_error.h"
 
@@ -47,8 +48,8 @@ void OpenArchive(RunState& rs) {
   if (rs.WorkDir.Length() > kLongestUsableWorkDir) {
     // The unpacked files could not be named: say so once and skip archives.
     if (!rs.WorkDirTooLongReported) {
-      PrintLine(rs, "pixo: the work directory " + rs.WorkDir +
-                        " is too long to name the files unpacked into it; archives are skipped");
+      Diagnose(rs, "the work directory " + DosAndHostPath(rs, rs.WorkDir.View()) +
+                       " is too long to name the files unpacked into it; archives are skipped");
       rs.WorkDirTooLongReported = true;
     }
     return;

@@ -193,7 +193,8 @@ TEST_F(OpenArchiveTest, TooLongWorkDirectoryIsReportedOnceAndArchivesSkipped) {
   Open("A:\\NEW\\CAT.LZH");
   Open("A:\\NEW\\CAT.LZH");
   EXPECT_TRUE(dos_->Runs().empty());
-  std::string out = dos_->StdOut();
+  EXPECT_EQ(dos_->StdOut(), "");
+  std::string out = dos_->StdErr();
   EXPECT_NE(out.find("too long"), std::string::npos);
   EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line only";
 }

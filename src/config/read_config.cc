@@ -5,6 +5,7 @@
 #include "config/group_line.h"
 #include "config/key_line.h"
 #include "config/loader_line.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -83,12 +84,13 @@ void ReadConfig(RunState& rs) {
   rs.AliasCount = static_cast<int16_t>(aliases);
   rs.GroupCount = static_cast<int16_t>(group < kGroupCapacity ? group : kGroupCapacity);
   if (loaders_left_out) {
-    PrintLine(rs, "pixo.def has more than 99 viewer lines; only the first 99 are used.");
+    Diagnose(rs, DosAndHostPath(rs, path.View()) +
+                     " has more than 99 viewer lines; only the first 99 are used");
   }
   if (aliases_left_out) {
-    PrintLine(
-        rs,
-        "pixo.def has more author groups or aliases than fit (32767 each); the rest are ignored.");
+    Diagnose(rs, DosAndHostPath(rs, path.View()) +
+                     " has more author groups or aliases than fit (32767 each); the rest are "
+                     "ignored");
   }
 
   if (loaders == 0) {

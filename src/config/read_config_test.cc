@@ -182,7 +182,9 @@ TEST_F(ReadConfigTest, MoreThan99ViewerLinesKeepTheFirst99) {
   EXPECT_EQ(rs_->LoaderCount, kLoaderCapacity);
   EXPECT_EQ(rs_->LoaderTable[99].ext, "V99");
   EXPECT_EQ(rs_->LoaderTable[99].args, "/99");
-  EXPECT_EQ(dos_.StdOut(), "pixo.def has more than 99 viewer lines; only the first 99 are used.\n");
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(dos_.StdErr(),
+            "pixo: C:\\PIXO\\pixo.def has more than 99 viewer lines; only the first 99 are used\n");
   // Every line is still a group line.
   EXPECT_EQ(rs_->AliasCount, 240);
 }
@@ -196,9 +198,10 @@ TEST_F(ReadConfigTest, MoreAliasesThanTheTableHoldsKeepTheFirst) {
   EXPECT_EQ(ReadDef(def), -1);
   EXPECT_EQ(rs_->AliasCount, kAliasCapacity);
   EXPECT_EQ(rs_->LoaderCount, 1);
-  EXPECT_EQ(dos_.StdOut(),
-            "pixo.def has more author groups or aliases than fit (32767 each); the rest are "
-            "ignored.\n");
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(dos_.StdErr(),
+            "pixo: C:\\PIXO\\pixo.def has more author groups or aliases than fit (32767 each); "
+            "the rest are ignored\n");
 }
 
 TEST_F(ReadConfigTest, AReadFaultIsARuntimeError) {

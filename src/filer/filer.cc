@@ -5,6 +5,7 @@
 #include "filer/launch_viewer.h"
 #include "filing/destination.h"
 #include "filing/free_space.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -41,7 +42,8 @@ void DeleteShownFile(RunState& rs, const Text<79>& shown) {
   }
   if (code != kDosOk) {
     // Gone meanwhile, or the disk refused: the entry stays and the run goes on.
-    PrintLine(rs, rs.CurrentPath + " was not deleted (DOS error " + DecimalText(code) + ")");
+    Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) + " was not deleted (DOS error " +
+                     std::to_string(code) + ")");
     return;
   }
   PrintLine(rs, "this file deleted!");

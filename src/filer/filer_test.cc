@@ -276,7 +276,9 @@ TEST_F(FilerTest, FailedDeletionOtherThanAccessDeniedGoesOn) {
   });
   EXPECT_EQ(Sweep("dq"), 0);
   std::string out = dos_->StdOut();
-  EXPECT_NE(out.find("A:\\NEW\\P01.MAG was not deleted"), std::string::npos);
+  EXPECT_EQ(out.find("not deleted"), std::string::npos);
+  EXPECT_NE(dos_->StdErr().find("pixo: A:\\NEW\\P01.MAG was not deleted (DOS error 2)"),
+            std::string::npos);
   EXPECT_EQ(out.find("this file deleted!"), std::string::npos);
   EXPECT_EQ(Shown(), (std::vector<int>{1, 2}));
 }

@@ -4,6 +4,7 @@
 #include "author/classify.h"
 #include "filer/filer.h"
 #include "state/current_path.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -18,9 +19,9 @@ void ListPattern(RunState& rs) {
   rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
   while (rs.DosErrorCode == kDosOk) {
     if (rs.FileCount == kFileListCapacity) {
-      PrintLine(rs, "pixo: the pattern matches more than " + DecimalText(kFileListCapacity) +
-                        " files; only the first " + DecimalText(kFileListCapacity) +
-                        " are handled");
+      Diagnose(rs, "the pattern matches more than " + std::to_string(kFileListCapacity) +
+                       " files; only the first " + std::to_string(kFileListCapacity) +
+                       " are handled");
       return;
     }
     ++rs.FileCount;
@@ -41,8 +42,8 @@ bool ApplyStartNumber(RunState& rs) {
     return true;
   }
   const char* where = start < 1 ? " is before the first of the " : " is past the ";
-  PrintLine(rs, "pixo: start number " + DecimalText(start) + where + DecimalText(rs.FileCount) +
-                    " files of the pattern");
+  Diagnose(rs, "start number " + std::to_string(start) + where + std::to_string(rs.FileCount) +
+                   " files of the pattern");
   return false;
 }
 

@@ -92,7 +92,8 @@ TEST_F(FileSweepTest, StartNumberIsAppliedOnce) {
     EXPECT_EQ(FiledUnder("TAMA"), expected) << c.start;
     EXPECT_EQ(rs_->ContinueNo, 0) << c.start;
     if (c.first == 0) {
-      EXPECT_EQ(dos_->StdOut(), c.out) << c.start;
+      EXPECT_EQ(dos_->StdOut(), "") << c.start;
+      EXPECT_EQ(dos_->StdErr(), c.out) << c.start;
     }
   }
 }
@@ -128,7 +129,7 @@ TEST_F(FileSweepTest, ListingStopsAtTheCapacityOfTheList) {
   // Every file is too short for a header: the first one ends the run, after the listing.
   EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 2);
   EXPECT_EQ(rs_->FileCount, kFileListCapacity);
-  EXPECT_EQ(dos_->StdOut().rfind("pixo: the pattern matches more than 32767 files; only the "
+  EXPECT_EQ(dos_->StdErr().rfind("pixo: the pattern matches more than 32767 files; only the "
                                  "first 32767 are handled\n",
                                  0),
             0u);

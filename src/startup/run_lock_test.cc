@@ -48,18 +48,19 @@ TEST_F(RunLockTest, ASecondRunWaitsBeforeTouchingTheWorkDirectory) {
   // must neither clean it nor read the configuration before the other ends.
   dos_.AddFile("C:\\TEMP\\$PIXO$\\CAT.MAG", "the other run's image");
   bool work_dir_intact_at_release = false;
-  size_t out_at_release = 0;
+  size_t err_at_release = 0;
   dos_.HoldRunLock("C:\\TEMP\\$pixo$.lck", [&](MemoryDos& dos) {
     work_dir_intact_at_release = dos.Exists("C:\\TEMP\\$PIXO$\\CAT.MAG");
-    out_at_release = dos.FlushedUpTo();
+    err_at_release = dos.StdErr().size();
     // The other run ends normally: it cleans its work directory.
     dos.DeleteFile("C:\\TEMP\\$PIXO$\\CAT.MAG");
     dos.RemoveDir("C:\\TEMP\\$PIXO$");
   });
   EXPECT_EQ(Start(), -1);
   EXPECT_TRUE(work_dir_intact_at_release);
-  EXPECT_EQ(dos_.StdOut(), kWaitLine);
-  EXPECT_EQ(out_at_release, sizeof kWaitLine - 1) << "the line is out before the wait";
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(dos_.StdErr(), kWaitLine);
+  EXPECT_EQ(err_at_release, sizeof kWaitLine - 1) << "the line is out before the wait";
   EXPECT_TRUE(dos_.HoldsRunLock("C:\\TEMP\\$PIXO$.LCK"));
   EXPECT_FALSE(dos_.Exists("C:\\TEMP\\$PIXO$"));
 }
@@ -86,7 +87,7 @@ TEST_F(RunLockTest, TheUsageSwitchEndsBeforeAnyLock) {
   dos_.SetArgs({"-?"});
   dos_.HoldRunLock("C:\\TEMP\\$PIXO$.LCK");
   EXPECT_EQ(Start(), 0);
-  EXPECT_EQ(dos_.StdOut().find("waiting"), std::string::npos);
+  EXPECT_EQ(dos_.StdErr().find("waiting"), std::string::npos);
 }
 
 }  // namespace

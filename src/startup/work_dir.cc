@@ -1,6 +1,7 @@
 // Removing the work directory and what an archiver left in it.
 #include "startup/work_dir.h"
 
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -30,8 +31,8 @@ void LockWorkDir(RunState& rs) {
   Dos& dos = *rs.dos;
   Text255 lock_path = rs.TmpBase + "$pixo$.lck";
   if (dos.TakeRunLock(lock_path.View(), false) != kDosLockViolation) return;
-  PrintLine(rs, "pixo: another pixo run is using " + rs.WorkDir + "; waiting for it to finish");
-  dos.FlushStdOut();
+  Diagnose(rs, "another pixo run is using " + DosAndHostPath(rs, rs.WorkDir.View()) +
+                   "; waiting for it to finish");
   dos.TakeRunLock(lock_path.View(), true);
 }
 

@@ -183,11 +183,12 @@ TEST_F(ReliabilityTest, TwoRunsSharingTheTemporaryBaseWaitForEachOther) {
   EXPECT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_EQ(first.out.find("waiting"), std::string::npos) << first.out;
-  EXPECT_EQ(second.out.rfind("pixo: another pixo run is using C:\\TMP\\$pixo$; waiting for it "
-                             "to finish\n",
-                             0),
-            0u)
-      << second.out;
+  EXPECT_EQ(second.out.find("waiting"), std::string::npos) << second.out;
+  EXPECT_EQ(
+      second.err.rfind("pixo: another pixo run is using C:\\TMP\\$pixo$ (" + tmp_.Path("tmp"), 0),
+      0u)
+      << second.err;
+  EXPECT_NE(second.err.find("waiting for it to finish\n"), std::string::npos) << second.err;
   EXPECT_EQ(ListTree(tmp_.Path("S1")),
             "d 755 ALICE/\nf 644 " + std::to_string(tmp_.Read("new/A0.LZH").size()) +
                 " ALICE/A0.LZH\nf 644 " + std::to_string(tmp_.Read("new/A1.LZH").size()) +
