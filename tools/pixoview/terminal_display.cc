@@ -46,8 +46,16 @@ bool ShowInTerminal(const Image& image, int fd, FILE* out, std::string* error) {
     }
   }
   const int canvas_rows = std::max(1, rows - kFreeLines);
+  if (image.width <= 0 || image.height <= 0) {
+    *error = "the picture has no pixels";
+    return false;
+  }
 
   ChafaTermInfo* term = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+  if (term == nullptr) {
+    *error = "cannot tell what the terminal shows";
+    return false;
+  }
   const ChafaPixelMode pixel_mode = PixelModeFor(term);
 
   // The picture as it was seen: 200-line pictures twice as tall, PI pixels
@@ -65,6 +73,12 @@ bool ShowInTerminal(const Image& image, int fd, FILE* out, std::string* error) {
   chafa_canvas_config_set_pixel_mode(config, pixel_mode);
   chafa_canvas_config_set_canvas_mode(config, CanvasModeFor(term));
   ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  if (canvas == nullptr) {
+    chafa_term_info_unref(term);
+    *error = "cannot draw the picture in the terminal";
+    return false;
+  }
 
   std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -77,13 +91,13 @@ bool ShowInTerminal(const Image& image, int fd, FILE* out, std::string* error) {
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image.width,
                                image.height, image.width * 4);
   GString* text = chafa_canvas_print(canvas, term);
-  const bool ok = std::fwrite(text->str, 1, text->len, out) == text->len &&
+  const bool ok = text != nullptr && std::fwrite(text->str, 1, text->len, out) == text->len &&
                   std::fputc('\n', out) != EOF && std::fflush(out) == 0;
-  if (!ok) *error = "cannot write to the terminal";
+  if (!ok)
+    *error = text ? "cannot write to the terminal" : "cannot draw the picture in the terminal";
 
-  g_string_free(text, TRUE);
+  if (text) g_string_free(text, TRUE);
   chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
   chafa_term_info_unref(term);
   return ok;
 }

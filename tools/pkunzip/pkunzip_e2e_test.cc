@@ -193,6 +193,22 @@ TEST(PkunzipTest, RefusedAndEncryptedMembersFailAloneAndLaterNamesWin) {
   EXPECT_EQ(FlatFiles(tmp.Path("work")), (std::map<std::string, std::string>{{"CAT.MAG", "two"}}));
 }
 
+// A member libarchive refuses without saying why (its local header claims an
+// encrypted central directory) is refused in one line, whatever the order.
+TEST(PkunzipTest, AMemberRefusedWithoutAReasonIsRefusedInOneLine) {
+  const std::string archive = std::string(PKUNZIP_FUZZ_FOUND) + "/zip_flags_strong_encryption.zip";
+  ASSERT_TRUE(fs::is_regular_file(archive)) << archive;
+  for (bool extract : {true, false}) {
+    TempDir tmp;
+    fs::create_directory(tmp.Path("work"));
+    RunResult r = extract ? Extract(archive, tmp.Path("work"))
+                          : RunProgram(kPkunzip, {"-t", archive + ">null"});
+    EXPECT_EQ(r.status, 1) << extract;
+    EXPECT_EQ(r.err, "PKUNZIP.EXE: A.TXT: damaged entry: cannot be decoded\n") << extract;
+    EXPECT_TRUE(AllEntries(tmp.Path("work")).empty());
+  }
+}
+
 TEST(PkunzipTest, OrdinaryOrderPrintsALinePerFile) {
   TempDir tmp;
   RunResult r = RunProgram(kPkunzip, {"-o", kData + "/zip2_data_descriptor.zip", tmp.Path("work")});

@@ -29,7 +29,7 @@ struct MemberStream {
   uint8_t buffer[65536];
 };
 
-la_ssize_t ReadMember(archive*, void* client, const void** out) {
+la_ssize_t ReadMember(archive* a, void* client, const void** out) {
   auto* s = static_cast<MemberStream*>(client);
   if (s->header_sent < s->header.size()) {
     *out = s->header.data() + s->header_sent;
@@ -39,6 +39,10 @@ la_ssize_t ReadMember(archive*, void* client, const void** out) {
   }
   size_t want = s->data_left < sizeof s->buffer ? s->data_left : sizeof s->buffer;
   size_t n = want ? std::fread(s->buffer, 1, want, s->file) : 0;
+  if (n < want && std::ferror(s->file)) {
+    archive_set_error(a, errno, "cannot read the archive");
+    return -1;
+  }
   s->data_left -= n;
   *out = s->buffer;
   return static_cast<la_ssize_t>(n);
@@ -56,6 +60,13 @@ bool ReadLocalHeader(FILE* f, const ZipMember& member, std::vector<uint8_t>* hea
   header->assign(fixed, fixed + 30);
   header->resize(30 + variable);
   return std::fread(header->data() + 30, 1, variable, f) == variable;
+}
+
+// libarchive's text for its last failure; it leaves none for some refusals
+// (a member that claims an encrypted central directory, for one).
+std::string DamagedEntry(archive* a) {
+  const char* why = archive_error_string(a);
+  return std::string("damaged entry: ") + (why && *why ? why : "cannot be decoded");
 }
 
 }  // namespace
@@ -114,12 +125,17 @@ bool DecodeMember(const std::string& path, const ZipMember& member,
   s.data_left = member.compressed_size;
 
   archive* a = archive_read_new();
-  archive_read_support_format_zip_streamable(a);
+  if (a == nullptr) {
+    std::fclose(f);
+    *error = "out of memory";
+    return false;
+  }
   bool result = false;
   archive_entry* entry = nullptr;
-  if (archive_read_open(a, &s, nullptr, ReadMember, nullptr) != ARCHIVE_OK ||
+  if (archive_read_support_format_zip_streamable(a) != ARCHIVE_OK ||
+      archive_read_open(a, &s, nullptr, ReadMember, nullptr) != ARCHIVE_OK ||
       archive_read_next_header(a, &entry) < ARCHIVE_WARN) {
-    *error = std::string("damaged entry: ") + archive_error_string(a);
+    *error = DamagedEntry(a);
   } else {
     uint64_t total = 0;
     for (;;) {
@@ -132,9 +148,8 @@ bool DecodeMember(const std::string& path, const ZipMember& member,
         if (!result) *error = "damaged entry: the data ends early";
         break;
       }
-      if (r < ARCHIVE_WARN) {
-        const char* why = archive_error_string(a);
-        *error = std::string("damaged entry: ") + (why ? why : "cannot be decoded");
+      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+        *error = DamagedEntry(a);
         break;
       }
       if (static_cast<uint64_t>(offset) != total) {  // a hole: never in ZIP data

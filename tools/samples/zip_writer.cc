@@ -11,6 +11,10 @@ namespace samples {
 bool WriteZip(const std::string& path, const std::vector<ArchiveMember>& members,
               std::string* error) {
   std::unique_ptr<archive, int (*)(archive*)> zip(archive_write_new(), archive_write_free);
+  if (!zip) {
+    *error = path + ": out of memory";
+    return false;
+  }
   auto fail = [&]() {
     *error = path + ": " +
              (archive_error_string(zip.get()) ? archive_error_string(zip.get())
@@ -24,6 +28,7 @@ bool WriteZip(const std::string& path, const std::vector<ArchiveMember>& members
   for (const ArchiveMember& m : members) {
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
                                                                    archive_entry_free);
+    if (!entry) return fail();
     archive_entry_set_pathname(entry.get(), m.name.c_str());
     archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_perm(entry.get(), 0644);
