@@ -49,6 +49,12 @@ std::string HostLeaf(const std::string& host_path) {
   return host_path.substr(host_path.rfind('/') + 1);
 }
 
+// The last component of a DOS path (a trail byte 0x5C is no separator).
+std::string DosLeaf(std::string_view dos_path) {
+  size_t split = SjisFindLast(dos_path, '\\');
+  return std::string(split == std::string_view::npos ? dos_path : dos_path.substr(split + 1));
+}
+
 bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
@@ -162,7 +168,7 @@ class HostDos : public Dos {
     if (r.is_dir) return kDosAccessDenied;
     int fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return DosCodeFromErrno(errno);
-    *handle = files_.Add(fd, r.host_path, false);
+    *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path));
     return kDosOk;
   }
 
@@ -182,17 +188,20 @@ class HostDos : public Dos {
     // the same (a FIFO, a dangling link, or a file another process made
     // this instant), the create is refused: writing through it would send
     // the bytes into a pipe, out of the destination along the link, or
-    // over the other file. A present file is emptied, as DOS does.
+    // over the other file. A present file is emptied, as DOS does. A copy
+    // is private until it is done, when it takes its source's bits.
+    CopySource source;
+    bool copy = files_.FindCopySource(&source);
     int fd;
     if (!r.exists) {
-      fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, copy ? 0600 : 0666);
       if (fd < 0) return errno == EEXIST ? kDosAccessDenied : DosCodeFromErrno(errno, true);
       fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), false);
     } else {
       fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
       if (fd < 0) return DosCodeFromErrno(errno, true);
     }
-    *handle = files_.Add(fd, r.host_path, true);
+    *handle = files_.AddCreated(fd, r.host_path, copy ? &source : nullptr);
     return kDosOk;
   }
 

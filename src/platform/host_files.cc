@@ -14,34 +14,77 @@
 
 namespace pixo {
 
-namespace {
-
-int ApplyTime(int fd, uint32_t date_time) {
-  timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = UnpackDosTime(date_time);
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  return futimens(fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno, true);
-}
-
-}  // namespace
-
 HostFiles::~HostFiles() {
   for (auto& [handle, f] : open_) {
-    if (f.written_since_time) ApplyTime(f.fd, f.date_time);
+    Finish(f);
     close(f.fd);
     ForgetCreatedFile(f.created_slot);
   }
 }
 
-int HostFiles::Add(int fd, const std::string& host_path, bool created) {
+int HostFiles::ApplyTime(const Open& f) {
+  timespec times[2];
+  if (f.source_time) {
+    times[0] = times[1] = f.source_mtime;
+  } else {
+    times[0].tv_sec = times[1].tv_sec = UnpackDosTime(f.date_time);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+  }
+  return futimens(f.fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno, true);
+}
+
+int HostFiles::Finish(const Open& f) {
+  int code = kDosOk;
+  // A write after the time was set moved it on again.
+  if (f.written_since_time) code = ApplyTime(f);
+  if (f.copied) {
+    // The source's bits, not the umask's: a private file stays private.
+    // A copy that never got its source's time is unfinished and stays
+    // writable for its owner, so that DOS may still remove it.
+    mode_t mode = f.source_mode & 0777;
+    if (!f.source_time) mode |= S_IWUSR;
+    if (fchmod(f.fd, mode) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+  }
+  return code;
+}
+
+int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& short_name) {
   int handle = next_++;
-  Open f;
+  Open& f = open_[handle];
   f.fd = fd;
   f.host_path = host_path;
-  f.read_only = !created;
-  if (created) f.created_slot = RememberCreatedFile(host_path.c_str());
-  open_[handle] = f;
+  f.short_name = short_name;
+  f.read_only = true;
   return handle;
+}
+
+int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource* source) {
+  int handle = next_++;
+  Open& f = open_[handle];
+  f.fd = fd;
+  f.host_path = host_path;
+  f.created_slot = RememberCreatedFile(host_path.c_str());
+  if (source) {
+    f.copied = true;
+    f.source_mtime = source->st.st_mtim;
+    f.source_mode = source->st.st_mode;
+  }
+  return handle;
+}
+
+bool HostFiles::FindCopySource(CopySource* source) {
+  // Handles only grow: the newest is the last.
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    Open& f = it->second;
+    if (!f.read_only) continue;
+    const struct stat* st = nullptr;
+    if (StatOf(f, &st) != kDosOk) return false;
+    source->host_path = f.host_path;
+    source->short_name = f.short_name;
+    source->st = *st;
+    return true;
+  }
+  return false;
 }
 
 int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
@@ -122,10 +165,14 @@ int HostFiles::GetTime(int handle, uint32_t* date_time) {
 int HostFiles::SetTime(int handle, uint32_t date_time) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
-  it->second.time_set = true;
-  it->second.written_since_time = false;
-  it->second.date_time = date_time;
-  return ApplyTime(it->second.fd, date_time);
+  Open& f = it->second;
+  f.time_set = true;
+  f.written_since_time = false;
+  f.date_time = date_time;
+  // The source's own DOS date-time stands for the source's exact time:
+  // identity compares DOS date-times, which both then give alike.
+  f.source_time = f.copied && PackDosTime(f.source_mtime.tv_sec) == date_time;
+  return ApplyTime(f);
 }
 
 int HostFiles::Close(int handle) {
@@ -133,9 +180,7 @@ int HostFiles::Close(int handle) {
   if (it == open_.end()) return kDosInvalidHandle;
   Open f = it->second;
   open_.erase(it);
-  int code = kDosOk;
-  // A write after the time was set moved it on again.
-  if (f.written_since_time) code = ApplyTime(f.fd, f.date_time);
+  int code = Finish(f);
   if (close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   ForgetCreatedFile(f.created_slot);
   return code;

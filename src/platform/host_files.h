@@ -1,6 +1,14 @@
 /// Open files of the host layer: DOS handles over host descriptors, and
 /// what DOS does at close (a date-time that was set is kept even when the
 /// last writes came after it).
+///
+/// A file created while another is open for reading is a copy of that one
+/// (the logic opens a copy's source first and keeps it open until the copy
+/// is done): it takes the source's permission bits rather than the umask's,
+/// and when the date-time set on it is the source's own DOS date-time, it
+/// gets the source's modification time to the nanosecond, which the DOS
+/// value cannot hold (odd seconds, fractions, years before 1980 or after
+/// 2107).
 #pragma once
 
 #include <sys/stat.h>
@@ -11,30 +19,49 @@
 
 namespace pixo {
 
+/// What a new file takes over from the file it is copied from.
+struct CopySource {
+  std::string host_path;
+  std::string short_name;  // its name in the DOS view of its directory
+  struct stat st {};
+};
+
 class HostFiles {
  public:
   ~HostFiles();
-  /// A DOS handle for an open host descriptor: a created file, open for
-  /// reading and writing, or one opened for reading only. Created files
-  /// are removed if a fatal signal comes before they are closed.
-  int Add(int fd, const std::string& host_path, bool created);
+  /// A DOS handle for a host descriptor open for reading only; short_name
+  /// is the file's name in the DOS view.
+  int AddRead(int fd, const std::string& host_path, const std::string& short_name);
+  /// A DOS handle for a file just created, open for reading and writing;
+  /// source is what it is copied from, or nullptr. Created files are
+  /// removed if a fatal signal comes before they are closed.
+  int AddCreated(int fd, const std::string& host_path, const CopySource* source);
+  /// The source of a copy created now: the newest file still open for
+  /// reading. False when none is open or it cannot be looked at.
+  bool FindCopySource(CopySource* source);
   int Read(int handle, void* buffer, uint16_t count, uint16_t* done);
   int Write(int handle, const void* buffer, uint16_t count, uint16_t* done);
   int Size(int handle, int32_t* size);
   int GetTime(int handle, uint32_t* date_time);
   int SetTime(int handle, uint32_t date_time);
   /// Closes. Closing changes no directory: the names were made when the
-  /// file was created.
+  /// file was created. A copy takes its source's permission bits here.
   int Close(int handle);
 
  private:
   struct Open {
     int fd = -1;
     std::string host_path;
+    std::string short_name;
     int created_slot = -1;
     bool time_set = false;
     bool written_since_time = false;  // the time must be set again on close
     uint32_t date_time = 0;
+    // A copy: its source's modification time and mode.
+    bool copied = false;
+    bool source_time = false;  // date_time is the source's own
+    timespec source_mtime{};
+    mode_t source_mode = 0;
     // A file open for reading only is looked at once: its size and time
     // are asked for several times while it is copied.
     bool read_only = false;
@@ -43,6 +70,10 @@ class HostFiles {
   };
   // The stat of an open file; 0 or the DOS error.
   int StatOf(Open& f, const struct stat** st);
+  // The host time of what was set: the source's own where it is that.
+  static int ApplyTime(const Open& f);
+  // What close gives the file before the descriptor goes; 0 or the error.
+  static int Finish(const Open& f);
   std::map<int, Open> open_;
   int next_ = 5;  // 0-4 are the standard handles of DOS
 };

@@ -1,0 +1,163 @@
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "platform/host_attr.h"
+
+namespace pixo {
+namespace {
+
+time_t Local(int year, int mon, int day, int h, int m, int s) {
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = mon - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+class HostFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/host_files_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A source file of that mode and modification time, open for reading.
+  int OpenSource(mode_t mode, timespec mtime) {
+    std::string path = dir_ + "/source";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "abc", 3), 3);
+    timespec times[2] = {mtime, mtime};
+    EXPECT_EQ(futimens(fd, times), 0);
+    EXPECT_EQ(fchmod(fd, mode), 0);
+    close(fd);
+    return files_.AddRead(open(path.c_str(), O_RDONLY), path, "SOURCE");
+  }
+
+  // A new file made as the host layer makes a copy's target.
+  int CreateTarget(const std::string& name) {
+    std::string path = dir_ + "/" + name;
+    CopySource source;
+    bool copy = files_.FindCopySource(&source);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, copy ? 0600 : 0666);
+    EXPECT_GE(fd, 0);
+    return files_.AddCreated(fd, path, copy ? &source : nullptr);
+  }
+
+  struct stat StatOf(const std::string& name) {
+    struct stat st = {};
+    EXPECT_EQ(stat((dir_ + "/" + name).c_str(), &st), 0);
+    return st;
+  }
+
+  // Writes a few bytes to the target, sets the source's own date-time on
+  // it as a copy does, and closes both.
+  void CopyAndClose(int source, int target, bool write_after_time = false) {
+    uint16_t done = 0;
+    ASSERT_EQ(files_.Write(target, "abc", 3, &done), 0);
+    uint32_t date_time = 0;
+    ASSERT_EQ(files_.GetTime(source, &date_time), 0);
+    ASSERT_EQ(files_.SetTime(target, date_time), 0);
+    if (write_after_time) {
+      ASSERT_EQ(files_.Write(target, "d", 1, &done), 0);
+    }
+    ASSERT_EQ(files_.Close(source), 0);
+    ASSERT_EQ(files_.Close(target), 0);
+  }
+
+  std::string dir_;
+  HostFiles files_;
+};
+
+TEST_F(HostFilesTest, ACopyGetsItsSourcesExactTime) {
+  struct Case {
+    const char* what;
+    timespec mtime;
+  };
+  const Case cases[] = {
+      {"an odd second and a fraction", {Local(2001, 2, 3, 4, 5, 7), 900000001}},
+      {"before 1980", {Local(1975, 6, 7, 8, 9, 10), 123456789}},
+      {"after 2107", {Local(2110, 1, 2, 3, 4, 5), 5}},
+  };
+  for (const Case& c : cases) {
+    int source = OpenSource(0644, c.mtime);
+    int target = CreateTarget("target");
+    CopyAndClose(source, target, /*write_after_time=*/true);
+    struct stat st = StatOf("target");
+    EXPECT_EQ(st.st_mtim.tv_sec, c.mtime.tv_sec) << c.what;
+    EXPECT_EQ(st.st_mtim.tv_nsec, c.mtime.tv_nsec) << c.what;
+    EXPECT_EQ(PackDosTime(st.st_mtime), PackDosTime(c.mtime.tv_sec)) << c.what;
+    unlink((dir_ + "/target").c_str());
+  }
+}
+
+TEST_F(HostFilesTest, AnotherDateTimeIsSetAsTheDosValueSays) {
+  int source = OpenSource(0644, {Local(2001, 2, 3, 4, 5, 7), 900000001});
+  int target = CreateTarget("target");
+  uint32_t other = PackDosTime(Local(1999, 12, 31, 23, 58, 0));
+  ASSERT_EQ(files_.SetTime(target, other), 0);
+  ASSERT_EQ(files_.Close(target), 0);
+  ASSERT_EQ(files_.Close(source), 0);
+  struct stat st = StatOf("target");
+  EXPECT_EQ(st.st_mtim.tv_sec, Local(1999, 12, 31, 23, 58, 0));
+  EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+}
+
+TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
+  const mode_t umask_was = umask(022);
+  for (mode_t mode : {0600, 0640, 0755, 0444, 0666}) {
+    int source = OpenSource(mode, {Local(2001, 2, 3, 4, 5, 6), 0});
+    int target = CreateTarget("target");
+    CopyAndClose(source, target);
+    EXPECT_EQ(StatOf("target").st_mode & 07777, mode) << std::oct << mode;
+    chmod((dir_ + "/target").c_str(), 0600);
+    unlink((dir_ + "/target").c_str());
+  }
+  umask(umask_was);
+}
+
+TEST_F(HostFilesTest, AnUnfinishedCopyOfAReadOnlySourceStaysRemovable) {
+  int source = OpenSource(0444, {Local(2001, 2, 3, 4, 5, 6), 0});
+  int target = CreateTarget("target");
+  ASSERT_EQ(files_.Close(target), 0);  // no date-time: the copy broke off
+  ASSERT_EQ(files_.Close(source), 0);
+  EXPECT_EQ(StatOf("target").st_mode & 07777, 0644u);
+}
+
+TEST_F(HostFilesTest, TheSourceIsTheNewestFileOpenForReading) {
+  CopySource found;
+  EXPECT_FALSE(files_.FindCopySource(&found));
+  std::string other = dir_ + "/other";
+  close(open(other.c_str(), O_RDWR | O_CREAT, 0600));
+  int first = files_.AddRead(open(other.c_str(), O_RDONLY), other, "OTHER");
+  int source = OpenSource(0640, {Local(2001, 2, 3, 4, 5, 6), 0});
+  int made = CreateTarget("made");  // open for writing: never a source
+  ASSERT_TRUE(files_.FindCopySource(&found));
+  EXPECT_EQ(found.short_name, "SOURCE");
+  EXPECT_EQ(found.host_path, dir_ + "/source");
+  EXPECT_EQ(found.st.st_mode & 07777, 0640u);
+  ASSERT_EQ(files_.Close(source), 0);
+  ASSERT_TRUE(files_.FindCopySource(&found));
+  EXPECT_EQ(found.short_name, "OTHER");
+  ASSERT_EQ(files_.Close(first), 0);
+  EXPECT_FALSE(files_.FindCopySource(&found));
+  ASSERT_EQ(files_.Close(made), 0);
+}
+
+}  // namespace
+}  // namespace pixo
