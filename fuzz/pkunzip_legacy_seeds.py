@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes seed corpora for the pkunzip legacy fuzz targets from the shared
-test archives: whole archives for the directory target, and each legacy
+"""Writes seed corpora for the pkunzip legacy fuzz targets from the real
+archives of tests/data/zip: whole archives for the directory target, and each legacy
 member's compressed stream (behind a byte of flags and three of size) for the
 decoder targets. Usage: pkunzip_legacy_seeds.py DATA_ZIP_DIR OUT_DIR"""
 import os

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "testing/test_data.h"
 
 namespace pixo::e2e {
 namespace {
@@ -29,8 +30,8 @@ std::string Mag(const std::string& author, const std::string& comment = "drawn i
   return Header("MAKI02  PYTN ", 1, field + comment + "\x1a", 14);
 }
 
-std::string SharedImage(const std::string& name) {
-  return ReadFile(std::string(PIXO_SHARED_DATA) + "/images/" + name);
+std::string RealImage(const std::string& name) {
+  return pixo_testing::ReadTestData("images/" + name);
 }
 
 // " はUser名が無いのでコピーしません." (... has no user name, so it is not copied)
@@ -87,9 +88,9 @@ TEST_F(BatchTest, SortsEachImageIntoItsAuthorsDirectory) {
   tmp_.Write("pics/CTRL.MAG", Mag("Ta\x01ma"));
   tmp_.Write("pics/NOTAG.MAG", std::string(600, 'x'));
   tmp_.Write("pics/NOTE.TXT", "a note");
-  tmp_.Write("pics/SJISUSR.MAG", SharedImage("SJISUSR.MAG"));
-  tmp_.Write("pics/PAT16.MAG", SharedImage("PAT16.MAG"));
-  tmp_.Write("pics/SMALL64.MAG", SharedImage("SMALL64.MAG"));
+  tmp_.Write("pics/SJISUSR.MAG", RealImage("SJISUSR.MAG"));
+  tmp_.Write("pics/PAT16.MAG", RealImage("PAT16.MAG"));
+  tmp_.Write("pics/SMALL64.MAG", RealImage("SMALL64.MAG"));
 
   RunResult r = Run({"-dC:\\SORTED", "*.*"});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -98,7 +99,7 @@ TEST_F(BatchTest, SortsEachImageIntoItsAuthorsDirectory) {
                              "TAMA/PAT16.MAG", "etc/CTRL.MAG", "etc/NOTAG.MAG", "etc/NOTE.TXT",
                              "たま/SJISUSR.MAG", "ねこ/NEKO.MAG"}))
       << ListTree(tmp_.Path("SORTED"));
-  EXPECT_EQ(tmp_.Read("SORTED/たま/SJISUSR.MAG"), SharedImage("SJISUSR.MAG"));
+  EXPECT_EQ(tmp_.Read("SORTED/たま/SJISUSR.MAG"), RealImage("SJISUSR.MAG"));
   EXPECT_TRUE(tmp_.Exists("pics/SJISUSR.MAG")) << "a copy, not a move";
   // The name tests of the etc fallback leave nothing behind.
   EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");

@@ -1,5 +1,5 @@
-// LHA.EXE run as pixo runs it, on the real archives of the shared data
-// (against lhasa's lha as the oracle) and on small archives made here.
+// LHA.EXE run as pixo runs it, on the real archives of tests/data (against
+// lhasa's lha as the oracle) and on small archives made here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +11,7 @@
 
 #include "testing/lzh_writer.h"
 #include "testing/run.h"
+#include "testing/test_data.h"
 
 namespace lha {
 namespace {
@@ -26,7 +27,7 @@ using lha_testing::LzhEntry;
 using lha_testing::MakeLzh;
 
 const std::string kLha = LHA_PROGRAM;
-const std::string kData = std::string(ARCHIVERS_SHARED_DATA) + "/lzh";
+const std::string kData = pixo_testing::TestDataPath("lzh");
 
 // Entries with hostile paths: lhasa's own tool must not be let loose on them.
 bool IsHostile(const std::string& name) {
@@ -36,14 +37,9 @@ bool IsHostile(const std::string& name) {
   return false;
 }
 
-std::vector<std::string> SharedArchives() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(kData, ec)) {
-    std::string n = e.path().filename().string();
-    if (n != "PROVENANCE.md" && !IsHostile(n)) names.push_back(n);
-  }
-  std::sort(names.begin(), names.end());
+std::vector<std::string> RealArchives() {
+  std::vector<std::string> names = pixo_testing::TestDataFiles("lzh");
+  std::erase_if(names, IsHostile);
   return names;
 }
 
@@ -51,9 +47,13 @@ RunResult Extract(const std::string& archive, const std::string& dest, RunOption
   return RunProgram(kLha, {"e", "-n2", archive, dest + "/"}, o);
 }
 
-class SharedLzhTest : public testing::TestWithParam<std::string> {};
+TEST(LzhDataTest, HoldsArchives) {
+  EXPECT_FALSE(RealArchives().empty());
+}
 
-TEST_P(SharedLzhTest, ExtractsWhatTheOracleExtracts) {
+class RealLzhTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(RealLzhTest, ExtractsWhatTheOracleExtracts) {
   TempDir tmp;
   std::string archive = kData + "/" + GetParam();
   RunResult oracle = RunProgram("/usr/bin/lha", {"-xfw=" + tmp.Path("oracle"), archive});
@@ -84,7 +84,7 @@ TEST_P(SharedLzhTest, ExtractsWhatTheOracleExtracts) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, SharedLzhTest, testing::ValuesIn(SharedArchives()),
+INSTANTIATE_TEST_SUITE_P(Archives, RealLzhTest, testing::ValuesIn(RealArchives()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            for (char& c : n) {

@@ -1,11 +1,11 @@
-// Damaged copies of every shared image: the decoders must refuse them with a
+// Damaged copies of every real image: the decoders must refuse them with a
 // reason or, where the damage leaves a well-formed file, decode it; never
 // read out of bounds (the tests run under the sanitizers).
 
 #include <gtest/gtest.h>
 
 #include "decode_image.h"
-#include "test_images.h"
+#include "real_images.h"
 
 namespace pixoview {
 namespace {
@@ -21,7 +21,7 @@ std::vector<size_t> CutLengths(size_t size) {
 
 TEST(DamagedInputTest, EveryImageCutShortIsRefused) {
   for (const char* name : kImages) {
-    const auto file = test::ReadFileBytes(test::SharedImage(name));
+    const auto file = test::ReadRealImage(name);
     ASSERT_GT(file.size(), 200u) << name;
     for (size_t length : CutLengths(file.size())) {
       Image img;
@@ -35,7 +35,7 @@ TEST(DamagedInputTest, EveryImageCutShortIsRefused) {
 
 TEST(DamagedInputTest, FlippedBytesAreRefusedOrDecodeWithinBounds) {
   for (const char* name : kImages) {
-    const auto original = test::ReadFileBytes(test::SharedImage(name));
+    const auto original = test::ReadRealImage(name);
     for (size_t at = 0; at < original.size(); at += 1 + original.size() / 60) {
       for (uint8_t mask : {uint8_t{0x01}, uint8_t{0xFF}}) {
         auto file = original;
@@ -63,7 +63,7 @@ TEST(DamagedInputTest, FlippedSignatureOrSizeFieldsAreRefused) {
   for (const Case c : {Case{"PAT16.MAG", 0}, Case{"PAT16.MAG", 5}, Case{"PAT16.MAG", 72 + 27},
                        Case{"PAT16.MAG", 72 + 31}, Case{"PAT16.MAG", 72 + 19},
                        Case{"pc98vn_e004.pi", 1}, Case{"pc98vn_e004.pi", 7}}) {
-    auto file = test::ReadFileBytes(test::SharedImage(c.name));
+    auto file = test::ReadRealImage(c.name);
     file[c.at] ^= 0xFF;
     Image img;
     std::string error;

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "decode_image.h"
+#include "real_images.h"
 #include "test_images.h"
 
 namespace pixoview {
@@ -32,10 +33,10 @@ class RealMagTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealMagTest, DecodesToTheExpectedIndicesAndPalette) {
   const std::string name = GetParam();
-  const auto file = test::ReadFileBytes(test::SharedImage(name + ".MAG"));
+  const auto file = test::ReadRealImage(name + ".MAG");
   ASSERT_FALSE(file.empty());
   test::PngPicture expected;
-  ASSERT_TRUE(test::ReadPng(test::SharedImage("expected/" + name + ".png"), &expected));
+  ASSERT_TRUE(test::ReadPng(test::RealImage("expected/" + name + ".png"), &expected));
   Image img;
   std::string error;
   ASSERT_TRUE(DecodeMag(file, &img, &error)) << error;
@@ -47,14 +48,14 @@ TEST_P(RealMagTest, DecodesToTheExpectedIndicesAndPalette) {
     EXPECT_EQ(img.palette[i], expected.palette[i]) << "entry " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedImages, RealMagTest,
+INSTANTIATE_TEST_SUITE_P(RealImages, RealMagTest,
                          ::testing::Values("PAT16", "PAT256", "PC98VN", "SJISUSR", "SMALL40",
                                            "SMALL64"));
 
 TEST(MagDecoderTest, ReadsTheHeaderTextFields) {
   Image img;
   std::string error;
-  ASSERT_TRUE(DecodeMag(test::ReadFileBytes(test::SharedImage("SJISUSR.MAG")), &img, &error));
+  ASSERT_TRUE(DecodeMag(test::ReadRealImage("SJISUSR.MAG"), &img, &error));
   EXPECT_EQ(img.machine, "PYTN");
   EXPECT_EQ(img.author, "\x82\xbd\x82\xdc");  // "tama" in hiragana
   EXPECT_EQ(img.comment, "author field patched to cp932 bytes after encoding");

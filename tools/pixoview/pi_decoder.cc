@@ -212,7 +212,7 @@ bool DecodePi(std::span<const uint8_t> file, Image* out, std::string* error) {
       if (!ReadLength(bits, &length)) break;
       size_t offset = offsets[code];
       // From the left: 2 pixels back when the two pixels there are alike,
-      // else 4 (the shared PI image decodes only this way round).
+      // else 4 (the real PI image of the tests decodes only this way round).
       if (code == 0 && buf[pos - 1] != buf[pos - 2]) offset = 4;
       const size_t count = static_cast<size_t>(std::min<uint64_t>(length * 2, total - pos));
       for (size_t i = 0; i < count; ++i, ++pos) buf[pos] = buf[pos - offset];

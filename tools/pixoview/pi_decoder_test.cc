@@ -4,6 +4,7 @@
 #include <random>
 
 #include "decode_image.h"
+#include "real_images.h"
 #include "test_images.h"
 
 namespace pixoview {
@@ -55,10 +56,10 @@ void ExpectSamePixels(const Picture& pic, const Image& img) {
   EXPECT_EQ(img.pixels, pic.pixels);
 }
 
-TEST(PiDecoderTest, DecodesTheSharedImageToItsRendering) {
-  const auto file = test::ReadFileBytes(test::SharedImage("pc98vn_e004.pi"));
+TEST(PiDecoderTest, DecodesTheRealImageToItsRendering) {
+  const auto file = test::ReadRealImage("pc98vn_e004.pi");
   test::PngPicture expected;
-  ASSERT_TRUE(test::ReadPng(test::SharedImage("pc98vn_e004.pi.png"), &expected));
+  ASSERT_TRUE(test::ReadPng(test::RealImage("pc98vn_e004.pi.png"), &expected));
   Image img;
   std::string error;
   ASSERT_TRUE(DecodePi(file, &img, &error)) << error;

@@ -5,8 +5,6 @@
 #include <cassert>
 #include <csetjmp>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace pixoview::test {
 
@@ -341,15 +339,6 @@ Picture MakePicture(int width, int height, int colors, Rgb (*shade)(int)) {
   pic.pixels.assign(static_cast<size_t>(width) * height, 0);
   for (int i = 0; i < colors; ++i) pic.palette[i] = shade(i);
   return pic;
-}
-
-std::string SharedImage(const std::string& name) {
-  return std::string(PIXO_SHARED_DATA) + "/images/" + name;
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<uint8_t> ToRgb(const Image& image) {

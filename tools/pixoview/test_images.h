@@ -1,6 +1,6 @@
 /// Test tooling for the viewer: tiny MAG and PI encoders that make exact
-/// pictures for the decoders, a PNG reader for expected pictures, and the
-/// paths of the shared test images.
+/// pictures for the decoders and a PNG reader for expected pictures (the
+/// real pictures of tests/data are in real_images.h).
 #pragma once
 
 #include <array>
@@ -65,10 +65,6 @@ struct PngPicture {
   std::vector<uint8_t> rgb;
 };
 bool ReadPng(const std::string& path, PngPicture* out);
-
-/// ../shared/data/images/<name>.
-std::string SharedImage(const std::string& name);
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 /// The picture's colours as RGB bytes.
 std::vector<uint8_t> ToRgb(const Image& image);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "real_images.h"
 #include "test_images.h"
 
 namespace pixoview {
@@ -116,7 +117,7 @@ TEST(ViewerSummaryTest, PrintsOneLineWithoutATerminal) {
       {"pc98vn_e004.pi", "PI 480x288, 16 colours, author \"\", comment \"\"\n"},
   };
   for (const Case& c : cases) {
-    const Result r = RunViewer({test::SharedImage(c.file)});
+    const Result r = RunViewer({test::RealImage(c.file)});
     EXPECT_EQ(r.status, 0) << c.file << r.err;
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.err, "");
@@ -141,16 +142,16 @@ TEST(ViewerPngTest, WritesThePictureAsAPalettePng) {
   TempDir dir;
   for (const char* name : {"PAT256.MAG", "SMALL64.MAG", "pc98vn_e004.pi"}) {
     const std::string png = dir.path() + "/out.png";
-    const Result r = RunViewer({"--png", png, test::SharedImage(name)});
+    const Result r = RunViewer({"--png", png, test::RealImage(name)});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     test::PngPicture written, expected;
     ASSERT_TRUE(test::ReadPng(png, &written));
     const std::string reference =
         std::string(name).ends_with(".pi")
-            ? test::SharedImage("pc98vn_e004.pi.png")
-            : test::SharedImage("expected/" + std::string(name, std::string(name).find('.')) +
-                                ".png");
+            ? test::RealImage("pc98vn_e004.pi.png")
+            : test::RealImage("expected/" + std::string(name, std::string(name).find('.')) +
+                              ".png");
     ASSERT_TRUE(test::ReadPng(reference, &expected));
     EXPECT_EQ(written.width, expected.width);
     EXPECT_EQ(written.height, expected.height);
@@ -160,7 +161,7 @@ TEST(ViewerPngTest, WritesThePictureAsAPalettePng) {
 }
 
 TEST(ViewerPngTest, AnUnwritablePathGivesOneLineAndStatus1) {
-  const Result r = RunViewer({"--png", "/nonexistent-dir/x.png", test::SharedImage("SMALL40.MAG")});
+  const Result r = RunViewer({"--png", "/nonexistent-dir/x.png", test::RealImage("SMALL40.MAG")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(IsOneLine(r.err)) << r.err;
   EXPECT_NE(r.err.find("cannot create /nonexistent-dir/x.png"), std::string::npos) << r.err;
@@ -168,7 +169,7 @@ TEST(ViewerPngTest, AnUnwritablePathGivesOneLineAndStatus1) {
 
 TEST(ViewerRefusalTest, WhatIsNoPictureGivesOneLineAndStatus1) {
   TempDir dir;
-  auto pi = test::ReadFileBytes(test::SharedImage("pc98vn_e004.pi"));
+  auto pi = test::ReadRealImage("pc98vn_e004.pi");
   pi.resize(pi.size() / 2);
   struct Case {
     std::string path;
@@ -195,7 +196,7 @@ TEST(ViewerRefusalTest, EveryImageCutAtTenLengthsGivesOneLineAndStatus1) {
   TempDir dir;
   for (const char* name : {"PAT16.MAG", "PAT256.MAG", "PC98VN.MAG", "SJISUSR.MAG", "SMALL40.MAG",
                            "SMALL64.MAG", "pc98vn_e004.pi"}) {
-    const auto file = test::ReadFileBytes(test::SharedImage(name));
+    const auto file = test::ReadRealImage(name);
     for (size_t length :
          {size_t{0}, size_t{3}, size_t{20}, size_t{70}, size_t{150}, file.size() / 3,
           file.size() / 2, file.size() * 3 / 4, file.size() - 32, file.size() - 8}) {
@@ -266,7 +267,7 @@ TEST(ViewerTerminalTest, DrawsGraphicsOnATerminalAndReturns) {
       {"xterm-256color", "\x1b[38;"},  // coloured symbols
   };
   for (const Case& c : cases) {
-    const Result r = RunOnTerminal(test::SharedImage("PAT16.MAG"), c.term);
+    const Result r = RunOnTerminal(test::RealImage("PAT16.MAG"), c.term);
     EXPECT_EQ(r.status, 0) << c.term;
     EXPECT_NE(r.out.find(c.marker), std::string::npos) << c.term << ": " << r.out.substr(0, 80);
     EXPECT_EQ(r.out.find("MAG 640x400"), std::string::npos) << "no summary on a terminal";
@@ -274,7 +275,7 @@ TEST(ViewerTerminalTest, DrawsGraphicsOnATerminalAndReturns) {
 }
 
 TEST(ViewerTerminalTest, LeavesTheLastFourLinesFree) {
-  const Result r = RunOnTerminal(test::SharedImage("SMALL40.MAG"), "xterm-256color");
+  const Result r = RunOnTerminal(test::RealImage("SMALL40.MAG"), "xterm-256color");
   ASSERT_EQ(r.status, 0);
   // Symbols: one line of text per cell row; the terminal has 24.
   size_t lines = 0;

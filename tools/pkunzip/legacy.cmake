@@ -14,10 +14,8 @@ if(NOT TARGET pkunzip_legacy)
       find_package(GTest REQUIRED)
       include(GoogleTest)
       add_executable(pkunzip_legacy_tests ${PKUNZIP_LEGACY_TESTS})
-      target_link_libraries(pkunzip_legacy_tests PRIVATE pkunzip_legacy GTest::gtest
-                            GTest::gtest_main)
-      target_compile_definitions(pkunzip_legacy_tests
-                                 PRIVATE PIXO_SHARED_DATA="${CMAKE_CURRENT_LIST_DIR}/../../../shared/data")
+      target_link_libraries(pkunzip_legacy_tests PRIVATE pkunzip_legacy pixo_test_data
+                            GTest::gtest GTest::gtest_main)
       gtest_discover_tests(pkunzip_legacy_tests DISCOVERY_TIMEOUT 60)
     endif()
   endif()

@@ -131,12 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadLayout {
   const char* name;
   std::vector<uint8_t> zip;
+  const char* real = nullptr;  // a real archive instead, read when the test runs
 };
 
 class ZipDirectoryRejectTest : public testing::TestWithParam<BadLayout> {};
 
 TEST_P(ZipDirectoryRejectTest, FailsWithAReason) {
-  MemorySource source(GetParam().zip);
+  const std::vector<uint8_t> zip = GetParam().real ? ReadData(GetParam().real) : GetParam().zip;
+  MemorySource source(zip);
   std::vector<ZipMember> members;
   std::string error;
   EXPECT_FALSE(ParseZipDirectory(source, &members, &error));
@@ -154,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                               Zip([](ZipBuilder& z) { z.name_length_extra = 40; }).Build()},
                     BadLayout{"DirectoryOffsetPastItsEnd",
                               Zip([](ZipBuilder& z) { z.offset_shift = 5000; }).Build()},
-                    BadLayout{"RealMalformed", ReadAll(DataPath("libarchive_zip_malformed1.zip"))},
-                    BadLayout{"RealInvalidOffset", ReadAll(DataPath("zip2_invalid_offset.zip"))}),
+                    BadLayout{"RealMalformed", {}, "libarchive_zip_malformed1.zip"},
+                    BadLayout{"RealInvalidOffset", {}, "zip2_invalid_offset.zip"}),
     [](const testing::TestParamInfo<BadLayout>& info) { return info.param.name; });
 
 // A cut into the comment leaves every member whole, so only a cut before the
@@ -204,7 +206,7 @@ TEST_P(ZipDirectoryRealTest, ListsTheMembersAndFindsTheirData) {
   if (!members.empty()) {
     EXPECT_EQ(members[0].name, GetParam().first_name);
   }
-  std::vector<uint8_t> bytes = ReadAll(path);
+  std::vector<uint8_t> bytes = ReadData(GetParam().file);
   MemorySource source(bytes);
   for (const ZipMember& member : members) {
     if (!GetParam().unzip_finds_names || member.method != 0 || member.name.ends_with("/")) {

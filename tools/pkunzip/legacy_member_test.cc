@@ -96,7 +96,7 @@ TEST(DecodeLegacyMemberTest, RefusesEncryptedOtherMethodsAndMissingFiles) {
 class LegacyDamageTest : public testing::TestWithParam<ArchiveCase> {};
 
 TEST_P(LegacyDamageTest, CutAndFlippedMembersFailCleanly) {
-  std::vector<uint8_t> archive = ReadAll(DataPath(GetParam().file));
+  std::vector<uint8_t> archive = ReadData(GetParam().file);
   MemorySource source(archive);
   std::vector<ZipMember> members;
   std::string error;

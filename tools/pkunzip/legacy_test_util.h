@@ -1,16 +1,16 @@
 /// Helpers of the legacy decoder tests: small streams built by hand (bits
-/// written least significant first, as the decoders read them), the shared
-/// test archives, and Info-ZIP's unzip as an oracle.
+/// written least significant first, as the decoders read them), the real
+/// archives of tests/data, and Info-ZIP's unzip as an oracle.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "testing/test_data.h"
 
 namespace pkunzip {
 
@@ -42,12 +42,13 @@ inline std::string AsText(const std::vector<uint8_t>& bytes) {
 }
 
 inline std::string DataPath(const char* name) {
-  return std::string(PIXO_SHARED_DATA "/zip/") + name;
+  return pixo_testing::TestDataPath(std::string("zip/") + name);
 }
 
-inline std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+/// The bytes of a real archive; a missing one fails the test.
+inline std::vector<uint8_t> ReadData(const char* name) {
+  const std::string bytes = pixo_testing::ReadTestData(std::string("zip/") + name);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 /// What `unzip -p` writes for one member.

@@ -1,4 +1,4 @@
-// PKUNZIP.EXE run as pixo runs it, on the real archives of the shared data,
+// PKUNZIP.EXE run as pixo runs it, on the real archives of tests/data,
 // against Info-ZIP's unzip as the oracle.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/run.h"
+#include "testing/test_data.h"
 #include "testing/zip_writer.h"
 
 namespace pkunzip {
@@ -24,7 +25,7 @@ using pkunzip_testing::MakeZip;
 using pkunzip_testing::ZipEntry;
 
 const std::string kPkunzip = PKUNZIP_PROGRAM;
-const std::string kData = std::string(ARCHIVERS_SHARED_DATA) + "/zip";
+const std::string kData = pixo_testing::TestDataPath("zip");
 
 RunResult Extract(const std::string& archive, const std::string& dest, RunOptions o = {}) {
   return RunProgram(kPkunzip, {"e", dest + "/", archive + ">null"}, o);
@@ -44,17 +45,13 @@ bool Contains(const std::string& name, std::initializer_list<const char*> parts)
   return false;
 }
 
-std::vector<std::string> SharedArchives() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(kData, ec)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
+TEST(ZipDataTest, HoldsArchives) {
+  EXPECT_FALSE(pixo_testing::TestDataFiles("zip").empty());
 }
 
-class SharedZipTest : public testing::TestWithParam<std::string> {};
+class RealZipTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(SharedZipTest, ExtractsWhatTheOracleExtracts) {
+TEST_P(RealZipTest, ExtractsWhatTheOracleExtracts) {
   const std::string& name = GetParam();
   TempDir tmp;
   std::string archive = kData + "/" + name;
@@ -96,7 +93,8 @@ TEST_P(SharedZipTest, ExtractsWhatTheOracleExtracts) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, SharedZipTest, testing::ValuesIn(SharedArchives()),
+INSTANTIATE_TEST_SUITE_P(Archives, RealZipTest,
+                         testing::ValuesIn(pixo_testing::TestDataFiles("zip")),
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            for (char& c : n) {
@@ -196,7 +194,8 @@ TEST(PkunzipTest, RefusedAndEncryptedMembersFailAloneAndLaterNamesWin) {
 // A member libarchive refuses without saying why (its local header claims an
 // encrypted central directory) is refused in one line, whatever the order.
 TEST(PkunzipTest, AMemberRefusedWithoutAReasonIsRefusedInOneLine) {
-  const std::string archive = std::string(PKUNZIP_FUZZ_FOUND) + "/zip_flags_strong_encryption.zip";
+  const std::string archive =
+      pixo_testing::TestDataPath("fuzz-found/zip_flags_strong_encryption.zip");
   ASSERT_TRUE(fs::is_regular_file(archive)) << archive;
   for (bool extract : {true, false}) {
     TempDir tmp;
