@@ -9,6 +9,7 @@
 #include "platform/sjis.h"
 #include "startup/work_dir.h"
 #include "state/current_path.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -47,11 +48,19 @@ void ReadHeader(RunState& rs) {
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
   if (code != kDosOk) {
     rs.SourceFile = -1;
-    RunError(rs, code, "ClassifyByAuthor/open");
+    RunError(rs, code, "ClassifyByAuthor/open", rs.CurrentPath.View());
   }
   uint16_t done = 0;
   code = rs.dos->Read(rs.SourceFile, rs.HeaderBuffer, kHeaderSize, &done);
   if (code != kDosOk || done < kHeaderSize) {
+    const std::string shown = DosAndHostPath(rs, rs.CurrentPath.View());
+    if (code != kDosOk) {
+      Diagnose(rs, shown + " cannot be read: " + WhyFailed(rs, code, rs.CurrentPath.View()) +
+                       "; the run ends with status 2");
+    } else {
+      Diagnose(rs, shown + " is shorter than 128 bytes (" + std::to_string(done) +
+                       "), so it has no image header; the run ends with status 2");
+    }
     rs.dos->Close(rs.SourceFile);  // the run ends; nothing more is read
     rs.SourceFile = -1;
     CleanWorkDir(rs);
@@ -59,7 +68,7 @@ void ReadHeader(RunState& rs) {
   }
   code = rs.dos->Close(rs.SourceFile);
   rs.SourceFile = -1;
-  if (code != kDosOk) RunError(rs, code, "ClassifyByAuthor/close");
+  if (code != kDosOk) RunError(rs, code, "ClassifyByAuthor/close", rs.CurrentPath.View());
 }
 
 // One ApplyEtcFallback per suspect byte, each read from the name as it
@@ -86,6 +95,7 @@ void ClassifyByAuthor(RunState& rs) {
     std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
     if (!FindAuthorText(header, &rs.UserName) && !rs.SearchUser.Empty()) {
       PrintLine(rs, rs.CurrentPath + kNoUserName);
+      ++rs.Tally.filtered;
       if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
       return;
     }
@@ -95,6 +105,7 @@ void ClassifyByAuthor(RunState& rs) {
   }
 
   if (!rs.SearchUser.Empty() && !rs.UserName.Contains(rs.SearchUser.View())) {
+    ++rs.Tally.filtered;
     if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
     return;
   }
@@ -122,6 +133,8 @@ void DebugDumpUser(RunState& rs) {
   // The write that follows a failed create is what reports it: file not open.
   if (code != kDosOk) {
     rs.TargetFile = -1;
+    Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) +
+                     " cannot be created: " + WhyFailed(rs, code, path.View()));
     RunError(rs, 103, "DebugDumpUser/write");
   }
   // The field exactly as it lies in memory: its length byte and 79 places.
@@ -130,11 +143,15 @@ void DebugDumpUser(RunState& rs) {
   std::memcpy(record + 1, rs.UserName.bytes, sizeof(rs.UserName.bytes));
   uint16_t done = 0;
   code = rs.dos->Write(rs.TargetFile, record, sizeof(record), &done);
-  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/write");
-  if (done < sizeof(record)) RunError(rs, 101, "DebugDumpUser/write");
+  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/write", path.View());
+  if (done < sizeof(record)) {
+    Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) + " took only " +
+                     std::to_string(done) + " of 80 bytes (the disk may be full)");
+    RunError(rs, 101, "DebugDumpUser/write");
+  }
   code = rs.dos->Close(rs.TargetFile);
   rs.TargetFile = -1;
-  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/close");
+  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/close", path.View());
 }
 
 }  // namespace pixo

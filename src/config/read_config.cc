@@ -12,9 +12,9 @@ namespace pixo {
 
 namespace {
 
-void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line) {
+void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line, const Text255& path) {
   int code = ReadDefLine(reader, line);
-  if (code != kDosOk) RunError(rs, code, "ReadConfig/read");
+  if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
 }
 
 [[noreturn]] void ReportMissing(RunState& rs) {
@@ -47,7 +47,7 @@ void ReadConfig(RunState& rs) {
 
   DefReader reader;
   int code = OpenDefReader(reader, *rs.dos, path.View());
-  if (code != kDosOk) RunError(rs, code, "ReadConfig/open");
+  if (code != kDosOk) RunError(rs, code, "ReadConfig/open", path.View());
 
   int group = 0;
   int aliases = 0;
@@ -57,10 +57,10 @@ void ReadConfig(RunState& rs) {
   for (;;) {
     ++group;  // every line but a comment is a group line
     Text255 line;
-    ReadLineOrStop(rs, reader, &line);
+    ReadLineOrStop(rs, reader, &line, path);
     // Comments are skipped without an end-of-file test, so a comment as
     // the last line is followed by one more, empty, line.
-    while (line.At(1) == ';') ReadLineOrStop(rs, reader, &line);
+    while (line.At(1) == ';') ReadLineOrStop(rs, reader, &line, path);
 
     if (line.At(1) == '*') {
       if (loaders < kLoaderCapacity) {
@@ -75,11 +75,11 @@ void ReadConfig(RunState& rs) {
 
     bool at_end = false;
     code = DefReaderAtEnd(reader, &at_end);
-    if (code != kDosOk) RunError(rs, code, "ReadConfig/eof");
+    if (code != kDosOk) RunError(rs, code, "ReadConfig/eof", path.View());
     if (at_end) break;
   }
   code = CloseDefReader(reader);
-  if (code != kDosOk) RunError(rs, code, "ReadConfig/close");
+  if (code != kDosOk) RunError(rs, code, "ReadConfig/close", path.View());
 
   rs.AliasCount = static_cast<int16_t>(aliases);
   rs.GroupCount = static_cast<int16_t>(group < kGroupCapacity ? group : kGroupCapacity);

@@ -2,6 +2,7 @@
 
 #include "filer/console_escape.h"
 #include "state/current_path.h"
+#include "state/diagnostic.h"
 #include "state/path_search.h"
 #include "state/run_error.h"
 
@@ -42,12 +43,16 @@ bool LaunchViewer(RunState& rs) {
   // The directory the last loader ran from comes first, then the search
   // along PATH and the current directory.
   bool launched = false;
+  std::string tried;  // for the diagnostic when no directory holds it
   for (;;) {
     if (!rs.LoaderDirKnown) {
       Text255 prefix;
       if (!NextSearchDir(search, &prefix)) break;
       rs.LoaderDir = prefix;
     }
+    if (!tried.empty()) tried += ", ";
+    tried += rs.LoaderDir.Empty() ? std::string("the current directory")
+                                  : DosAndHostPath(rs, rs.LoaderDir.View());
     ConsoleEscape(rs, kClearScreen);
     Text<79> program = rs.LoaderDir + loader.name;
     Text<126> tail = loader.args + " " + rs.CurrentPath;
@@ -57,6 +62,9 @@ bool LaunchViewer(RunState& rs) {
       continue;
     }
     if (rs.DosErrorCode == kDosPathNotFound) {
+      Diagnose(rs, "the viewer directory " + DosAndHostPath(rs, rs.LoaderDir.View()) +
+                       " (from PATH or @EXEC= in pixo.def) does not exist; the run ends with "
+                       "status 1");
       PrintLine(rs, kPathErrorLine);
       PrintLine(rs, "path: " + rs.LoaderDir);
       EndProcess(rs, kExitViewerMissing);
@@ -68,6 +76,10 @@ bool LaunchViewer(RunState& rs) {
     break;
   }
   if (launched) return true;
+  Diagnose(rs, std::string(loader.name.View()) + ", the viewer for ." +
+                   std::string(loader.ext.View()) +
+                   " files, was found in none of the directories tried (" + tried +
+                   "); the run ends with status 1");
   PrintLine(rs, loader.ext + "loader is not found!");
   EndProcess(rs, kExitViewerMissing);
 }

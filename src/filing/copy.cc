@@ -6,6 +6,7 @@
 #include "platform/dos_path.h"
 #include "startup/work_dir.h"
 #include "state/current_path.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -15,10 +16,10 @@ namespace {
 // The name itself and .000 to .009: a name takes ten collision extensions.
 constexpr int kCollisionExtensions = 10;
 
-void CloseFile(RunState& rs, DosHandle* handle, std::string_view where) {
+void CloseFile(RunState& rs, DosHandle* handle, std::string_view where, std::string_view path) {
   int code = rs.dos->Close(*handle);
   *handle = -1;
-  if (code != kDosOk) RunError(rs, code, where);
+  if (code != kDosOk) RunError(rs, code, where, path);
 }
 
 void BuildTargetPath(RunState& rs) {
@@ -38,9 +39,9 @@ bool ProbeIsSameFile(RunState& rs) {
   int32_t probe_size = 0;
   int32_t source_size = 0;
   int code = rs.dos->FileSize(rs.ProbeFile, &probe_size);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/probe size");
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/probe size", rs.TargetPath.View());
   code = rs.dos->FileSize(rs.SourceFile, &source_size);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size");
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
   return probe_size == source_size;
 }
 
@@ -54,18 +55,18 @@ Candidate ExamineCandidate(RunState& rs) {
   if (rs.DosErrorCode != kDosOk) return Candidate::kFree;
   if (rs.AttrWord & kAttrDirectory) return Candidate::kTaken;
   int code = rs.dos->OpenRead(rs.TargetPath.View(), &rs.ProbeFile);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/open probe");
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/open probe", rs.TargetPath.View());
   if (ProbeIsSameFile(rs)) return Candidate::kSameFile;
-  CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe");
+  CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe", rs.TargetPath.View());
   return Candidate::kTaken;
 }
 
 // Closes the target and removes it: an incomplete copy must not stay under
 // the real name, where it would later pass for a different file.
 void RemovePartialTarget(RunState& rs) {
-  CloseFile(rs, &rs.TargetFile, "CopyOneFile/close target");
+  CloseFile(rs, &rs.TargetFile, "CopyOneFile/close target", rs.TargetPath.View());
   int code = rs.dos->DeleteFile(rs.TargetPath.View());
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/remove partial target");
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/remove partial target", rs.TargetPath.View());
 }
 
 // The same on the way to ending the run with a service's error code, which
@@ -83,7 +84,7 @@ void WriteProgressText(RunState& rs) {
   }
   int32_t size = 0;
   int code = rs.dos->FileSize(rs.SourceFile, &size);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size");
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
   // The arrow is the double-byte "→" with a space on each side.
   Text255 line = ExpandPath(*rs.dos, rs.CurrentPath.View()) + " \x81\xa8 " + rs.TargetPath + "  " +
                  DecimalText(size) + " bytes copying! ";
@@ -99,11 +100,17 @@ bool CopyBlocks(RunState& rs) {
     uint16_t got = 0;
     int code = rs.dos->Read(rs.SourceFile, rs.CopyBuffer, kCopyBufferSize, &got);
     if (code == kDosOk && got == 0) return true;
+    const bool read_failed = code != kDosOk;
     uint16_t put = 0;
     if (code == kDosOk) code = rs.dos->Write(rs.TargetFile, rs.CopyBuffer, got, &put);
     if (code != kDosOk) {
-      // Run ends with the service's code and no message; the partial
-      // target goes first.
+      // Run ends with the service's code and no message of the program's
+      // own; the partial target goes first.
+      const Text<79>& path = read_failed ? rs.CurrentPath : rs.TargetPath;
+      Diagnose(rs, DosAndHostPath(rs, path.View()) +
+                       (read_failed ? " cannot be read: " : " cannot be written: ") +
+                       WhyFailed(rs, code, path.View()) + "; the partial copy " +
+                       std::string(rs.TargetPath.View()) + " is removed and the run ends");
       DropPartialTarget(rs);
       CleanWorkDir(rs);
       EndProcess(rs, code);
@@ -123,7 +130,7 @@ Text<1> DestSeparator(const RunState& rs) {
 void CopyOneFile(RunState& rs) {
   SplitCurrentPath(rs);
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/open source");
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/open source", rs.CurrentPath.View());
 
   int collisions = 0;
   for (;;) {
@@ -132,19 +139,20 @@ void CopyOneFile(RunState& rs) {
     if (candidate == Candidate::kFree) break;
     if (candidate == Candidate::kSameFile) {
       PrintLine(rs, rs.CurrentPath + " stay at directory!");
+      ++rs.Tally.stayed;
       // The target is the source itself: the destination holds no copy
       // apart from the file, which a move must therefore keep.
       if (ExpandPath(*rs.dos, rs.TargetPath.View()) == ExpandPath(*rs.dos, rs.CurrentPath.View())) {
         rs.FileLeftOut = true;
       }
-      CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source");
-      CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe");
+      CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
+      CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe", rs.TargetPath.View());
       return;
     }
     if (collisions == kCollisionExtensions) {
       // The name and .000 to .009 are all taken by other files: there is
       // no eleventh extension, so the file is left out and the run goes on.
-      CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source");
+      CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
       ReportNotCopied(rs);
       return;
     }
@@ -155,12 +163,12 @@ void CopyOneFile(RunState& rs) {
 
   CheckFreeSpace(rs);
   code = rs.dos->Create(rs.TargetPath.View(), &rs.TargetFile);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/create target");
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/create target", rs.TargetPath.View());
   WriteProgressText(rs);
 
   if (!CopyBlocks(rs)) {
     RemovePartialTarget(rs);
-    CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source");
+    CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
     PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
     ReportNotCopied(rs);
     return;
@@ -172,19 +180,22 @@ void CopyOneFile(RunState& rs) {
   rs.dos->SetFileTime(rs.TargetFile, date_time);
   // Both files are closed before the attribute word is given (a read-only
   // target takes no more writes) and before the move step erases the source.
-  CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source");
-  CloseFile(rs, &rs.TargetFile, "CopyOneFile/close target");
+  CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
+  CloseFile(rs, &rs.TargetFile, "CopyOneFile/close target", rs.TargetPath.View());
   rs.DosErrorCode = rs.dos->GetAttr(rs.CurrentPath.View(), &rs.AttrWord);
   rs.DosErrorCode = rs.dos->SetAttr(rs.TargetPath.View(), rs.AttrWord);
 
   if (rs.FilerMode || !rs.MoveMode) {
     PrintLine(rs, "");
+    ++rs.Tally.copied;
   } else if (rs.AttrWord < 0x21) {
     code = rs.dos->DeleteFile(rs.CurrentPath.View());
-    if (code != kDosOk) RunError(rs, code, "CopyOneFile/erase source");
+    if (code != kDosOk) RunError(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
     PrintLine(rs, "Moved done!");
+    ++rs.Tally.moved;
   } else {
     PrintLine(rs, "Not Moved!");
+    ++rs.Tally.copied;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "filing/not_copied.h"
 #include "startup/work_dir.h"
 #include "state/current_path.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -72,6 +73,8 @@ bool MakesAuthorDirectory(const RunState& rs) {
 void FileIntoDestination(RunState& rs) {
   rs.FileLeftOut = false;
   if (!rs.DestDir.Empty() && !rs.DestDir.Contains(":")) {
+    Diagnose(rs, "the destination " + std::string(rs.DestDir.View()) +
+                     " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");
     CleanWorkDir(rs);
     EndProcess(rs, kExitBadDestination);
   }

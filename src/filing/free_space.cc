@@ -1,6 +1,7 @@
 #include "filing/free_space.h"
 
 #include "startup/work_dir.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -25,7 +26,18 @@ int32_t DiskFreeBytes(RunState& rs, uint8_t drive) {
 
 void CheckFreeSpace(RunState& rs) {
   // Signed on purpose: an invalid drive (-1) fails too.
-  if (DiskFreeBytes(rs, rs.DestDrive) > kMinFreeBytes) return;
+  const int32_t free = DiskFreeBytes(rs, rs.DestDrive);
+  if (free > kMinFreeBytes) return;
+  std::string why = DriveProblem(rs, rs.DestDrive);
+  if (why.empty()) {
+    Text255 current;
+    rs.dos->GetCurrentDir(0, &current);
+    const char letter = rs.DestDrive == 0 ? current.At(1) : static_cast<char>('@' + rs.DestDrive);
+    why = std::string(1, letter) + ": has " + Grouped(free) +
+          " bytes free; pixo needs more than 65,536";
+  }
+  Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.DestDir.View()) + ": " + why +
+                   " (the run ends with status 101)");
   // "転送先の空容量は最低64k必要です." (the destination needs at least 64k of free space)
   PrintLine(rs,
             "\x93\x5d\x91\x97\x90\xe6\x82\xcc\x8b\xf3\x97\x65\x97\xca\x82\xcd\x8d\xc5\x92\xe1"

@@ -6,6 +6,7 @@ namespace pixo {
 
 void ReportNotCopied(RunState& rs) {
   rs.FileLeftOut = true;
+  ++rs.Tally.not_copied;
   Print(rs, rs.CurrentPath);
   // "はコピー出来ませんでした." (was not copied)
   PrintLine(rs,

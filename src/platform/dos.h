@@ -103,6 +103,10 @@ class Dos {
   virtual Text255 Arg(int index) = 0;  // 1..ArgCount(); 0 is the program's path
   virtual int RunProgram(std::string_view program, std::string_view tail) = 0;
   [[noreturn]] virtual void Exit(int status) = 0;
+  // The exit status of the last program RunProgram ran (DOS gives it as the
+  // return code of the child); 0 when none ran. Diagnostics only: the
+  // logic's decisions never rest on it.
+  virtual int ChildExitStatus() { return 0; }
 
   // The run lock: an advisory lock on the file at path (made when
   // missing), held until the process ends; the system drops it when the
@@ -129,6 +133,12 @@ class Dos {
   // behind the path (an unmapped drive, the in-memory DOS).
   virtual std::string HostPathOf(std::string_view dos_path) {
     (void)dos_path;
+    return std::string();
+  }
+  // For diagnostics only: when an argument (as Arg gives it) names an
+  // existing host entry, the DOS path of that entry; empty otherwise.
+  virtual std::string DosPathOfHostPath(std::string_view arg) {
+    (void)arg;
     return std::string();
   }
   virtual uint8_t ReadKey() = 0;              // without echo: Enter 13, Backspace 8, Ctrl-C 3

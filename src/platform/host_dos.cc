@@ -329,10 +329,12 @@ class HostDos : public Dos {
     out_.Flush();
     timespec started;
     clock_gettime(CLOCK_REALTIME, &started);
-    int code = RunHostProgram(fs_, program, tail, utf8_);
+    int code = RunHostProgram(fs_, program, tail, utf8_, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     return code;
   }
+
+  int ChildExitStatus() override { return child_status_; }
 
   [[noreturn]] void Exit(int status) override {
     out_.Flush(true);
@@ -364,6 +366,16 @@ class HostDos : public Dos {
     ResolvedPath r = fs_.Resolve(dos_path);
     if (r.error) return std::string();
     return HostTextForConsole(r.host_path);
+  }
+  std::string DosPathOfHostPath(std::string_view arg) override {
+    std::string host = SjisToLocale(arg, utf8_);
+    struct stat st;
+    if (host.empty() || host[0] != '/' || stat(host.c_str(), &st) != 0) return std::string();
+    std::string dos;
+    char real[PATH_MAX];
+    if (fs_.HostToDos(host, &dos)) return dos;
+    if (realpath(host.c_str(), real) && fs_.HostToDos(real, &dos)) return dos;
+    return std::string();
   }
   uint8_t ReadKey() override {
     out_.Flush();
@@ -468,6 +480,7 @@ class HostDos : public Dos {
   KeyReader keys_;
   std::vector<DosSearchHit> hits_;
   size_t next_hit_ = 0;
+  int child_status_ = 0;
 };
 
 }  // namespace

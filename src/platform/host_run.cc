@@ -114,7 +114,9 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
   return args;
 }
 
-int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale) {
+int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale,
+                   int* exit_status) {
+  if (exit_status) *exit_status = 0;
   ResolvedPath r = fs.Resolve(program);
   if (r.error) return r.error;
   if (!r.exists) return kDosFileNotFound;
@@ -150,6 +152,11 @@ int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, 
   if (err == 0) {
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (exit_status) {
+      *exit_status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                     : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                           : 0;
     }
   }
   IgnoreInterruptsForChild(false);

@@ -23,6 +23,9 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
 /// a file without execute permission, 11 for a file of no executable
 /// format. The child inherits standard input, output and error, the
 /// environment and the working directory.
-int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale);
+/// *exit_status receives the child's exit status (128 + the signal that
+/// ended it), 0 when it did not start.
+int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale,
+                   int* exit_status = nullptr);
 
 }  // namespace pixo

@@ -70,6 +70,9 @@ class MemoryDos : public Dos {
   /// Makes RunProgram of path give this code without running anything
   /// (for example 8, too little memory).
   void SetRunResult(std::string_view path, int code);
+  /// The exit status the program being run ends with; for a program's
+  /// effect to call (ChildExitStatus gives it after the run).
+  void SetChildExitStatus(int status);
 
   /// Keys that ReadKey gives, in order; once they run out it gives 3
   /// (Ctrl-C), as the host layer does at the end of its input.
@@ -160,6 +163,7 @@ class MemoryDos : public Dos {
   int ArgCount() override;
   Text255 Arg(int index) override;
   int RunProgram(std::string_view program, std::string_view tail) override;
+  int ChildExitStatus() override;
   [[noreturn]] void Exit(int status) override;
   int TakeRunLock(std::string_view path, bool wait) override;
   int WriteStdOut(std::string_view text) override;

@@ -100,6 +100,7 @@ struct MemoryDos::Impl {
   std::deque<uint8_t> keys;
   std::string std_out;
   std::string std_err;
+  int child_status = 0;
   std::string console;
   std::string screen;
   int flush_count = 0;

@@ -38,11 +38,20 @@ int MemoryDos::RunProgram(std::string_view program, std::string_view tail) {
     result = kDosOk;
   }
   impl_->runs.push_back(ProgramRun{std::string(program), std::string(tail), result});
+  impl_->child_status = 0;
   if (result == kDosOk && at.node->effect) {
     ProgramEffect effect = at.node->effect;  // the effect may change the tree
     effect(*this, tail);
   }
   return result;
+}
+
+void MemoryDos::SetChildExitStatus(int status) {
+  impl_->child_status = status;
+}
+
+int MemoryDos::ChildExitStatus() {
+  return impl_->child_status;
 }
 
 void MemoryDos::Exit(int status) {

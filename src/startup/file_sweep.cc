@@ -3,6 +3,8 @@
 #include "archive/open_archive.h"
 #include "author/classify.h"
 #include "filer/filer.h"
+#include "platform/dos_path.h"
+#include "platform/sjis.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
@@ -13,21 +15,24 @@ namespace {
 
 // Fills FileList with every entry the pattern matches, in search order.
 // The list holds kFileListCapacity names; a longer listing is cut there
-// and says so, so that nothing is written past the table.
-void ListPattern(RunState& rs) {
+// and says so, so that nothing is written past the table. The code of the
+// first search.
+int ListPattern(RunState& rs) {
   DosSearchHit hit;
   rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
+  const int first_code = rs.DosErrorCode;
   while (rs.DosErrorCode == kDosOk) {
     if (rs.FileCount == kFileListCapacity) {
       Diagnose(rs, "the pattern matches more than " + std::to_string(kFileListCapacity) +
                        " files; only the first " + std::to_string(kFileListCapacity) +
                        " are handled");
-      return;
+      return first_code;
     }
     ++rs.FileCount;
     rs.FileList[rs.FileCount] = hit.name;
     rs.DosErrorCode = rs.dos->FindNext(&hit);
   }
+  return first_code;
 }
 
 // Applies the -c start number once. False, after one line saying why,
@@ -47,6 +52,50 @@ bool ApplyStartNumber(RunState& rs) {
   return false;
 }
 
+// The directory part of the pattern as a path of its own: without its
+// last `\` unless that is the root's.
+std::string PatternDir(const RunState& rs) {
+  std::string dir(rs.SourceDir.View());
+  if (dir.size() > 3 && dir.back() == '\\' && !IsSjisTrailByteAt(dir, dir.size() - 1)) {
+    dir.pop_back();
+  }
+  return dir;
+}
+
+// A pattern that lists nothing says where it looked, or why it could not.
+void ReportEmptyListing(RunState& rs, int search_code) {
+  const std::string pattern(rs.CurrentPath.View());
+  const std::string dir = PatternDir(rs);
+  std::string drive = DriveProblem(rs, DriveOfPath(dir));
+  if (!drive.empty()) {
+    Diagnose(rs, "no file matches " + pattern + ": " + drive);
+  } else if (search_code == kDosPathNotFound) {
+    Diagnose(rs, "no file matches " + pattern + ": the directory " + DosAndHostPath(rs, dir) +
+                     " does not exist");
+  } else {
+    Diagnose(rs, "no file matches " + pattern + " in " + DosAndHostPath(rs, dir));
+  }
+}
+
+// An archive that a pattern of another extension lists is filed as it
+// stands, under etc: its images are not looked at.
+void NoteArchiveOutsideArchiveMode(RunState& rs) {
+  const PathParts parts = SplitPath(rs.CurrentPath.View());
+  const std::string_view ext = parts.ext.View();
+  if (ext != ".LZH" && ext != ".ZIP") return;
+  Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
+                   (ext == ".LZH" ? " is an LZH" : " is a ZIP") +
+                   " archive met by a pattern that is not an archive pattern; it is filed under "
+                   "etc as it stands (to file it by author, use a pattern ending in " +
+                   std::string(ext) + ")");
+}
+
+// Counts a file of the sweep as handled to its end.
+void NoteDone(RunState& rs, const Text<79>& path) {
+  ++rs.Tally.done;
+  rs.Tally.last_done = path;
+}
+
 void SweepList(RunState& rs) {
   rs.FileIndex = 1;
   for (;;) {
@@ -56,7 +105,9 @@ void SweepList(RunState& rs) {
     // The step, or the filer walking the list, may leave it: nothing to read.
     if (rs.FileIndex < 1 || rs.FileIndex > rs.FileCount) return;
     rs.CurrentPath = rs.SourceDir + rs.FileList[rs.FileIndex];
+    const Text<79> handled = rs.CurrentPath;
     ProcessFile(rs);
+    NoteDone(rs, handled);
     if (rs.FileIndex >= rs.FileCount || rs.FileIndex < 1) return;
     ++rs.FileIndex;
   }
@@ -71,15 +122,24 @@ void RunFileSweep(RunState& rs) {
   rs.LzhMode = rs.CurExt == ".LZH";
   rs.ZipMode = rs.CurExt == ".ZIP";
 
+  rs.Tally.sweeping = !rs.FilerMode;
+
   if (rs.CurrentPath.Contains("*")) {
-    ListPattern(rs);
-    if (rs.FileCount > 0) SweepList(rs);
+    const int search_code = ListPattern(rs);
+    if (rs.FileCount > 0) {
+      SweepList(rs);
+    } else {
+      ReportEmptyListing(rs, search_code);
+    }
   } else {
     // One path, wildcards "?" and all: no listing.
     rs.FileCount = 0;
     rs.FileIndex = 0;
+    const Text<79> handled = rs.CurrentPath;
     ProcessFile(rs);
+    NoteDone(rs, handled);
   }
+  rs.Tally.finished = true;
   EndProcess(rs, kExitOk);
 }
 
@@ -89,6 +149,7 @@ void ProcessFile(RunState& rs) {
   } else if (rs.LzhMode || rs.ZipMode) {
     OpenArchive(rs);
   } else {
+    NoteArchiveOutsideArchiveMode(rs);
     ClassifyByAuthor(rs);
   }
 }

@@ -93,7 +93,7 @@ TEST_F(FileSweepTest, StartNumberIsAppliedOnce) {
     EXPECT_EQ(rs_->ContinueNo, 0) << c.start;
     if (c.first == 0) {
       EXPECT_EQ(dos_->StdOut(), "") << c.start;
-      EXPECT_EQ(dos_->StdErr(), c.out) << c.start;
+      EXPECT_EQ(dos_->StdErr().rfind(c.out, 0), 0u) << dos_->StdErr();
     }
   }
 }

@@ -4,6 +4,7 @@
 #include "platform/dos_path.h"
 #include "startup/file_argument.h"
 #include "startup/startup.h"
+#include "state/diagnostic.h"
 
 namespace pixo {
 
@@ -68,24 +69,60 @@ void SwitchOption(RunState& rs, const Text255& s) {
       break;
     case '?':
       ShowUsage(rs);  // ends the run
+    case 'c':
+    case 'C':
+    case 'd':
+    case 'D':
+    case 'e':
+    case 'E':
+    case 's':
+    case 'S':
+      // A value option without its value: the value must be in the same
+      // argument, so the next word is no value of it.
+      Diagnose(rs, std::string(s.View()) +
+                       " has nothing attached and is ignored; write its value " +
+                       "in the same argument, as " + std::string(s.View()) + "VALUE (-dD:\\PICS)");
+      break;
     default:
       break;
   }
 }
 
+// An argument with the option prefix `/` that names a host file or
+// directory: the user most likely meant a file, which pixo names by DOS path.
+void NoteHostPathArgument(RunState& rs, const Text255& s) {
+  if (s.At(1) != '/') return;
+  std::string dos = rs.dos->DosPathOfHostPath(s.View());
+  if (dos.empty()) return;
+  Diagnose(rs, std::string(s.View()) + " is read as an option, but it names the host path of " +
+                   dos + "; give files by their DOS path (pixopath prints it)");
+}
+
 }  // namespace
 
 void ParseOptions(RunState& rs) {
+  int file_arguments = 0;
+  Text<79> first_file;
   for (int i = 1; i <= rs.dos->ArgCount(); ++i) {
     Text255 s = rs.dos->Arg(i);
     if (s.Empty()) continue;
     if (IsFileArgument(s.View())) {
       rs.CurrentPath = s;  // a later file argument replaces an earlier one
-    } else if (s.Length() >= 3) {
+      if (++file_arguments == 1) first_file = s;
+      continue;
+    }
+    NoteHostPathArgument(rs, s);
+    if (s.Length() >= 3) {
       ValueOption(rs, s);
     } else {
       SwitchOption(rs, s);
     }
+  }
+  if (file_arguments > 1) {
+    Diagnose(rs, std::to_string(file_arguments) + " file arguments (" +
+                     std::string(first_file.View()) + " ... " + std::string(rs.CurrentPath.View()) +
+                     "): only the last is used; " +
+                     "quote a pattern so that the shell does not expand it");
   }
   rs.CurrentPath = ExpandPath(*rs.dos, rs.CurrentPath.View());
 }

@@ -65,7 +65,7 @@ void StartUp(RunState& rs) {
 
   Text255 current;
   int code = dos.GetCurrentDir(0, &current);
-  if (code != kDosOk) RunError(rs, code, "StartUp/getdir");
+  if (code != kDosOk) RunError(rs, code, "StartUp/getdir", "");
   rs.DestDir = current;
   rs.StartDir = rs.DestDir;
 

@@ -36,3 +36,38 @@ TEST(DiagnosticTest, NamesOnlyTheDosPathWhereNoHostIsBehindIt) {
 
 }  // namespace
 }  // namespace pixo
+
+namespace pixo {
+namespace {
+
+TEST(DiagnosticTest, SaysWhyAnOperationFailedInWords) {
+  MemoryDos dos;
+  dos.AddDir("C:\\NEW\\X.MAG");
+  dos.AddFile("C:\\NEW\\RO.MAG", "x", kAttrArchive | kAttrReadOnly);
+  RunState rs(&dos);
+  struct Case {
+    int code;
+    std::string path;
+    std::string why;
+  };
+  const Case cases[] = {
+      {kDosAccessDenied, "C:\\NEW\\X.MAG", "it is a directory"},
+      {kDosAccessDenied, "C:\\NEW\\RO.MAG", "it is read-only"},
+      {kDosFileNotFound, "C:\\NEW\\NONE.MAG", "it does not exist"},
+      {kDosPathNotFound, "Q:\\NEW\\A.MAG", "drive Q: is not mapped by PIXO_DRIVES"},
+      {kDosWriteFault, "C:\\NEW\\A.MAG", "write fault (the disk may be full or failing)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WhyFailed(rs, c.code, c.path), c.why) << c.path;
+  EXPECT_EQ(dos.StdErr(), "") << "looking changes nothing";
+}
+
+TEST(DiagnosticTest, GroupsThousands) {
+  EXPECT_EQ(Grouped(0), "0");
+  EXPECT_EQ(Grouped(999), "999");
+  EXPECT_EQ(Grouped(40960), "40,960");
+  EXPECT_EQ(Grouped(1234567), "1,234,567");
+  EXPECT_EQ(Grouped(-1000), "-1,000");
+}
+
+}  // namespace
+}  // namespace pixo

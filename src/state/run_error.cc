@@ -1,8 +1,45 @@
 #include "state/run_error.h"
 
+#include <string>
+
+#include "state/diagnostic.h"
+#include "state/summary.h"
+
 namespace pixo {
 
+namespace {
+
+// What could not be done, from the operation named after the `/` of a
+// RunError location ("CopyOneFile/create target" gives "cannot be created").
+std::string_view FailedStep(std::string_view where) {
+  std::string_view op = where.substr(where.find('/') + 1);
+  struct Step {
+    std::string_view word;
+    std::string_view text;
+  };
+  static constexpr Step kSteps[] = {
+      {"open", "cannot be opened"},
+      {"create", "cannot be created"},
+      {"read", "cannot be read"},
+      {"eof", "cannot be read"},
+      {"write", "cannot be written"},
+      {"close", "cannot be closed"},
+      {"erase", "cannot be deleted"},
+      {"remove", "cannot be deleted"},
+      {"getdir", "cannot be read"},
+      {"probe size", "has a size that cannot be read"},
+      {"source size", "has a size that cannot be read"},
+  };
+  for (const Step& s : kSteps) {
+    if (op.substr(0, s.word.size()) == s.word) return s.text;
+  }
+  return "cannot be used";
+}
+
+}  // namespace
+
 void EndProcess(RunState& rs, int status) {
+  if (rs.Tally.sweeping) DiagnoseSummary(rs);
   rs.dos->Exit(status & 0xFF);
   __builtin_unreachable();  // Exit never returns; the call is virtual
 }
@@ -15,9 +52,19 @@ void RunError(RunState& rs, int code, std::string_view where) {
   EndProcess(rs, code);
 }
 
+void RunError(RunState& rs, int code, std::string_view where, std::string_view subject) {
+  const std::string shown =
+      subject.empty() ? std::string("the current directory") : DosAndHostPath(rs, subject);
+  Diagnose(rs, shown + " " + std::string(FailedStep(where)) + ": " + WhyFailed(rs, code, subject));
+  RunError(rs, code, where);
+}
+
 void Print(RunState& rs, std::string_view text) {
   int code = rs.dos->WriteStdOut(text);
-  if (code != kDosOk) RunError(rs, code, "Print/write");
+  if (code != kDosOk) {
+    Diagnose(rs, "standard output cannot be written: DOS error " + std::to_string(code));
+    RunError(rs, code, "Print/write");
+  }
 }
 
 void PrintLine(RunState& rs, std::string_view text) {

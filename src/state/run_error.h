@@ -18,6 +18,11 @@ namespace pixo {
 /// is left as it is.
 [[noreturn]] void RunError(RunState& rs, int code, std::string_view where);
 
+/// The same for an operation on the file or directory `subject` (a DOS
+/// path): standard error first says which one and why, in words.
+[[noreturn]] void RunError(RunState& rs, int code, std::string_view where,
+                           std::string_view subject);
+
 /// Writes text to standard output; a failed write is a RunError.
 void Print(RunState& rs, std::string_view text);
 /// Writes text and a line end.

@@ -43,6 +43,20 @@ struct AliasEntry {
   uint16_t group = 0;  // AliasGroup: 1-based index into GroupNames
 };
 
+/// What a batch run did, for the line that closes it on standard error.
+struct RunTally {
+  bool sweeping = false;  // the file sweep of a batch run has begun
+  bool finished = false;  // it reached its end
+  int32_t copied = 0;
+  int32_t moved = 0;
+  int32_t stayed = 0;
+  int32_t not_copied = 0;
+  int32_t filtered = 0;  // left out by -s
+  int32_t unpacked = 0;  // archives the archiver unpacked
+  int32_t done = 0;      // files of the sweep handled to their end
+  Text<79> last_done;    // the last of them
+};
+
 struct RunState {
   explicit RunState(Dos* platform) : dos(platform) {}
   RunState(const RunState&) = delete;
@@ -103,6 +117,8 @@ struct RunState {
   // the destination (not copied, or the target was the file itself): the
   // filer's move key then keeps the file instead of deleting it.
   bool FileLeftOut = false;
+  bool ArchiverMissingReported = false;  // an archiver found nowhere is reported once
+  RunTally Tally;
 
   // Files and buffers. Handles are -1 while closed.
   DosHandle SourceFile = -1;

@@ -140,7 +140,8 @@ TEST_F(BatchTest, StartNumberSkipsTheFirstFiles) {
   r = Run({"-dC:\\OTHER", "-c6", "*"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "pixo: start number 6 is past the 5 files of the pattern\n");
+  EXPECT_EQ(r.err.rfind("pixo: start number 6 is past the 5 files of the pattern\n", 0), 0u)
+      << r.err;
   EXPECT_FALSE(tmp_.Exists("OTHER"));
 }
 

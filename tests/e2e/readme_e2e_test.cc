@@ -2,7 +2,8 @@
 // followed directly (blank lines aside) by a ```text block holding what it
 // prints; each runs in bash in a fresh directory, with the programs of
 // <build>/bin first on PATH, and its standard output and error together
-// must equal the text block, trailing blanks of each line aside.
+// must equal the text block, trailing blanks of each line aside and the
+// directory it ran in shown as $PWD.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -124,8 +125,13 @@ TEST_P(ReadmeExampleTest, PrintsWhatTheReadmeShows) {
   o.timeout_ms = 30000;
   RunResult r = Execute("/bin/bash", o);
   ASSERT_FALSE(r.timed_out);
-  EXPECT_EQ(Normalized(r.out), Normalized(e.expected)) << "README.md line " << e.line << ":\n"
-                                                       << e.script;
+  // Diagnostics name host paths; the example's own directory shows as $PWD.
+  std::string out = r.out;
+  for (size_t at = 0; (at = out.find(tmp.Path(), at)) != std::string::npos;) {
+    out.replace(at, tmp.Path().size(), "$PWD");
+  }
+  EXPECT_EQ(Normalized(out), Normalized(e.expected)) << "README.md line " << e.line << ":\n"
+                                                     << e.script;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, ReadmeExampleTest,

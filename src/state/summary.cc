@@ -1,0 +1,28 @@
+#include "state/summary.h"
+
+#include <string>
+
+#include "state/diagnostic.h"
+
+namespace pixo {
+
+void DiagnoseSummary(RunState& rs) {
+  RunTally& t = rs.Tally;
+  if (!t.sweeping) return;
+  t.sweeping = false;  // once, also when the run ends while saying it
+  std::string counts = std::to_string(t.copied) + " copied, " + std::to_string(t.moved) +
+                       " moved, " + std::to_string(t.stayed) + " stayed, " +
+                       std::to_string(t.not_copied) + " not copied, " + std::to_string(t.filtered) +
+                       " left out by -s, " + std::to_string(t.unpacked) + " archive" +
+                       (t.unpacked == 1 ? "" : "s") + " unpacked";
+  if (t.finished) {
+    Diagnose(rs, "summary: " + counts);
+    return;
+  }
+  std::string where = t.done == 0 ? std::string("before any file was done")
+                                  : "after " + DosAndHostPath(rs, t.last_done.View()) + " (" +
+                                        std::to_string(t.done) + " done)";
+  Diagnose(rs, "summary: stopped early, " + where + ": " + counts);
+}
+
+}  // namespace pixo
