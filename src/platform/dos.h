@@ -100,7 +100,9 @@ class Dos {
   // The process.
   virtual Text255 GetEnv(std::string_view name) = 0;  // empty when unset
   virtual int ArgCount() = 0;
-  virtual Text255 Arg(int index) = 0;  // 1..ArgCount(); 0 is the program's path
+  // 1..ArgCount(); 0 is the program's path, in the directory where pixo.def is
+  // looked for (on the host: that of the pixo.def in use, host_config.h).
+  virtual Text255 Arg(int index) = 0;
   virtual int RunProgram(std::string_view program, std::string_view tail) = 0;
   [[noreturn]] virtual void Exit(int status) = 0;
   // The exit status of the last program RunProgram ran (DOS gives it as the

@@ -26,6 +26,7 @@
 #include "platform/dos_name.h"
 #include "platform/encoding.h"
 #include "platform/host_attr.h"
+#include "platform/host_config.h"
 #include "platform/host_console.h"
 #include "platform/host_env.h"
 #include "platform/host_errors.h"
@@ -456,18 +457,20 @@ class HostDos : public Dos {
     return shown;
   }
 
+  // The logic looks for pixo.def in the directory of the program's path,
+  // so the path given is one in the directory of the pixo.def in use.
   std::string ProgramPath() {
-    char real[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
-    std::string host;
-    if (n > 0) {
-      host.assign(real, static_cast<size_t>(n));
-    } else if (argc_ > 0 && realpath(argv_[0], real)) {
-      host = real;
-    }
+    const char* argv0 = argc_ > 0 ? argv_[0] : nullptr;
+    std::string program = HostProgramFile(argv0);
+    std::string def = PixoDefInUse(program);
+    std::string dir = def.substr(0, def.rfind('/'));
+    if (dir.empty()) dir = "/";
     std::string dos;
-    if (!host.empty() && fs_.HostToDos(host, &dos)) return dos;
-    return argc_ > 0 ? LocaleToSjis(argv_[0], utf8_) : std::string();
+    if (fs_.HostToDos(dir, &dos)) {
+      if (dos.back() != '\\') dos += '\\';
+      return dos + "PIXO.EXE";
+    }
+    return argv0 ? LocaleToSjis(argv0, utf8_) : std::string();
   }
 
   int argc_;
