@@ -340,6 +340,30 @@ TEST_F(FilerTest, ViewerAttemptOrder) {
   }
 }
 
+// A viewer that is there but cannot be started counts as shown, as the
+// screen has it; standard error says which one failed and how.
+TEST_F(FilerTest, AViewerThatCannotStartIsShownOnStandardError) {
+  struct Case {
+    int code;
+    bool diagnosed;
+  };
+  for (const Case& c : {Case{kDosOk, false}, Case{kDosBadFormat, true}, Case{8, true}}) {
+    Reset();
+    dos_->SetRunResult("C:\\BIN\\VIEW.EXE", c.code);
+    AddImages(1);
+    EXPECT_EQ(Sweep("n", "A:\\NEW\\P01.MAG"), 0) << c.code;
+    EXPECT_NE(dos_->StdOut().find("A:\\NEW\\P01.MAG displayed"), std::string::npos) << c.code;
+    if (c.diagnosed) {
+      EXPECT_EQ(dos_->StdErr(),
+                "pixo: the MAG viewer C:\\BIN\\VIEW.EXE could not be started (DOS "
+                "error " +
+                    std::to_string(c.code) + "); the file was not shown\n");
+    } else {
+      EXPECT_EQ(dos_->StdErr(), "");
+    }
+  }
+}
+
 TEST_F(FilerTest, ViewerDirectoryIsTriedFirstAtTheNextVisit) {
   dos_->AddDir("C:\\DOS");
   dos_->SetEnv("PATH", "C:\\DOS;C:\\BIN;");

@@ -1,5 +1,7 @@
 #include "filer/launch_viewer.h"
 
+#include <string>
+
 #include "filer/console_escape.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
@@ -70,7 +72,13 @@ bool LaunchViewer(RunState& rs) {
       EndProcess(rs, kExitViewerMissing);
     }
     // Any other result, also a program that could not start for want of
-    // memory, counts as shown.
+    // memory, counts as shown; the screen goes on as after a viewer, and
+    // standard error says that nothing was shown.
+    if (rs.DosErrorCode != kDosOk) {
+      Diagnose(rs, "the " + std::string(loader.ext.View()) + " viewer " +
+                       DosAndHostPath(rs, program.View()) + " could not be started (DOS error " +
+                       std::to_string(rs.DosErrorCode) + "); the file was not shown");
+    }
     launched = true;
     rs.LoaderDirKnown = true;
     break;

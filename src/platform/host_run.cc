@@ -89,6 +89,49 @@ std::string DrivePathToHost(HostFs& fs, std::string_view word, bool utf8) {
   return host;
 }
 
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (up(a[k]) != up(b[k])) return false;
+  }
+  return true;
+}
+
+// The base of a DOS program name with the extension .EXE, .COM or .BAT
+// (any case); empty for other names.
+std::string_view DosProgramBase(std::string_view name) {
+  if (name.size() < 5 || name[name.size() - 4] != '.') return {};
+  std::string_view ext = name.substr(name.size() - 3);
+  for (const char* known : {"EXE", "COM", "BAT"}) {
+    if (SameIgnoringAsciiCase(ext, known)) return name.substr(0, name.size() - 4);
+  }
+  return {};
+}
+
+// A host program stands in for a DOS program that is not there: NAME.EXE,
+// NAME.COM or NAME.BAT runs the executable file NAME of the same directory,
+// its name matched without regard to ASCII case (the lower-case name, the
+// usual one on the host, before any other spelling). Empty when there is
+// none.
+std::string HostProgramFor(HostFs& fs, const ResolvedPath& r) {
+  std::string_view base = DosProgramBase(r.name);
+  if (base.empty()) return {};
+  const std::string wanted = SjisToLocale(base, true);  // host names are UTF-8
+  std::string found;
+  for (const HostEntry& e : fs.cache.Entries(r.host_dir)) {
+    if (e.is_dir || !SameIgnoringAsciiCase(e.host, wanted)) continue;
+    std::string path = JoinHost(r.host_dir, e.host);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) continue;
+    bool lower = true;
+    for (char c : e.host) lower = lower && !(c >= 'A' && c <= 'Z');
+    if (lower) return path;
+    if (found.empty() || e.host < found.substr(found.rfind('/') + 1)) found = path;
+  }
+  return found;
+}
+
 }  // namespace
 
 std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8_locale) {
@@ -119,16 +162,21 @@ int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, 
   if (exit_status) *exit_status = 0;
   ResolvedPath r = fs.Resolve(program);
   if (r.error) return r.error;
-  if (!r.exists) return kDosFileNotFound;
-  if (r.is_dir) return kDosAccessDenied;
-  struct stat st;
-  if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
-  // Root may execute anything with an execute bit; none at all is a refusal.
-  if ((st.st_mode & 0111) == 0) return kDosAccessDenied;
+  std::string host_program = r.host_path;
+  if (!r.exists) {
+    host_program = HostProgramFor(fs, r);
+    if (host_program.empty()) return kDosFileNotFound;
+  } else {
+    if (r.is_dir) return kDosAccessDenied;
+    struct stat st;
+    if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
+    // Root may execute anything with an execute bit; none at all is a refusal.
+    if ((st.st_mode & 0111) == 0) return kDosAccessDenied;
+  }
 
   std::vector<std::string> args = TailToArgs(fs, tail, utf8_locale);
   std::vector<char*> argv;
-  argv.push_back(r.host_path.data());
+  argv.push_back(host_program.data());
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -147,7 +195,7 @@ int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, 
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   IgnoreInterruptsForChild(true);
   pid_t pid;
-  int err = posix_spawn(&pid, r.host_path.c_str(), nullptr, &attr, argv.data(), environ);
+  int err = posix_spawn(&pid, host_program.c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (err == 0) {
     int status;

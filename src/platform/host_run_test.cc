@@ -1,11 +1,16 @@
 #include "platform/host_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/dos.h"
 
 namespace pixo {
 namespace {
@@ -44,6 +49,55 @@ TEST_F(TailToArgsTest, OtherWordsAreConvertedToTheLocale) {
   EXPECT_EQ(TailToArgs(fs_, "Q:\\X \x94\x4c a:", true),
             (std::vector<std::string>{"Q:\\X", "\xe7\x8c\xab", dir_ + "/a"}));
   EXPECT_EQ(TailToArgs(fs_, "   ", true), std::vector<std::string>{});
+}
+
+// A DOS program name that names nothing runs the host program of its base
+// name in the same directory: how a host viewer or archiver without a DOS
+// extension serves as one.
+TEST(RunHostProgramTest, AMissingDosProgramRunsTheHostProgramOfItsName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> programs;  // in C:\BIN; a leading '-' for no execute bit
+    const char* dos_program;
+    int code;
+    const char* ran;  // the host program that ran, "" for none
+  };
+  const Case cases[] = {
+      {".EXE", {"showit"}, "C:\\BIN\\SHOWIT.EXE", kDosOk, "showit"},
+      {".COM in lower case", {"feh"}, "c:\\bin\\feh.com", kDosOk, "feh"},
+      {".BAT, mixed case on the host", {"Chafa"}, "C:\\BIN\\CHAFA.BAT", kDosOk, "Chafa"},
+      {"lower case first", {"CHAFA", "chafa"}, "C:\\BIN\\CHAFA.EXE", kDosOk, "chafa"},
+      {"the DOS program itself first",
+       {"VIEW.EXE", "view"},
+       "C:\\BIN\\VIEW.EXE",
+       kDosOk,
+       "VIEW.EXE"},
+      {"no execute bit", {"-view"}, "C:\\BIN\\VIEW.EXE", kDosFileNotFound, ""},
+      {"no program extension", {"view"}, "C:\\BIN\\VIEW.DOC", kDosFileNotFound, ""},
+      {"another name", {"viewer"}, "C:\\BIN\\VIEW.EXE", kDosFileNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    char pattern[] = "/tmp/pixo-run-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::filesystem::create_directories(dir + "/bin");
+    for (std::string name : c.programs) {
+      const bool runnable = name[0] != '-';
+      if (!runnable) name = name.substr(1);
+      const std::string path = dir + "/bin/" + name;
+      std::ofstream(path) << "#!/bin/sh\necho \"$0 $*\" > " << dir << "/ran\n";
+      chmod(path.c_str(), runnable ? 0755 : 0644);
+    }
+    HostFs fs;
+    fs.drives.Parse(("C=" + dir).c_str());
+    EXPECT_EQ(RunHostProgram(fs, c.dos_program, " C:\\BIN\\", false), c.code) << c.what;
+    std::stringstream ran;
+    ran << std::ifstream(dir + "/ran").rdbuf();
+    const std::string expected =
+        *c.ran ? dir + "/bin/" + c.ran + " " + dir + "/bin/\n" : std::string();
+    EXPECT_EQ(ran.str(), expected) << c.what;
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

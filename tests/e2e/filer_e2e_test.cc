@@ -91,5 +91,33 @@ TEST_F(FilerE2eTest, MissingLoaderEndsTheRunWithStatus1) {
   EXPECT_TRUE(r.mode_restored);
 }
 
+// A host program without a DOS extension is the loader SHOWIT.EXE: it gets
+// the loader's arguments and the host path of the picture.
+TEST_F(FilerE2eTest, AHostProgramServesAsTheLoaderOfItsDosName) {
+  unlink(tmp_.Path("bin/VIEW.EXE").c_str());
+  tmp_.Write("prog/pixo.def", "*MAG=SHOWIT.EXE -F\r\n");
+  std::string showit =
+      tmp_.Write("bin/showit", "#!/bin/sh\necho \"$@\" >> " + tmp_.Path("shown.log") + "\n");
+  chmod(showit.c_str(), 0755);
+  PtyResult r = Review({"q"});
+  ASSERT_FALSE(r.timed_out) << r.screen;
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(tmp_.Read("shown.log"), "-F " + tmp_.Path("pics/P01.MAG") + "\n");
+}
+
+// A loader that is there but cannot be started: the screen goes on as
+// after a viewer, and a diagnostic says that nothing was shown.
+TEST_F(FilerE2eTest, ALoaderThatCannotStartIsReported) {
+  tmp_.Write("bin/VIEW.EXE", "no program at all\n");
+  PtyResult r = Review({"q"});
+  ASSERT_FALSE(r.timed_out) << r.screen;
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("C:\\PICS\\P01.MAG displayed"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("pixo: the MAG viewer C:\\BIN\\VIEW.EXE (" + tmp_.Path("bin/VIEW.EXE") +
+                          ") could not be started"),
+            std::string::npos)
+      << r.screen;
+}
+
 }  // namespace
 }  // namespace pixo::e2e
