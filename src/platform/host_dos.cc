@@ -457,16 +457,18 @@ class HostDos : public Dos {
     return shown;
   }
 
-  // The logic looks for pixo.def in the directory of the program's path,
-  // so the path given is one in the directory of the pixo.def in use.
+  // The logic looks for pixo.def in the directory of the program's path:
+  // the program's own path where the pixo.def in use lies beside it,
+  // otherwise a program path in the directory of the user's pixo.def.
   std::string ProgramPath() {
     const char* argv0 = argc_ > 0 ? argv_[0] : nullptr;
     std::string program = HostProgramFile(argv0);
     std::string def = PixoDefInUse(program);
-    std::string dir = def.substr(0, def.rfind('/'));
-    if (dir.empty()) dir = "/";
+    std::string def_dir = def.substr(0, def.rfind('/'));
     std::string dos;
-    if (fs_.HostToDos(dir, &dos)) {
+    if (def_dir == program.substr(0, program.rfind('/'))) {
+      if (fs_.HostToDos(program, &dos)) return dos;
+    } else if (fs_.HostToDos(def_dir.empty() ? "/" : def_dir, &dos)) {
       if (dos.back() != '\\') dos += '\\';
       return dos + "PIXO.EXE";
     }
