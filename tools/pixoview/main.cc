@@ -1,6 +1,6 @@
-// PIXOVIEW.EXE: shows a MAG or PI picture on the terminal and returns at
-// once; without a terminal it prints a one-line summary; with --png it
-// converts instead.
+// PIXOVIEW.EXE: shows MAG and PI pictures on the terminal and returns at
+// once; without a terminal, or for one that wants plain text, it prints a
+// one-line summary of each; with --png it converts instead.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,14 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "decode_image.h"
+#include "display_options.h"
 #include "png_writer.h"
 #include "summary.h"
 #include "terminal_display.h"
@@ -28,13 +31,23 @@ constexpr int kStatusUsage = 2;
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
-               "usage: %s [--png OUT.png] FILE\n"
-               "Shows a MAG or PI picture in the terminal and returns at once.\n"
-               "Without a terminal on standard output, prints one line: format, size,\n"
-               "colours, author and comment.\n"
-               "  --png OUT.png  write the picture as a PNG file and show nothing\n"
-               "  --help         show this text\n",
-               kProgram);
+               "usage: %s [OPTION]... FILE...\n"
+               "Shows MAG and PI pictures in the terminal, one after another, and returns at\n"
+               "once. Without a terminal on standard output, or with TERM=dumb or NO_COLOR\n"
+               "set, prints one line for each: format, size, colours, author and comment.\n"
+               "  --format F      symbols, sixels, kitty or iterm (default: what the terminal\n"
+               "                  database and the terminal itself say it can draw)\n"
+               "  --size CxR      draw within C columns and R rows (default: the terminal\n"
+               "                  less its last %d lines)\n"
+               "  --colors N      none, 16, 256 or full (default: what the terminal has)\n"
+               "  --png OUT.png   write the one FILE as a PNG file and show nothing\n"
+               "  --help          show this text\n",
+               kProgram, pixoview::kFreeLines);
+}
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s (try --help)\n", kProgram, text.c_str());
+  return kStatusUsage;
 }
 
 // A host path for a message line, control bytes escaped.
@@ -92,58 +105,88 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
   return ok;
 }
 
+// Reads and decodes one file; false, with the reason, when it is no picture.
+bool LoadPicture(const std::string& path, pixoview::Image* image, std::string* error) {
+  std::vector<uint8_t> data;
+  return ReadWholeFile(path, &data, error) && pixoview::DecodeImage(data, image, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::string png_path, path;
-  bool have_path = false, options_done = false;
+  std::string png_path;
+  std::vector<std::string> paths;
+  pixoview::DisplayOptions display;
+  bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (!options_done && arg == "--help") {
+    const bool takes_value =
+        arg == "--png" || arg == "--format" || arg == "--size" || arg == "--colors";
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
+      paths.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--help") {
       PrintUsage(stdout);
       return 0;
-    } else if (!options_done && arg == "--png") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s: --png needs a file name\n", kProgram);
-        return kStatusUsage;
-      }
-      png_path = argv[++i];
-    } else if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option %s (try --help)\n", kProgram,
-                   Printable(arg).c_str());
-      return kStatusUsage;
-    } else if (have_path) {
-      std::fprintf(stderr, "%s: one file only (try --help)\n", kProgram);
-      return kStatusUsage;
+    } else if (!takes_value) {
+      return UsageError("unknown option " + Printable(arg));
+    } else if (i + 1 >= argc) {
+      return UsageError(arg + " needs a value");
     } else {
-      path = arg;
-      have_path = true;
+      const std::string value = argv[++i];
+      if (arg == "--png") {
+        png_path = value;
+      } else if (arg == "--format" && !pixoview::ParseFormat(value, &display.format)) {
+        return UsageError("--format is symbols, sixels, kitty or iterm, not " + Printable(value));
+      } else if (arg == "--colors" && !pixoview::ParseColors(value, &display.colors)) {
+        return UsageError("--colors is none, 16, 256 or full, not " + Printable(value));
+      } else if (arg == "--size" && !pixoview::ParseSize(value, &display.cols, &display.rows)) {
+        return UsageError("--size is COLSxROWS, each 1 to " + std::to_string(pixoview::kMaxCells) +
+                          ", not " + Printable(value));
+      }
     }
   }
-  if (!have_path) {
+  if (paths.empty()) {
     PrintUsage(stderr);
     return kStatusUsage;
   }
 
-  std::vector<uint8_t> data;
-  std::string error;
-  if (!ReadWholeFile(path, &data, &error)) return Fail(path, error);
-  pixoview::Image image;
-  if (!pixoview::DecodeImage(data, &image, &error)) return Fail(path, error);
-
   if (!png_path.empty()) {
-    if (!pixoview::WritePng(image, png_path, &error)) return Fail(path, error);
+    if (paths.size() > 1) return UsageError("--png takes one file");
+    pixoview::Image image;
+    std::string error;
+    if (!LoadPicture(paths[0], &image, &error) || !pixoview::WritePng(image, png_path, &error))
+      return Fail(paths[0], error);
     return 0;
   }
-  if (isatty(STDOUT_FILENO)) {
-    if (!pixoview::ShowInTerminal(image, STDOUT_FILENO, stdout, &error)) return Fail(path, error);
-    return 0;
+
+  // Escapes only for a terminal that wants them, or when the options ask
+  // for a form of drawing themselves.
+  const bool chosen =
+      display.format != pixoview::Format::kAuto || display.colors != pixoview::Colors::kAuto;
+  const bool draw =
+      isatty(STDOUT_FILENO) &&
+      (chosen || !pixoview::PlainTextWanted(std::getenv("TERM"), std::getenv("NO_COLOR")));
+  std::unique_ptr<pixoview::TerminalDisplay> terminal;
+  if (draw) terminal = std::make_unique<pixoview::TerminalDisplay>(display, STDOUT_FILENO);
+
+  int status = 0;
+  for (const std::string& path : paths) {
+    pixoview::Image image;
+    std::string error;
+    if (!LoadPicture(path, &image, &error)) {
+      status = Fail(path, error);
+      continue;
+    }
+    if (terminal) {
+      if (!terminal->Show(image, stdout, &error)) return Fail(path, error);
+      continue;
+    }
+    const std::string line = pixoview::SummaryLine(image, pixoview::TextOutputForLocale());
+    if (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0)
+      return Fail(path, "cannot write the summary");
   }
-  const std::string line = pixoview::SummaryLine(image, pixoview::TextOutputForLocale());
-  if (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0)
-    return Fail(path, "cannot write the summary");
-  return 0;
+  return status;
 }

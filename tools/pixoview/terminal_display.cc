@@ -7,22 +7,46 @@
 #include <algorithm>
 #include <vector>
 
+#include "terminal_query.h"
+
 extern char** environ;
 
 namespace pixoview {
 
+struct TerminalDisplay::Chafa {
+  ChafaTermInfo* term = nullptr;
+  ChafaPixelMode pixel_mode = CHAFA_PIXEL_MODE_SYMBOLS;
+  ChafaCanvasMode canvas_mode = CHAFA_CANVAS_MODE_FGBG;
+};
+
 namespace {
 
-ChafaPixelMode PixelModeFor(const ChafaTermInfo* term) {
+ChafaPixelMode DetectedPixelMode(const ChafaTermInfo* term, int fd) {
   if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
     return CHAFA_PIXEL_MODE_KITTY;
   if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
     return CHAFA_PIXEL_MODE_ITERM2;
   if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return CHAFA_PIXEL_MODE_SIXELS;
+  // Many terminals with sixels are unknown to the database by name, or
+  // share the name of one without them; they say so when asked.
+  if (TerminalAnswersSixels(fd)) return CHAFA_PIXEL_MODE_SIXELS;
   return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
-ChafaCanvasMode CanvasModeFor(const ChafaTermInfo* term) {
+ChafaPixelMode PixelModeFor(Format format) {
+  switch (format) {
+    case Format::kSixels:
+      return CHAFA_PIXEL_MODE_SIXELS;
+    case Format::kKitty:
+      return CHAFA_PIXEL_MODE_KITTY;
+    case Format::kIterm:
+      return CHAFA_PIXEL_MODE_ITERM2;
+    default:
+      return CHAFA_PIXEL_MODE_SYMBOLS;
+  }
+}
+
+ChafaCanvasMode DetectedCanvasMode(const ChafaTermInfo* term) {
   if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
     return CHAFA_CANVAS_MODE_TRUECOLOR;
   if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
@@ -32,12 +56,56 @@ ChafaCanvasMode CanvasModeFor(const ChafaTermInfo* term) {
   return CHAFA_CANVAS_MODE_FGBG;
 }
 
+ChafaCanvasMode CanvasModeFor(Colors colors) {
+  switch (colors) {
+    case Colors::k16:
+      return CHAFA_CANVAS_MODE_INDEXED_16;
+    case Colors::k256:
+      return CHAFA_CANVAS_MODE_INDEXED_256;
+    case Colors::kFull:
+      return CHAFA_CANVAS_MODE_TRUECOLOR;
+    default:
+      return CHAFA_CANVAS_MODE_FGBG;
+  }
+}
+
 }  // namespace
 
-bool ShowInTerminal(const Image& image, int fd, FILE* out, std::string* error) {
+TerminalDisplay::TerminalDisplay(const DisplayOptions& options, int fd)
+    : options_(options), fd_(fd), chafa_(new Chafa) {
+  ChafaTermDb* db = chafa_term_db_get_default();
+  chafa_->term = chafa_term_db_detect(db, environ);
+  if (!chafa_->term) return;
+  chafa_->pixel_mode = options.format == Format::kAuto ? DetectedPixelMode(chafa_->term, fd)
+                                                       : PixelModeFor(options.format);
+  chafa_->canvas_mode = options.colors == Colors::kAuto ? DetectedCanvasMode(chafa_->term)
+                                                        : CanvasModeFor(options.colors);
+  // What the options ask for, or the terminal's answer, is drawn even
+  // where the database knows no sequence for it: the fallback knows them
+  // all. Only the modes chosen above are used.
+  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+  if (fallback) {
+    chafa_term_info_supplement(chafa_->term, fallback);
+    chafa_term_info_unref(fallback);
+  }
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  if (chafa_->term) chafa_term_info_unref(chafa_->term);
+}
+
+bool TerminalDisplay::Show(const Image& image, FILE* out, std::string* error) {
+  if (!chafa_->term) {
+    *error = "cannot tell what the terminal shows";
+    return false;
+  }
+  if (image.width <= 0 || image.height <= 0) {
+    *error = "the picture has no pixels";
+    return false;
+  }
   winsize ws{};
   int cols = 80, rows = 24, cell_w = 10, cell_h = 20;
-  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     cols = ws.ws_col;
     rows = ws.ws_row;
     if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
@@ -45,37 +113,30 @@ bool ShowInTerminal(const Image& image, int fd, FILE* out, std::string* error) {
       cell_h = ws.ws_ypixel / ws.ws_row;
     }
   }
-  const int canvas_rows = std::max(1, rows - kFreeLines);
-  if (image.width <= 0 || image.height <= 0) {
-    *error = "the picture has no pixels";
-    return false;
+  int bound_w = cols, bound_h = std::max(1, rows - kFreeLines);
+  if (options_.cols > 0) {
+    bound_w = options_.cols;
+    bound_h = options_.rows;
   }
-
-  ChafaTermInfo* term = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-  if (term == nullptr) {
-    *error = "cannot tell what the terminal shows";
-    return false;
-  }
-  const ChafaPixelMode pixel_mode = PixelModeFor(term);
 
   // The picture as it was seen: 200-line pictures twice as tall, PI pixels
   // in their aspect ratio.
   const int shown_w = image.width * image.pixel_width;
   const int shown_h = image.height * image.pixel_height;
-  int canvas_w = cols, canvas_h = canvas_rows;
+  int canvas_w = bound_w, canvas_h = bound_h;
   chafa_calc_canvas_geometry(shown_w, shown_h, &canvas_w, &canvas_h,
                              static_cast<gfloat>(cell_w) / static_cast<gfloat>(cell_h), TRUE,
                              FALSE);
 
   ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, std::max(1, canvas_w), std::max(1, canvas_h));
+  chafa_canvas_config_set_geometry(config, std::clamp(canvas_w, 1, bound_w),
+                                   std::clamp(canvas_h, 1, bound_h));
   chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
-  chafa_canvas_config_set_pixel_mode(config, pixel_mode);
-  chafa_canvas_config_set_canvas_mode(config, CanvasModeFor(term));
+  chafa_canvas_config_set_pixel_mode(config, chafa_->pixel_mode);
+  chafa_canvas_config_set_canvas_mode(config, chafa_->canvas_mode);
   ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_config_unref(config);
-  if (canvas == nullptr) {
-    chafa_term_info_unref(term);
+  if (!canvas) {
+    chafa_canvas_config_unref(config);
     *error = "cannot draw the picture in the terminal";
     return false;
   }
@@ -90,15 +151,18 @@ bool ShowInTerminal(const Image& image, int fd, FILE* out, std::string* error) {
   }
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image.width,
                                image.height, image.width * 4);
-  GString* text = chafa_canvas_print(canvas, term);
-  const bool ok = text != nullptr && std::fwrite(text->str, 1, text->len, out) == text->len &&
-                  std::fputc('\n', out) != EOF && std::fflush(out) == 0;
-  if (!ok)
-    *error = text ? "cannot write to the terminal" : "cannot draw the picture in the terminal";
-
-  if (text) g_string_free(text, TRUE);
+  GString* text = chafa_canvas_print(canvas, chafa_->term);
+  bool ok = text != nullptr;
+  if (ok) {
+    ok = std::fwrite(text->str, 1, text->len, out) == text->len && std::fputc('\n', out) != EOF &&
+         std::fflush(out) == 0;
+    if (!ok) *error = "cannot write to the terminal";
+    g_string_free(text, TRUE);
+  } else {
+    *error = "cannot draw the picture in the terminal";
+  }
   chafa_canvas_unref(canvas);
-  chafa_term_info_unref(term);
+  chafa_canvas_config_unref(config);
   return ok;
 }
 

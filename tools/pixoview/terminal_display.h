@@ -1,12 +1,15 @@
 /// Shows a decoded picture on the terminal of standard output through
-/// libchafa: sixel, kitty or iTerm2 graphics where the terminal has them,
-/// coloured symbols otherwise, sized so that the last lines of the screen
-/// stay free for the prompt of the program that called the viewer.
+/// libchafa: sixel, kitty or iTerm2 graphics where the terminal has them
+/// (or the options ask for them), coloured symbols otherwise, sized so that
+/// the last lines of the screen stay free for the prompt of the program
+/// that called the viewer.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "display_options.h"
 #include "image.h"
 
 namespace pixoview {
@@ -14,7 +17,24 @@ namespace pixoview {
 /// Lines at the foot of the terminal that the picture leaves free.
 inline constexpr int kFreeLines = 4;
 
-/// Writes the picture to out, a terminal whose size is read from fd.
-bool ShowInTerminal(const Image& image, int fd, FILE* out, std::string* error);
+/// What the terminal draws with: the options where they choose, otherwise
+/// what the terminal database and the terminal's own answer say. Made once
+/// for every picture of a run.
+class TerminalDisplay {
+ public:
+  TerminalDisplay(const DisplayOptions& options, int fd);
+  ~TerminalDisplay();
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  /// Writes the picture to out, followed by a line end.
+  bool Show(const Image& image, FILE* out, std::string* error);
+
+ private:
+  struct Chafa;
+  DisplayOptions options_;
+  int fd_;
+  std::unique_ptr<Chafa> chafa_;
+};
 
 }  // namespace pixoview

@@ -213,9 +213,15 @@ TEST(ViewerRefusalTest, EveryImageCutAtTenLengthsGivesOneLineAndStatus1) {
 TEST(ViewerUsageTest, HelpAndBadArguments) {
   const Result help = RunViewer({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: PIXOVIEW.EXE [--png OUT.png] FILE\n", 0), 0u) << help.out;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--bogus", "x"}, {"a", "b"}, {"x", "--png"}}) {
+  EXPECT_EQ(help.out.rfind("usage: PIXOVIEW.EXE [OPTION]... FILE...\n", 0), 0u) << help.out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--bogus", "x"},
+                                               {"--png", "o.png", "a", "b"},
+                                               {"x", "--png"},
+                                               {"--format", "sixel", "x"},
+                                               {"--size", "40", "x"},
+                                               {"--colors", "8", "x"},
+                                               {"x", "--size"}}) {
     const Result r = RunViewer(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -224,8 +230,10 @@ TEST(ViewerUsageTest, HelpAndBadArguments) {
 }
 
 // Runs the viewer on a pseudo-terminal of 80x24 cells and collects what it
-// writes there until it exits; fails the test after 20 seconds.
-Result RunOnTerminal(const std::string& file, const std::string& term) {
+// writes there until it exits; fails the test after 20 seconds. When
+// answer is given, the terminal answers a device-attributes query with it.
+Result RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     const std::string& answer = "") {
   int master;
   winsize ws{};
   ws.ws_col = 80;
@@ -233,8 +241,9 @@ Result RunOnTerminal(const std::string& file, const std::string& term) {
   ws.ws_xpixel = 800;
   ws.ws_ypixel = 480;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid == 0) ExecViewer({file}, {"LC_ALL=C.UTF-8", "TERM=" + term});
+  if (pid == 0) ExecViewer(args, env);
   Result r;
+  bool answered = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     pollfd p{master, POLLIN, 0};
@@ -248,12 +257,26 @@ Result RunOnTerminal(const std::string& file, const std::string& term) {
     const ssize_t n = read(master, chunk, sizeof chunk);
     if (n <= 0) break;  // EIO once the viewer has closed the terminal
     r.out.append(chunk, n);
+    if (!answer.empty() && !answered && r.out.find("\x1b[c") != std::string::npos) {
+      EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+      answered = true;
+    }
   }
   close(master);
   int status;
   waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+Result RunOnTerminal(const std::string& file, const std::string& term) {
+  return RunOnTerminal({file}, {"LC_ALL=C.UTF-8", "TERM=" + term});
+}
+
+size_t LineCount(const std::string& text) {
+  size_t lines = 0;
+  for (char ch : text) lines += ch == '\n';
+  return lines;
 }
 
 TEST(ViewerTerminalTest, DrawsGraphicsOnATerminalAndReturns) {
@@ -278,10 +301,122 @@ TEST(ViewerTerminalTest, LeavesTheLastFourLinesFree) {
   const Result r = RunOnTerminal(test::RealImage("SMALL40.MAG"), "xterm-256color");
   ASSERT_EQ(r.status, 0);
   // Symbols: one line of text per cell row; the terminal has 24.
-  size_t lines = 0;
-  for (char ch : r.out) lines += ch == '\n';
+  const size_t lines = LineCount(r.out);
   EXPECT_GE(lines, 2u);
   EXPECT_LE(lines, 24u - 4u + 1u) << r.out;
+}
+
+// The drawing the options ask for, whatever the terminal database knows of
+// the terminal (here a plain xterm).
+TEST(ViewerTerminalTest, TheFormatOptionChoosesTheDrawing) {
+  struct Case {
+    const char* format;
+    const char* begins;  // the escape that opens the picture
+    const char* ends;    // and the one that closes it
+  };
+  const Case cases[] = {
+      {"sixels", "\x1bP", "\x1b\\"},  // DCS ... q ... ST
+      {"kitty", "\x1b_G", "\x1b\\"},  // APC G ... ST
+      {"iterm", "\x1b]1337;File=", "\a"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunOnTerminal({"--format", c.format, test::SharedImage("SMALL40.MAG")},
+                                   {"LC_ALL=C.UTF-8", "TERM=xterm"});
+    EXPECT_EQ(r.status, 0) << c.format;
+    const size_t begin = r.out.find(c.begins);
+    ASSERT_NE(begin, std::string::npos) << c.format << ": " << r.out.substr(0, 80);
+    EXPECT_NE(r.out.find(c.ends, begin), std::string::npos) << c.format;
+    if (std::string(c.format) == "sixels") {
+      EXPECT_NE(r.out.find('q', begin), std::string::npos) << "no sixel introducer";
+    }
+  }
+  const Result symbols = RunOnTerminal({"--format", "symbols", test::SharedImage("SMALL40.MAG")},
+                                       {"LC_ALL=C.UTF-8", "TERM=xterm-kitty"});
+  EXPECT_EQ(symbols.status, 0);
+  EXPECT_EQ(symbols.out.find("\x1b_G"), std::string::npos) << "kitty graphics despite symbols";
+  EXPECT_NE(symbols.out.find("\x1b[38;"), std::string::npos);
+}
+
+// A terminal the database does not know to have sixels says so when asked;
+// one that does not answer gets symbols after a short wait.
+TEST(ViewerTerminalTest, TheTerminalsAnswerToTheQueryChoosesSixels) {
+  const std::vector<std::string> env = {"LC_ALL=C.UTF-8", "TERM=xterm-256color"};
+  const Result sixels = RunOnTerminal({test::SharedImage("SMALL40.MAG")}, env, "\x1b[?62;4;22c");
+  EXPECT_EQ(sixels.status, 0);
+  EXPECT_NE(sixels.out.find("\x1bP"), std::string::npos) << sixels.out.substr(0, 80);
+  const Result plain = RunOnTerminal({test::SharedImage("SMALL40.MAG")}, env, "\x1b[?62;22c");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("\x1bP"), std::string::npos);
+  EXPECT_NE(plain.out.find("\x1b[38;"), std::string::npos);
+  const Result silent = RunOnTerminal({test::SharedImage("SMALL40.MAG")}, env);
+  EXPECT_EQ(silent.status, 0);
+  EXPECT_NE(silent.out.find("\x1b[38;"), std::string::npos);
+}
+
+TEST(ViewerTerminalTest, TheSizeOptionBoundsThePicture) {
+  const Result r = RunOnTerminal({"--size", "40x10", test::SharedImage("PAT16.MAG")},
+                                 {"LC_ALL=C.UTF-8", "TERM=xterm-256color"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_GE(LineCount(r.out), 5u);  // 640x400 seen as 640x800: the rows are the bound
+  EXPECT_LE(LineCount(r.out), 10u) << r.out;
+}
+
+TEST(ViewerTerminalTest, TheColoursOptionChoosesTheColourEscapes) {
+  struct Case {
+    const char* colors;
+    const char* present;  // an escape the drawing holds, "" for none at all
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"full", "\x1b[38;2;", "\x1b[38;5;"},
+      {"256", "\x1b[38;5;", "\x1b[38;2;"},
+      {"16", "\x1b[3", "\x1b[38;"},
+      {"none", "", "\x1b[3"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunOnTerminal({"--colors", c.colors, test::SharedImage("PAT16.MAG")},
+                                   {"LC_ALL=C.UTF-8", "TERM=xterm-256color"});
+    EXPECT_EQ(r.status, 0) << c.colors;
+    if (*c.present) {
+      EXPECT_NE(r.out.find(c.present), std::string::npos) << c.colors;
+    }
+    EXPECT_EQ(r.out.find(c.absent), std::string::npos) << c.colors;
+  }
+}
+
+// TERM=dumb and NO_COLOR ask for text: the summary, without one escape.
+TEST(ViewerTerminalTest, PlainTextTerminalsGetTheSummary) {
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"LC_ALL=C.UTF-8", "TERM=dumb"},
+        {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "NO_COLOR=1"}}) {
+    const Result r = RunOnTerminal({test::SharedImage("PAT16.MAG")}, env);
+    EXPECT_EQ(r.status, 0) << env[1];
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << env[1] << ": " << r.out;
+    EXPECT_NE(r.out.find("MAG 640x400, 16 colours"), std::string::npos) << r.out;
+  }
+}
+
+// Several files are shown one after another; one that is no picture is
+// reported and the rest still shown.
+TEST(ViewerTerminalTest, SeveralFilesAreShownInTurn) {
+  TempDir dir;
+  const std::string bad = dir.File("BAD.MAG", {'x'});
+  const Result r =
+      RunViewer({test::SharedImage("PAT16.MAG"), bad, test::SharedImage("pc98vn_e004.pi")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "MAG 640x400, 16 colours, author \"TAMA\", comment \"pymag test: 16 colours 640x400 "
+            "patterns\"\n"
+            "PI 480x288, 16 colours, author \"\", comment \"\"\n");
+  EXPECT_EQ(r.err, "PIXOVIEW.EXE: " + bad + ": not a MAG or PI image\n");
+  const Result drawn = RunOnTerminal(
+      {"--format", "kitty", test::SharedImage("SMALL40.MAG"), test::SharedImage("SMALL64.MAG")},
+      {"LC_ALL=C.UTF-8", "TERM=xterm"});
+  EXPECT_EQ(drawn.status, 0);
+  const size_t first = drawn.out.find("\x1b_G");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(drawn.out.find("\x1b_G", drawn.out.find("\x1b\\", first)), std::string::npos)
+      << "one picture only";
 }
 
 }  // namespace

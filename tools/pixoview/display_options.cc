@@ -1,0 +1,80 @@
+#include "display_options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace pixoview {
+
+namespace {
+
+bool ParseCount(std::string_view text, int* value) {
+  if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+  const char* end = text.data() + text.size();
+  auto [stop, err] = std::from_chars(text.data(), end, *value);
+  return err == std::errc() && stop == end && *value >= 1 && *value <= kMaxCells;
+}
+
+}  // namespace
+
+bool ParseFormat(std::string_view text, Format* format) {
+  if (text == "symbols") {
+    *format = Format::kSymbols;
+  } else if (text == "sixels") {
+    *format = Format::kSixels;
+  } else if (text == "kitty") {
+    *format = Format::kKitty;
+  } else if (text == "iterm") {
+    *format = Format::kIterm;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseColors(std::string_view text, Colors* colors) {
+  if (text == "none") {
+    *colors = Colors::kNone;
+  } else if (text == "16") {
+    *colors = Colors::k16;
+  } else if (text == "256") {
+    *colors = Colors::k256;
+  } else if (text == "full") {
+    *colors = Colors::kFull;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseSize(std::string_view text, int* cols, int* rows) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  int c = 0, r = 0;
+  if (!ParseCount(text.substr(0, x), &c) || !ParseCount(text.substr(x + 1), &r)) return false;
+  *cols = c;
+  *rows = r;
+  return true;
+}
+
+bool AttributesListSixels(std::string_view answer) {
+  const size_t start = answer.find("\x1b[?");
+  if (start == std::string_view::npos) return false;
+  std::string_view rest = answer.substr(start + 3);
+  const size_t end = rest.find('c');
+  if (end == std::string_view::npos) return false;
+  rest = rest.substr(0, end);
+  while (!rest.empty()) {
+    const size_t semi = rest.find(';');
+    if (rest.substr(0, semi) == "4") return true;
+    if (semi == std::string_view::npos) break;
+    rest.remove_prefix(semi + 1);
+  }
+  return false;
+}
+
+bool PlainTextWanted(const char* term, const char* no_color) {
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return true;
+  return no_color != nullptr && no_color[0] != '\0';
+}
+
+}  // namespace pixoview
