@@ -320,7 +320,7 @@ TEST(ViewerTerminalTest, TheFormatOptionChoosesTheDrawing) {
       {"iterm", "\x1b]1337;File=", "\a"},
   };
   for (const Case& c : cases) {
-    const Result r = RunOnTerminal({"--format", c.format, test::SharedImage("SMALL40.MAG")},
+    const Result r = RunOnTerminal({"--format", c.format, test::RealImage("SMALL40.MAG")},
                                    {"LC_ALL=C.UTF-8", "TERM=xterm"});
     EXPECT_EQ(r.status, 0) << c.format;
     const size_t begin = r.out.find(c.begins);
@@ -330,7 +330,7 @@ TEST(ViewerTerminalTest, TheFormatOptionChoosesTheDrawing) {
       EXPECT_NE(r.out.find('q', begin), std::string::npos) << "no sixel introducer";
     }
   }
-  const Result symbols = RunOnTerminal({"--format", "symbols", test::SharedImage("SMALL40.MAG")},
+  const Result symbols = RunOnTerminal({"--format", "symbols", test::RealImage("SMALL40.MAG")},
                                        {"LC_ALL=C.UTF-8", "TERM=xterm-kitty"});
   EXPECT_EQ(symbols.status, 0);
   EXPECT_EQ(symbols.out.find("\x1b_G"), std::string::npos) << "kitty graphics despite symbols";
@@ -341,20 +341,20 @@ TEST(ViewerTerminalTest, TheFormatOptionChoosesTheDrawing) {
 // one that does not answer gets symbols after a short wait.
 TEST(ViewerTerminalTest, TheTerminalsAnswerToTheQueryChoosesSixels) {
   const std::vector<std::string> env = {"LC_ALL=C.UTF-8", "TERM=xterm-256color"};
-  const Result sixels = RunOnTerminal({test::SharedImage("SMALL40.MAG")}, env, "\x1b[?62;4;22c");
+  const Result sixels = RunOnTerminal({test::RealImage("SMALL40.MAG")}, env, "\x1b[?62;4;22c");
   EXPECT_EQ(sixels.status, 0);
   EXPECT_NE(sixels.out.find("\x1bP"), std::string::npos) << sixels.out.substr(0, 80);
-  const Result plain = RunOnTerminal({test::SharedImage("SMALL40.MAG")}, env, "\x1b[?62;22c");
+  const Result plain = RunOnTerminal({test::RealImage("SMALL40.MAG")}, env, "\x1b[?62;22c");
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.out.find("\x1bP"), std::string::npos);
   EXPECT_NE(plain.out.find("\x1b[38;"), std::string::npos);
-  const Result silent = RunOnTerminal({test::SharedImage("SMALL40.MAG")}, env);
+  const Result silent = RunOnTerminal({test::RealImage("SMALL40.MAG")}, env);
   EXPECT_EQ(silent.status, 0);
   EXPECT_NE(silent.out.find("\x1b[38;"), std::string::npos);
 }
 
 TEST(ViewerTerminalTest, TheSizeOptionBoundsThePicture) {
-  const Result r = RunOnTerminal({"--size", "40x10", test::SharedImage("PAT16.MAG")},
+  const Result r = RunOnTerminal({"--size", "40x10", test::RealImage("PAT16.MAG")},
                                  {"LC_ALL=C.UTF-8", "TERM=xterm-256color"});
   ASSERT_EQ(r.status, 0);
   EXPECT_GE(LineCount(r.out), 5u);  // 640x400 seen as 640x800: the rows are the bound
@@ -374,7 +374,7 @@ TEST(ViewerTerminalTest, TheColoursOptionChoosesTheColourEscapes) {
       {"none", "", "\x1b[3"},
   };
   for (const Case& c : cases) {
-    const Result r = RunOnTerminal({"--colors", c.colors, test::SharedImage("PAT16.MAG")},
+    const Result r = RunOnTerminal({"--colors", c.colors, test::RealImage("PAT16.MAG")},
                                    {"LC_ALL=C.UTF-8", "TERM=xterm-256color"});
     EXPECT_EQ(r.status, 0) << c.colors;
     if (*c.present) {
@@ -389,7 +389,7 @@ TEST(ViewerTerminalTest, PlainTextTerminalsGetTheSummary) {
   for (const std::vector<std::string>& env :
        {std::vector<std::string>{"LC_ALL=C.UTF-8", "TERM=dumb"},
         {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "NO_COLOR=1"}}) {
-    const Result r = RunOnTerminal({test::SharedImage("PAT16.MAG")}, env);
+    const Result r = RunOnTerminal({test::RealImage("PAT16.MAG")}, env);
     EXPECT_EQ(r.status, 0) << env[1];
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << env[1] << ": " << r.out;
     EXPECT_NE(r.out.find("MAG 640x400, 16 colours"), std::string::npos) << r.out;
@@ -402,7 +402,7 @@ TEST(ViewerTerminalTest, SeveralFilesAreShownInTurn) {
   TempDir dir;
   const std::string bad = dir.File("BAD.MAG", {'x'});
   const Result r =
-      RunViewer({test::SharedImage("PAT16.MAG"), bad, test::SharedImage("pc98vn_e004.pi")});
+      RunViewer({test::RealImage("PAT16.MAG"), bad, test::RealImage("pc98vn_e004.pi")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "MAG 640x400, 16 colours, author \"TAMA\", comment \"pymag test: 16 colours 640x400 "
@@ -410,7 +410,7 @@ TEST(ViewerTerminalTest, SeveralFilesAreShownInTurn) {
             "PI 480x288, 16 colours, author \"\", comment \"\"\n");
   EXPECT_EQ(r.err, "PIXOVIEW.EXE: " + bad + ": not a MAG or PI image\n");
   const Result drawn = RunOnTerminal(
-      {"--format", "kitty", test::SharedImage("SMALL40.MAG"), test::SharedImage("SMALL64.MAG")},
+      {"--format", "kitty", test::RealImage("SMALL40.MAG"), test::RealImage("SMALL64.MAG")},
       {"LC_ALL=C.UTF-8", "TERM=xterm"});
   EXPECT_EQ(drawn.status, 0);
   const size_t first = drawn.out.find("\x1b_G");
