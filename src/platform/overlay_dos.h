@@ -1,0 +1,147 @@
+/// The dry-run view: a Dos over another Dos (the host layer) that reads
+/// through to it and keeps every change in memory.
+///
+/// Directories the logic makes, files it creates and writes, attributes and
+/// times it sets live in an in-memory DOS (memory_dos.h) that serves as the
+/// store; entries it deletes or removes are hidden from the view. The logic
+/// sees one consistent DOS for the rest of the run: a file it "copied" can
+/// be opened, compared and found by the search, a name it "took" makes the
+/// next copy take the next collision extension, and the lower layer is
+/// never changed.
+///
+/// One directory is passed through: the work directory, the temporary base
+/// (TMP, else PIXOTMP, else the root of the current drive) followed by
+/// "$pixo$", which is pixo's own. Archivers unpack into it for real, so the
+/// images inside can be read and classified, and its clean-up is real too.
+/// The run lock next to it is taken for real, so that a dry run and a real
+/// run never share the work directory.
+///
+/// Programs run for real. A program cannot see what exists only in the
+/// view; a command tail that names such an entry (or one the view has
+/// erased) gets a diagnostic line on standard error before the program
+/// starts.
+///
+/// Free space is the lower layer's, less the bytes held in the store.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/memory_dos.h"
+
+namespace pixo {
+
+/// Takes every "--dry-run" out of the program's arguments (argv[argc]
+/// stays null): it is no option of the logic, which reads the rest of the
+/// command line as if it had not been given. True when there was one.
+bool TakeDryRunSwitch(int* argc, char** argv);
+
+class OverlayDos : public Dos {
+ public:
+  /// The view over lower, which must outlive it. The work directory is
+  /// taken from lower's environment and current directory now.
+  explicit OverlayDos(Dos& lower);
+  ~OverlayDos() override;
+
+  /// The line the run ends with on standard error.
+  static constexpr std::string_view kEndLine = "pixo: dry run: nothing was changed\n";
+
+  /// The work directory as the view resolved it ("C:\TMP\$PIXO$").
+  const std::string& WorkDirKey() const { return work_dir_; }
+  /// Bytes the store holds on a drive: what the run "wrote" there.
+  int64_t BytesWritten(char letter);
+
+  // --- Dos ---------------------------------------------------------------
+  int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override;
+  int FindNext(DosSearchHit* hit) override;
+  int GetAttr(std::string_view path, uint16_t* attr) override;
+  int SetAttr(std::string_view path, uint16_t attr) override;
+  int OpenRead(std::string_view path, DosHandle* handle) override;
+  int Create(std::string_view path, DosHandle* handle) override;
+  int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) override;
+  int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) override;
+  int FileSize(DosHandle handle, int32_t* size) override;
+  int GetFileTime(DosHandle handle, uint32_t* date_time) override;
+  int SetFileTime(DosHandle handle, uint32_t date_time) override;
+  int Close(DosHandle handle) override;
+  DosDiskFree DiskFree(uint8_t drive) override;
+  int GetCurrentDir(uint8_t drive, Text255* path) override;
+  int ChangeDir(std::string_view path) override;
+  int MakeDir(std::string_view path) override;
+  int RemoveDir(std::string_view path) override;
+  int DeleteFile(std::string_view path) override;
+  Text255 GetEnv(std::string_view name) override;
+  int ArgCount() override;
+  Text255 Arg(int index) override;
+  int RunProgram(std::string_view program, std::string_view tail) override;
+  [[noreturn]] void Exit(int status) override;
+  int TakeRunLock(std::string_view path, bool wait) override;
+  int WriteStdOut(std::string_view text) override;
+  void FlushStdOut() override;
+  int WriteStdErr(std::string_view text) override;
+  std::string HostPathOf(std::string_view dos_path) override;
+  uint8_t ReadKey() override;
+  void ConsoleOut(uint8_t byte) override;
+
+ private:
+  // A path made absolute and taken apart. `path` is the expanded form the
+  // lower layer is given; `key` names the entry in the view's own books:
+  // every component cut to 8.3 and upper-cased, as the search shows it.
+  struct Key {
+    bool ok = false;  // false: no drive letter, or too long to expand whole
+    char drive = 'C';
+    std::vector<std::string> parts;
+    bool valid_name = true;  // the last component is a DOS name
+    bool trailing_separator = false;
+    std::string path;
+    std::string key;
+    Key Parent() const;
+  };
+
+  // Who answers for an entry: the lower layer, the store (an entry the
+  // view made), or nobody (an entry the view erased, or one below it).
+  enum class Where { kLower, kStore, kNone };
+
+  struct OpenFile {
+    bool in_store = false;
+    DosHandle inner = -1;
+    std::string key;
+  };
+
+  Key MakeKey(std::string_view path);
+  bool InWorkDir(const Key& k) const;
+  Where Locate(const Key& k) const;
+  int AttrOf(const Key& k, uint16_t* attr);
+  int MissingCode(const Key& k);
+  bool IsVisibleDir(const Key& k);
+  bool IsCurrentDir(const Key& k);
+  int EnsureStoreDir(const Key& dir);
+  void DropMirror(const Key& k);
+  int CollectHits(const Key& dir, std::string_view name, uint8_t mask,
+                  std::vector<DosSearchHit>* hits);
+  DosHandle AddHandle(bool in_store, DosHandle inner, std::string key);
+  OpenFile* Handle(DosHandle handle);
+  char CurrentLetter();
+  void WarnAboutTail(std::string_view program, std::string_view tail);
+
+  Dos& lower_;
+  MemoryDos store_;
+  std::string work_dir_;                     // key of the work directory; empty when none
+  std::set<std::string> owned_;              // keys of store entries the view made
+  std::set<std::string> erased_;             // keys of lower entries hidden from the view
+  std::map<std::string, uint16_t> attrs_;    // attribute words set on lower entries
+  std::map<std::string, uint32_t> times_;    // date-times set on lower files
+  std::map<char, std::string> virtual_cwd_;  // current directories only the view has
+  std::map<DosHandle, OpenFile> handles_;
+  DosHandle next_handle_ = 5;
+  std::vector<DosSearchHit> hits_;
+  size_t next_hit_ = 0;
+};
+
+}  // namespace pixo

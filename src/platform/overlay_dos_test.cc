@@ -1,0 +1,359 @@
+#include "platform/overlay_dos.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_dos.h"
+
+namespace pixo {
+namespace {
+
+// Everything a drive of the lower layer holds, one line per entry: path,
+// attribute word, date-time and bytes. Equal snapshots: nothing changed.
+std::string Snapshot(MemoryDos& dos, const std::string& dir) {
+  std::string out;
+  for (const std::string& name : dos.ListDir(dir)) {
+    std::string path = dir.back() == '\\' ? dir + name : dir + "\\" + name;
+    out += path + " " + std::to_string(dos.AttrOf(path)) + " " +
+           std::to_string(dos.DateTimeOf(path)) + " [" + dos.Contents(path) + "]\n";
+    if (dos.IsDir(path)) out += Snapshot(dos, path);
+  }
+  return out;
+}
+
+std::vector<std::string> Names(Dos& dos, std::string_view pattern, uint8_t mask) {
+  std::vector<std::string> names;
+  DosSearchHit hit;
+  for (int code = dos.FindFirst(pattern, mask, &hit); code == kDosOk; code = dos.FindNext(&hit)) {
+    names.emplace_back(hit.name.View());
+  }
+  return names;
+}
+
+int WriteFile(Dos& dos, std::string_view path, std::string_view bytes) {
+  DosHandle h = -1;
+  int code = dos.Create(path, &h);
+  if (code != kDosOk) return code;
+  uint16_t done = 0;
+  dos.Write(h, bytes.data(), static_cast<uint16_t>(bytes.size()), &done);
+  return dos.Close(h);
+}
+
+std::string ReadFile(Dos& dos, std::string_view path) {
+  DosHandle h = -1;
+  if (dos.OpenRead(path, &h) != kDosOk) return "<missing>";
+  std::string bytes;
+  char buffer[64];
+  uint16_t done = 0;
+  while (dos.Read(h, buffer, sizeof buffer, &done) == kDosOk && done > 0)
+    bytes.append(buffer, done);
+  dos.Close(h);
+  return bytes;
+}
+
+class OverlayDosTest : public ::testing::Test {
+ protected:
+  OverlayDosTest() {
+    lower_.AddDrive('A');
+    lower_.AddDrive('D', 1000000);
+    lower_.SetEnv("TMP", "C:\\TMP");
+    lower_.AddDir("C:\\TMP");
+    lower_.AddFile("A:\\NEW\\CAT.MAG", "cat", kAttrArchive, 0x11112222);
+    lower_.AddFile("A:\\NEW\\DOG.MAG", "dog");
+    lower_.AddFile("A:\\NEW\\RO.MAG", "ro", kAttrArchive | kAttrReadOnly);
+    lower_.AddDir("D:\\PICS");
+    lower_.SetCurrentDir("A:\\NEW");
+  }
+
+  std::string LowerSnapshot() {
+    return Snapshot(lower_, "A:\\") + Snapshot(lower_, "C:\\") + Snapshot(lower_, "D:\\");
+  }
+
+  MemoryDos lower_;
+};
+
+TEST_F(OverlayDosTest, WhatTheRunMakesIsSeenThroughTheViewAndNotBelowIt) {
+  std::string before = LowerSnapshot();
+  OverlayDos view(lower_);
+  ASSERT_EQ(view.MakeDir("D:\\PICS\\Tama"), kDosOk);
+  DosHandle h = -1;
+  ASSERT_EQ(view.Create("D:\\PICS\\TAMA\\CAT.MAG", &h), kDosOk);
+  uint16_t done = 0;
+  ASSERT_EQ(view.Write(h, "abc", 3, &done), kDosOk);
+  ASSERT_EQ(view.SetFileTime(h, 0x11112222), kDosOk);
+  ASSERT_EQ(view.Close(h), kDosOk);
+  ASSERT_EQ(view.SetAttr("D:\\PICS\\TAMA\\CAT.MAG", 0x21), kDosOk);
+
+  uint16_t attr = 0;
+  EXPECT_EQ(view.GetAttr("d:\\pics\\tama\\cat.mag", &attr), kDosOk);
+  EXPECT_EQ(attr, 0x21);
+  EXPECT_EQ(ReadFile(view, "D:\\PICS\\TAMA\\CAT.MAG"), "abc");
+  EXPECT_EQ(Names(view, "D:\\PICS\\*.*", kMaskDirectories), std::vector<std::string>{"TAMA"});
+  DosSearchHit hit;
+  ASSERT_EQ(view.FindFirst("D:\\PICS\\TAMA\\*.MAG", kMaskFiles, &hit), kDosOk);
+  EXPECT_EQ(hit.name, "CAT.MAG");
+  EXPECT_EQ(hit.size, 3);
+  EXPECT_EQ(hit.date_time, 0x11112222u);
+  // The same name again is taken: a second copy must go elsewhere.
+  EXPECT_EQ(view.MakeDir("D:\\PICS\\TAMA"), kDosAccessDenied);
+  EXPECT_EQ(view.Create("D:\\PICS\\TAMA\\CAT.MAG", &h), kDosAccessDenied);  // read-only now
+
+  EXPECT_EQ(LowerSnapshot(), before);
+}
+
+TEST_F(OverlayDosTest, AnErasedFileIsGoneFromTheViewOnly) {
+  std::string before = LowerSnapshot();
+  OverlayDos view(lower_);
+  ASSERT_EQ(view.DeleteFile("A:\\NEW\\CAT.MAG"), kDosOk);
+
+  uint16_t attr = 0;
+  EXPECT_EQ(view.GetAttr("A:\\NEW\\CAT.MAG", &attr), kDosFileNotFound);
+  EXPECT_EQ(ReadFile(view, "CAT.MAG"), "<missing>");
+  EXPECT_EQ(view.DeleteFile("A:\\NEW\\CAT.MAG"), kDosFileNotFound);
+  EXPECT_EQ(Names(view, "A:\\NEW\\*.MAG", kMaskFiles),
+            (std::vector<std::string>{"DOG.MAG", "RO.MAG"}));
+  // A new file of that name is the new one, not the old one come back.
+  ASSERT_EQ(WriteFile(view, "A:\\NEW\\CAT.MAG", "new"), kDosOk);
+  EXPECT_EQ(ReadFile(view, "A:\\NEW\\CAT.MAG"), "new");
+  ASSERT_EQ(view.DeleteFile("A:\\NEW\\CAT.MAG"), kDosOk);
+  EXPECT_EQ(view.GetAttr("A:\\NEW\\CAT.MAG", &attr), kDosFileNotFound);
+
+  EXPECT_EQ(LowerSnapshot(), before);
+}
+
+TEST_F(OverlayDosTest, TheSearchShowsBothLayersInNameOrderUnderTheMasks) {
+  lower_.AddFile("A:\\NEW\\HID.MAG", "", kAttrArchive | kAttrHidden);
+  OverlayDos view(lower_);
+  ASSERT_EQ(WriteFile(view, "A:\\NEW\\BEE.MAG", "bee"), kDosOk);
+  ASSERT_EQ(WriteFile(view, "A:\\NEW\\ZOO.MAG", "zoo"), kDosOk);
+  ASSERT_EQ(view.DeleteFile("A:\\NEW\\DOG.MAG"), kDosOk);
+  ASSERT_EQ(view.SetAttr("A:\\NEW\\CAT.MAG", kAttrArchive | kAttrHidden), kDosOk);
+  ASSERT_EQ(view.MakeDir("A:\\NEW\\SUB.MAG"), kDosOk);
+  struct Row {
+    uint8_t mask;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {kMaskFiles, {"BEE.MAG", "RO.MAG", "ZOO.MAG"}},
+      {kMaskDirectories, {"BEE.MAG", "RO.MAG", "SUB.MAG", "ZOO.MAG"}},
+      {kMaskEverything, {"BEE.MAG", "CAT.MAG", "HID.MAG", "RO.MAG", "SUB.MAG", "ZOO.MAG"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Names(view, "A:\\NEW\\*.MAG", row.mask), row.names) << int(row.mask);
+  }
+  // One name without wildcards, and a relative pattern in the current
+  // directory.
+  EXPECT_EQ(Names(view, "A:\\NEW\\BEE.MAG", kMaskFiles), std::vector<std::string>{"BEE.MAG"});
+  EXPECT_EQ(Names(view, "DOG.MAG", kMaskFiles), std::vector<std::string>{});
+  EXPECT_EQ(Names(view, "Z*.*", kMaskFiles), std::vector<std::string>{"ZOO.MAG"});
+  DosSearchHit hit;
+  EXPECT_EQ(view.FindFirst("A:\\NONE\\*.*", kMaskFiles, &hit), kDosPathNotFound);
+}
+
+TEST_F(OverlayDosTest, ARemovedDirectoryTakesWhatWasBelowItAlong) {
+  lower_.AddFile("D:\\OLD\\X.MAG", "x");
+  std::string before = LowerSnapshot();
+  OverlayDos view(lower_);
+  EXPECT_EQ(view.RemoveDir("D:\\OLD"), kDosAccessDenied);  // not empty
+  ASSERT_EQ(view.DeleteFile("D:\\OLD\\X.MAG"), kDosOk);
+  ASSERT_EQ(view.RemoveDir("D:\\OLD"), kDosOk);
+  uint16_t attr = 0;
+  EXPECT_EQ(view.GetAttr("D:\\OLD", &attr), kDosFileNotFound);
+  EXPECT_EQ(view.GetAttr("D:\\OLD\\X.MAG", &attr), kDosPathNotFound);
+  EXPECT_EQ(view.RemoveDir("D:\\OLD"), kDosPathNotFound);
+  // Made again, it is a new, empty directory.
+  ASSERT_EQ(view.MakeDir("D:\\OLD"), kDosOk);
+  EXPECT_EQ(Names(view, "D:\\OLD\\*.*", kMaskEverything), std::vector<std::string>{});
+  EXPECT_EQ(view.GetAttr("D:\\OLD\\X.MAG", &attr), kDosFileNotFound);
+  ASSERT_EQ(WriteFile(view, "D:\\OLD\\Y.MAG", "y"), kDosOk);
+  EXPECT_EQ(Names(view, "D:\\OLD\\*.*", kMaskEverything), std::vector<std::string>{"Y.MAG"});
+  EXPECT_EQ(view.RemoveDir("D:\\OLD"), kDosAccessDenied);
+  ASSERT_EQ(view.DeleteFile("D:\\OLD\\Y.MAG"), kDosOk);
+  EXPECT_EQ(view.RemoveDir("D:\\OLD"), kDosOk);
+
+  EXPECT_EQ(LowerSnapshot(), before);
+}
+
+TEST_F(OverlayDosTest, TheRefusalsOfDosHoldInTheView) {
+  lower_.AddDir("D:\\PICS\\DIR.MAG");
+  OverlayDos view(lower_);
+  ASSERT_EQ(view.SetAttr("A:\\NEW\\DOG.MAG", kAttrArchive | kAttrReadOnly), kDosOk);
+  DosHandle h = -1;
+  struct Row {
+    const char* what;
+    int code;
+    int expected;
+  };
+  const Row rows[] = {
+      {"create over a read-only lower file", view.Create("A:\\NEW\\RO.MAG", &h), kDosAccessDenied},
+      {"create over a file made read-only in the view", view.Create("A:\\NEW\\DOG.MAG", &h),
+       kDosAccessDenied},
+      {"create over a directory", view.Create("D:\\PICS\\DIR.MAG", &h), kDosAccessDenied},
+      {"create in a missing directory", view.Create("D:\\NONE\\X.MAG", &h), kDosPathNotFound},
+      {"create with no DOS name", view.Create("D:\\PICS\\A B.MAG", &h), kDosPathNotFound},
+      {"delete a read-only file", view.DeleteFile("A:\\NEW\\RO.MAG"), kDosAccessDenied},
+      {"delete a directory", view.DeleteFile("D:\\PICS\\DIR.MAG"), kDosAccessDenied},
+      {"delete a missing file", view.DeleteFile("A:\\NEW\\NONE.MAG"), kDosFileNotFound},
+      {"delete in a missing directory", view.DeleteFile("A:\\NONE\\X.MAG"), kDosPathNotFound},
+      {"make an existing directory", view.MakeDir("D:\\PICS"), kDosAccessDenied},
+      {"make over a file", view.MakeDir("A:\\NEW\\CAT.MAG"), kDosAccessDenied},
+      {"make in a missing directory", view.MakeDir("D:\\NONE\\SUB"), kDosPathNotFound},
+      {"make the root", view.MakeDir("D:\\"), kDosAccessDenied},
+      {"remove a file", view.RemoveDir("A:\\NEW\\CAT.MAG"), kDosAccessDenied},
+      {"remove the root", view.RemoveDir("D:\\"), kDosAccessDenied},
+      {"remove the current directory", view.RemoveDir("A:\\NEW"), 16},
+      {"set the volume bit", view.SetAttr("A:\\NEW\\CAT.MAG", kAttrVolume), kDosAccessDenied},
+      {"set the directory bit on a file", view.SetAttr("A:\\NEW\\CAT.MAG", 0x30), kDosAccessDenied},
+      {"path on an unknown drive", view.MakeDir("Q:\\X"), kDosPathNotFound},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.code, row.expected) << row.what;
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(lower_.AttrOf("A:\\NEW\\DOG.MAG"), kAttrArchive);
+}
+
+TEST_F(OverlayDosTest, TheWorkDirectoryIsTheRealOne) {
+  OverlayDos view(lower_);
+  EXPECT_EQ(view.WorkDirKey(), "C:\\TMP\\$PIXO$");
+  ASSERT_EQ(view.MakeDir("C:\\TMP\\$pixo$"), kDosOk);
+  ASSERT_EQ(view.ChangeDir("C:\\TMP\\$pixo$"), kDosOk);
+  ASSERT_EQ(WriteFile(view, "UNPACKED.MAG", "img"), kDosOk);
+  EXPECT_EQ(lower_.Contents("C:\\TMP\\$PIXO$\\UNPACKED.MAG"), "img");
+  EXPECT_EQ(Names(view, "*.*", kMaskFiles), std::vector<std::string>{"UNPACKED.MAG"});
+  // A name that only starts like it is no part of it.
+  ASSERT_EQ(view.MakeDir("C:\\TMP\\$PIXO$X"), kDosOk);
+  EXPECT_FALSE(lower_.Exists("C:\\TMP\\$PIXO$X"));
+  // The clean-up is real.
+  ASSERT_EQ(view.DeleteFile("UNPACKED.MAG"), kDosOk);
+  ASSERT_EQ(view.ChangeDir("C:\\TMP"), kDosOk);
+  ASSERT_EQ(view.RemoveDir("C:\\TMP\\$pixo$"), kDosOk);
+  EXPECT_FALSE(lower_.Exists("C:\\TMP\\$PIXO$"));
+}
+
+TEST_F(OverlayDosTest, TheWorkDirectoryFollowsTheTemporaryBase) {
+  struct Row {
+    const char* tmp;
+    const char* pixotmp;
+    const char* work_dir;
+  };
+  const Row rows[] = {
+      {"C:\\TMP\\", nullptr, "C:\\TMP\\$PIXO$"},
+      {nullptr, "D:\\PICS", "D:\\PICS\\$PIXO$"},
+      {nullptr, nullptr, "A:\\$PIXO$"},  // the root of the current drive
+  };
+  for (const Row& row : rows) {
+    row.tmp ? lower_.SetEnv("TMP", row.tmp) : lower_.UnsetEnv("TMP");
+    row.pixotmp ? lower_.SetEnv("PIXOTMP", row.pixotmp) : lower_.UnsetEnv("PIXOTMP");
+    OverlayDos view(lower_);
+    EXPECT_EQ(view.WorkDirKey(), row.work_dir);
+  }
+}
+
+TEST_F(OverlayDosTest, FreeSpaceIsTheLowerLayersLessWhatTheViewHolds) {
+  OverlayDos view(lower_);
+  auto free_bytes = [&](uint8_t drive) {
+    DosDiskFree f = view.DiskFree(drive);
+    return int64_t{f.sectors_per_cluster} * f.free_clusters * f.bytes_per_sector;
+  };
+  EXPECT_EQ(free_bytes(4), 1000000);
+  ASSERT_EQ(WriteFile(view, "D:\\PICS\\BIG.MAG", std::string(40000, 'x')), kDosOk);
+  EXPECT_EQ(free_bytes(4), 960000);
+  EXPECT_EQ(view.BytesWritten('D'), 40000);
+  ASSERT_EQ(view.DeleteFile("D:\\PICS\\BIG.MAG"), kDosOk);
+  EXPECT_EQ(free_bytes(4), 1000000);
+  EXPECT_EQ(lower_.FreeBytes('D'), 1000000);
+  EXPECT_EQ(view.DiskFree(17).sectors_per_cluster, 0xFFFF);  // Q: is no drive
+}
+
+TEST_F(OverlayDosTest, TimesAndAttributesSetOnLowerFilesStayInTheView) {
+  std::string before = LowerSnapshot();
+  OverlayDos view(lower_);
+  DosHandle h = -1;
+  ASSERT_EQ(view.OpenRead("A:\\NEW\\CAT.MAG", &h), kDosOk);
+  ASSERT_EQ(view.SetFileTime(h, 0x22223333), kDosOk);
+  uint32_t time = 0;
+  EXPECT_EQ(view.GetFileTime(h, &time), kDosOk);
+  EXPECT_EQ(time, 0x22223333u);
+  ASSERT_EQ(view.Close(h), kDosOk);
+  ASSERT_EQ(view.SetAttr("A:\\NEW\\CAT.MAG", 0x21), kDosOk);
+  DosSearchHit hit;
+  ASSERT_EQ(view.FindFirst("A:\\NEW\\CAT.MAG", kMaskFiles, &hit), kDosOk);
+  EXPECT_EQ(hit.date_time, 0x22223333u);
+  EXPECT_EQ(hit.attr, 0x21);
+  EXPECT_EQ(view.DeleteFile("A:\\NEW\\CAT.MAG"), kDosAccessDenied);
+  EXPECT_EQ(LowerSnapshot(), before);
+}
+
+TEST_F(OverlayDosTest, ADirectoryOnlyTheViewHasCanBeTheCurrentOne) {
+  OverlayDos view(lower_);
+  ASSERT_EQ(view.MakeDir("D:\\NEWDIR"), kDosOk);
+  ASSERT_EQ(view.ChangeDir("D:\\NEWDIR"), kDosOk);
+  Text255 current;
+  ASSERT_EQ(view.GetCurrentDir(0, &current), kDosOk);
+  EXPECT_EQ(current, "D:\\NEWDIR");
+  ASSERT_EQ(WriteFile(view, "REL.MAG", "r"), kDosOk);
+  EXPECT_EQ(ReadFile(view, "D:\\NEWDIR\\REL.MAG"), "r");
+  EXPECT_EQ(view.RemoveDir("D:\\NEWDIR"), 16);
+  ASSERT_EQ(view.ChangeDir(".."), kDosOk);
+  ASSERT_EQ(view.GetCurrentDir(4, &current), kDosOk);
+  EXPECT_EQ(current, "D:\\");
+  EXPECT_EQ(view.ChangeDir("D:\\NONE"), kDosPathNotFound);
+  EXPECT_FALSE(lower_.Exists("D:\\NEWDIR"));
+}
+
+TEST_F(OverlayDosTest, ProgramsRunForRealAndAreToldWhatTheyCannotSee) {
+  lower_.AddProgram("C:\\BIN\\VIEW.EXE");
+  OverlayDos view(lower_);
+  ASSERT_EQ(WriteFile(view, "D:\\PICS\\ONLY.MAG", "o"), kDosOk);
+  ASSERT_EQ(view.DeleteFile("A:\\NEW\\DOG.MAG"), kDosOk);
+  EXPECT_EQ(view.RunProgram("C:\\BIN\\VIEW.EXE", " -x A:\\NEW\\CAT.MAG"), kDosOk);
+  EXPECT_EQ(lower_.StdErr(), "");
+  EXPECT_EQ(view.RunProgram("C:\\BIN\\VIEW.EXE", " D:\\PICS\\ONLY.MAG A:\\NEW\\DOG.MAG"), kDosOk);
+  EXPECT_EQ(lower_.StdErr(),
+            "pixo: D:\\PICS\\ONLY.MAG exists only in this dry run: C:\\BIN\\VIEW.EXE sees the "
+            "disk as it is\n"
+            "pixo: A:\\NEW\\DOG.MAG is erased only in this dry run: C:\\BIN\\VIEW.EXE sees the "
+            "disk as it is\n");
+  EXPECT_EQ(lower_.Runs().size(), 2u);
+}
+
+TEST_F(OverlayDosTest, TheRunEndsWithTheDryRunLineAndItsOwnStatus) {
+  OverlayDos view(lower_);
+  try {
+    view.Exit(101);
+    FAIL() << "Exit returned";
+  } catch (const ProcessExit& exit) {
+    EXPECT_EQ(exit.status, 101);
+  }
+  EXPECT_EQ(lower_.StdErr(), OverlayDos::kEndLine);
+}
+
+TEST(TakeDryRunSwitchTest, TheSwitchLeavesTheRestOfTheCommandLineAsItWas) {
+  struct Row {
+    std::vector<std::string> args;
+    bool found;
+    std::vector<std::string> rest;
+  };
+  const Row rows[] = {
+      {{"pixo", "--dry-run", "-dD:\\S", "*.MAG"}, true, {"pixo", "-dD:\\S", "*.MAG"}},
+      {{"pixo", "-m", "*.MAG", "--dry-run"}, true, {"pixo", "-m", "*.MAG"}},
+      {{"pixo", "--dry-run", "--dry-run"}, true, {"pixo"}},
+      {{"pixo", "--dry", "-n", "X.MAG"}, false, {"pixo", "--dry", "-n", "X.MAG"}},
+      {{"pixo"}, false, {"pixo"}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> storage = row.args;
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    EXPECT_EQ(TakeDryRunSwitch(&argc, argv.data()), row.found);
+    std::vector<std::string> rest(argv.begin(), argv.begin() + argc);
+    EXPECT_EQ(rest, row.rest);
+    EXPECT_EQ(argv[static_cast<size_t>(argc)], nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace pixo
