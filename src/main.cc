@@ -3,15 +3,21 @@
 #include <memory>
 
 #include "platform/host_dos.h"
+#include "platform/overlay_dos.h"
 #include "startup/file_sweep.h"
 #include "startup/startup.h"
 #include "state/run_state.h"
 
 int main(int argc, char** argv) {
-  std::unique_ptr<pixo::Dos> dos = pixo::CreateHostDos(argc, argv);
+  // --dry-run: the whole run, on a view of the host that keeps every change
+  // in memory. The logic does not know.
+  bool dry_run = pixo::TakeDryRunSwitch(&argc, argv);
+  std::unique_ptr<pixo::Dos> host = pixo::CreateHostDos(argc, argv);
+  std::unique_ptr<pixo::Dos> view;
+  if (dry_run) view = std::make_unique<pixo::OverlayDos>(*host);
   // The run state holds every table of the run; static storage keeps it
   // off the stack.
-  static pixo::RunState rs(dos.get());
+  static pixo::RunState rs(dry_run ? view.get() : host.get());
   pixo::StartUp(rs);
   pixo::RunFileSweep(rs);
 }

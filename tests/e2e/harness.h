@@ -117,6 +117,14 @@ PtyResult ExecuteInPty(std::string_view program, const RunOptions& options,
 /// in octal, size in bytes), "l target name" for a symbolic link.
 std::string ListTree(const std::string& dir);
 
+/// Everything a run could change below dir, one line per entry in name
+/// order: its relative path, type, mode, size, modification time in
+/// nanoseconds, user.DOSATTRIB and a hash of a file's bytes. Entries whose
+/// relative path is in `skip`, and everything below them, are left out.
+/// Two equal texts: nothing below dir was created, written, deleted,
+/// renamed, or had its mode, time or attribute record changed.
+std::string TreeState(const std::string& dir, const std::vector<std::string>& skip = {});
+
 /// True when user extended attributes can be set in the temporary base.
 bool XattrsWork();
 

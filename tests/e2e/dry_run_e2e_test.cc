@@ -1,0 +1,163 @@
+// --dry-run on real trees: every run is made twice, first with --dry-run and
+// then for real, on the same tree. The two say the same on standard output
+// and end with the same status, and the dry run leaves every host entry
+// outside the work directory as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "test_archives.h"
+
+namespace pixo::e2e {
+namespace {
+
+std::string Mag(const std::string& author, char fill) {
+  std::string bytes = "MAKI02  PYTN " + author + "\x1a";
+  bytes.resize(128, '\0');
+  bytes.resize(600, fill);
+  return bytes;
+}
+
+std::string Pi(const std::string& author, char fill) {
+  std::string bytes = "Pi\x1aPiUser:" + author + "\x1a";
+  bytes.resize(128, '\0');
+  bytes.resize(400, fill);
+  return bytes;
+}
+
+// Drive C: is the temporary directory: the collection in C:\NEW, pixo and
+// pixo.def in C:\PROG, the archivers in C:\TOOLS, the temporary base C:\TMP.
+class DryRunE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ =
+        InstallPixoWithArchivers(tmp_,
+                                 "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\n; Tama signs in three ways\r\n"
+                                 "TAMA,Tama,tama,TAMA-CHAN\r\n");
+  }
+
+  RunOptions Options(std::vector<std::string> args) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.env = BaseEnv("C=" + tmp_.Path(), {{"TMP", "C:\\TMP"}, {"DOSPATH", "C:\\TOOLS;"}});
+    o.cwd = tmp_.Path();
+    return o;
+  }
+
+  // Everything on drive C: but pixo's own: the work directory and the run
+  // lock beside it, and the temporary base that holds them.
+  std::string Tree() { return TreeState(tmp_.Path(), {"tmp/$pixo$", "tmp/$pixo$.lck", "tmp"}); }
+
+  // The run with --dry-run (placed at `at` among the arguments), then the
+  // same run for real. Returns the real run.
+  RunResult DryThenReal(const std::vector<std::string>& args, size_t at = 0) {
+    std::vector<std::string> dry_args = args;
+    dry_args.insert(dry_args.begin() + static_cast<long>(std::min(at, args.size())), "--dry-run");
+    std::string before = Tree();
+    RunResult dry = Execute(program_, Options(dry_args));
+    EXPECT_EQ(Tree(), before) << "the dry run changed the tree";
+    EXPECT_FALSE(tmp_.Exists("tmp/$pixo$")) << "the work directory was left";
+    RunResult real = Execute(program_, Options(args));
+    EXPECT_EQ(dry.out, real.out);
+    EXPECT_EQ(dry.status, real.status);
+    // The dry run says so at its end; the real run does not.
+    EXPECT_NE(dry.err.find("pixo: dry run: nothing was changed\n"), std::string::npos) << dry.err;
+    EXPECT_EQ(real.err.find("dry run"), std::string::npos) << real.err;
+    return real;
+  }
+
+  TempDir tmp_;
+  std::string program_;
+};
+
+TEST_F(DryRunE2eTest, ARunAndItsDryRunSayTheSameAndOnlyTheRealOneWrites) {
+  // Companions, aliases, an image without author, collisions with what the
+  // destination holds already, a read-only source and attribute records.
+  tmp_.Write("new/M1.MAG", Mag("Tama", '1'));
+  tmp_.Write("new/M1.DOC", "about M1");
+  tmp_.Write("new/M2.MAG", Mag("TAMA-CHAN", '2'));
+  tmp_.Write("new/M3.MAG", Mag("neko", '3'));
+  tmp_.Write("new/M4.MAG", Mag("tama", '4'));
+  tmp_.Write("new/M5.MAG", Mag("neko", '5'));
+  chmod(tmp_.Path("new/M5.MAG").c_str(), 0444);
+  tmp_.Write("new/NOTE.MAG", std::string(200, 't') + "\r\n");  // no image: etc
+  tmp_.Write("new/P1.PI", Pi("Tama", 'p'));
+  tmp_.Write("sorted/TAMA/M4.MAG", "another M4");
+  tmp_.Write("sorted/TAMA/M4.000", "yet another M4");
+  if (XattrsWork()) {
+    setxattr(tmp_.Path("new/M3.MAG").c_str(), "user.DOSATTRIB", "0x0", 3, 0);
+    setxattr(tmp_.Path("sorted/TAMA/M4.MAG").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+  }
+  // Archives of both kinds, one whose image is by an alias.
+  tmp_.Write("new/A1.LZH", Lzh({{"README.DOC", "drawn in 1993"}, {"CAT.MAG", Mag("neko", 'a')}}));
+  tmp_.Write("new/A2.LZH", Lzh({{"DOG.PI", Pi("TAMA-CHAN", 'b')}}));
+  tmp_.Write("new/Z1.ZIP", Zip({{"pics/fox.mag", Mag("Tama", 'z')}}));
+
+  RunResult images = DryThenReal({"-a", "-dC:\\SORTED", "C:\\NEW\\*.MAG"});
+  EXPECT_EQ(images.status, 0);
+  EXPECT_NE(images.out.find("C:\\SORTED\\TAMA\\M4.001"), std::string::npos) << images.out;
+  EXPECT_TRUE(tmp_.Exists("sorted/TAMA/M1.DOC"));
+  EXPECT_TRUE(tmp_.Exists("sorted/TAMA/M2.MAG"));
+  DryThenReal({"-dC:\\SORTED", "C:\\NEW\\*.LZH"}, 2);
+  DryThenReal({"-dC:\\SORTED", "C:\\NEW\\*.ZIP"}, 1);
+  EXPECT_TRUE(tmp_.Exists("sorted/TAMA/A2.LZH"));
+  EXPECT_TRUE(tmp_.Exists("sorted/TAMA/Z1.ZIP"));
+  EXPECT_TRUE(tmp_.Exists("sorted/neko/A1.LZH"));
+
+  // The second run: what is filed stays; a new image and a changed one
+  // arrive.
+  tmp_.Write("new/M6.MAG", Mag("neko", '6'));
+  tmp_.Write("new/M1.MAG", Mag("Tama", 'X'));
+  RunResult again = DryThenReal({"-a", "-dC:\\SORTED", "C:\\NEW\\*.MAG"}, 3);
+  EXPECT_NE(again.out.find("stay at directory!"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("C:\\SORTED\\TAMA\\M1.000"), std::string::npos) << again.out;
+  DryThenReal({"-dC:\\SORTED", "C:\\NEW\\*.LZH"});
+}
+
+TEST_F(DryRunE2eTest, AMoveThatIsADryRunKeepsEverySource) {
+  tmp_.Write("new/M1.MAG", Mag("Tama", '1'));
+  tmp_.Write("new/M1.DOC", "about M1");
+  tmp_.Write("new/M2.MAG", Mag("neko", '2'));
+  tmp_.Write("new/M3.MAG", Mag("neko", '3'));
+  chmod(tmp_.Path("new/M3.MAG").c_str(), 0444);
+  tmp_.Write("moved/neko/M2.MAG", "another M2");
+  tmp_.Write("new/A1.LZH", Lzh({{"CAT.MAG", Mag("tama", 'a')}}));
+
+  std::string sources = TreeState(tmp_.Path("new"));
+  RunResult moved = DryThenReal({"-m", "-a", "-dC:\\MOVED", "C:\\NEW\\*.MAG"}, 1);
+  EXPECT_NE(moved.out.find("Moved done!"), std::string::npos) << moved.out;
+  EXPECT_NE(moved.out.find("Not Moved!"), std::string::npos) << moved.out;
+  EXPECT_FALSE(tmp_.Exists("new/M1.MAG"));
+  EXPECT_FALSE(tmp_.Exists("new/M1.DOC"));
+  EXPECT_TRUE(tmp_.Exists("new/M3.MAG"));
+  EXPECT_TRUE(tmp_.Exists("moved/neko/M2.000"));
+  DryThenReal({"-m", "-dC:\\MOVED", "C:\\NEW\\*.LZH"}, 3);
+  EXPECT_FALSE(tmp_.Exists("new/A1.LZH"));
+  EXPECT_TRUE(tmp_.Exists("moved/TAMA/A1.LZH"));
+}
+
+TEST_F(DryRunE2eTest, EndingsAreTheSameToo) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {"the usage text", {}},
+      {"a file name is missing", {"-a"}},
+      {"the pattern matches nothing", {"-dC:\\SORTED", "C:\\NEW\\*.MAG"}},
+      {"a destination without a drive", {"-dSORTED", "C:\\NEW\\*.PI"}},
+  };
+  tmp_.Write("new/P1.PI", Pi("Tama", 'p'));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DryThenReal(row.args);
+  }
+}
+
+}  // namespace
+}  // namespace pixo::e2e
