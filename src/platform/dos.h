@@ -143,6 +143,10 @@ class Dos {
     (void)arg;
     return std::string();
   }
+  // For diagnostics only: what this DOS does with the changes of the run,
+  // for the summary line to say ("dry run: nothing was changed"); empty
+  // where they are made on the disk.
+  virtual std::string_view ChangesNote() { return std::string_view(); }
   virtual uint8_t ReadKey() = 0;              // without echo: Enter 13, Backspace 8, Ctrl-C 3
   virtual void ConsoleOut(uint8_t byte) = 0;  // straight to the screen
 };

@@ -256,8 +256,13 @@ int OverlayDos::RunProgram(std::string_view program, std::string_view tail) {
   return lower_.RunProgram(program, tail);
 }
 
+std::string_view OverlayDos::ChangesNote() {
+  note_said_ = true;
+  return kNote;
+}
+
 void OverlayDos::Exit(int status) {
-  lower_.WriteStdErr(kEndLine);
+  if (!note_said_) lower_.WriteStdErr(kEndLine);
   lower_.Exit(status);
   __builtin_unreachable();  // Exit never returns; the call is virtual
 }

@@ -49,7 +49,10 @@ class OverlayDos : public Dos {
   explicit OverlayDos(Dos& lower);
   ~OverlayDos() override;
 
-  /// The line the run ends with on standard error.
+  /// What the summary line of a batch run says of the view; a run that
+  /// ends without one (the usage text, filer mode) ends with kEndLine on
+  /// standard error instead.
+  static constexpr std::string_view kNote = "dry run: nothing was changed";
   static constexpr std::string_view kEndLine = "pixo: dry run: nothing was changed\n";
 
   /// The work directory as the view resolved it ("C:\TMP\$PIXO$").
@@ -86,6 +89,7 @@ class OverlayDos : public Dos {
   void FlushStdOut() override;
   int WriteStdErr(std::string_view text) override;
   std::string HostPathOf(std::string_view dos_path) override;
+  std::string_view ChangesNote() override;
   uint8_t ReadKey() override;
   void ConsoleOut(uint8_t byte) override;
 
@@ -142,6 +146,7 @@ class OverlayDos : public Dos {
   DosHandle next_handle_ = 5;
   std::vector<DosSearchHit> hits_;
   size_t next_hit_ = 0;
+  bool note_said_ = false;  // the summary line carried kNote
 };
 
 }  // namespace pixo

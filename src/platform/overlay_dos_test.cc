@@ -318,15 +318,23 @@ TEST_F(OverlayDosTest, ProgramsRunForRealAndAreToldWhatTheyCannotSee) {
   EXPECT_EQ(lower_.Runs().size(), 2u);
 }
 
-TEST_F(OverlayDosTest, TheRunEndsWithTheDryRunLineAndItsOwnStatus) {
-  OverlayDos view(lower_);
-  try {
-    view.Exit(101);
-    FAIL() << "Exit returned";
-  } catch (const ProcessExit& exit) {
-    EXPECT_EQ(exit.status, 101);
+TEST_F(OverlayDosTest, TheRunEndsWithItsOwnStatusAndSaysOnceThatItWasADryRun) {
+  for (bool summary : {false, true}) {
+    MemoryDos lower;
+    OverlayDos view(lower);
+    // A batch run's summary line carries the note; other runs end with a
+    // line of their own.
+    if (summary) {
+      EXPECT_EQ(view.ChangesNote(), "dry run: nothing was changed");
+    }
+    try {
+      view.Exit(101);
+      ADD_FAILURE() << "Exit returned";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.status, 101);
+    }
+    EXPECT_EQ(lower.StdErr(), summary ? "" : "pixo: dry run: nothing was changed\n");
   }
-  EXPECT_EQ(lower_.StdErr(), OverlayDos::kEndLine);
 }
 
 TEST(TakeDryRunSwitchTest, TheSwitchLeavesTheRestOfTheCommandLineAsItWas) {

@@ -15,14 +15,18 @@ void DiagnoseSummary(RunState& rs) {
                        std::to_string(t.not_copied) + " not copied, " + std::to_string(t.filtered) +
                        " left out by -s, " + std::to_string(t.unpacked) + " archive" +
                        (t.unpacked == 1 ? "" : "s") + " unpacked";
+  // A run whose changes were not made says so before what it did.
+  std::string_view note = rs.dos->ChangesNote();
+  std::string head =
+      note.empty() ? std::string("summary: ") : "summary (" + std::string(note) + "): ";
   if (t.finished) {
-    Diagnose(rs, "summary: " + counts);
+    Diagnose(rs, head + counts);
     return;
   }
   std::string where = t.done == 0 ? std::string("before any file was done")
                                   : "after " + DosAndHostPath(rs, t.last_done.View()) + " (" +
                                         std::to_string(t.done) + " done)";
-  Diagnose(rs, "summary: stopped early, " + where + ": " + counts);
+  Diagnose(rs, head + "stopped early, " + where + ": " + counts);
 }
 
 }  // namespace pixo

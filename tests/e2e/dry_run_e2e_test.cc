@@ -65,10 +65,25 @@ class DryRunE2eTest : public ::testing::Test {
     RunResult real = Execute(program_, Options(args));
     EXPECT_EQ(dry.out, real.out);
     EXPECT_EQ(dry.status, real.status);
-    // The dry run says so at its end; the real run does not.
-    EXPECT_NE(dry.err.find("pixo: dry run: nothing was changed\n"), std::string::npos) << dry.err;
+    // The dry run says so once, in its summary when it has one, and the
+    // summary counts what the real run did.
+    const std::string note = "dry run: nothing was changed";
+    size_t said = dry.err.find(note);
+    EXPECT_NE(said, std::string::npos) << dry.err;
+    EXPECT_EQ(dry.err.find(note, said + 1), std::string::npos) << dry.err;
     EXPECT_EQ(real.err.find("dry run"), std::string::npos) << real.err;
+    std::string real_summary = SummaryOf(real.err);
+    if (!real_summary.empty()) {
+      EXPECT_EQ(SummaryOf(dry.err), "pixo: summary (" + note + "):" + real_summary.substr(14));
+    } else {
+      EXPECT_EQ(SummaryOf(dry.err), "");
+    }
     return real;
+  }
+
+  static std::string SummaryOf(const std::string& err) {
+    size_t at = err.find("pixo: summary");
+    return at == std::string::npos ? std::string() : err.substr(at, err.find('\n', at) - at);
   }
 
   TempDir tmp_;
