@@ -23,7 +23,10 @@ enum DosError : int {
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
+  kDosNotEnoughMemory = 8,
   kDosBadFormat = 11,
+  kDosInvalidDrive = 15,
+  kDosCurrentDirectory = 16,  // the directory to remove is current on its drive
   kDosNoMoreFiles = 18,
   kDosWriteFault = 29,
   kDosReadFault = 30,

@@ -122,6 +122,30 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
   return MatchPart(pbase, nbase, 8) && MatchPart(pext, next, 3);
 }
 
+std::string CutDosPattern(std::string_view pattern) {
+  auto cut = [](std::string_view part, size_t limit) {
+    std::string out;
+    for (size_t k = 0; k < part.size(); ++k) {
+      size_t len = IsSjisLeadByte(static_cast<uint8_t>(part[k])) && k + 1 < part.size() ? 2 : 1;
+      if (out.size() + len > limit) break;
+      out.append(part.substr(k, len));
+      k += len - 1;
+    }
+    return out;
+  };
+  size_t dot = std::string_view::npos;
+  for (size_t k = 0; k < pattern.size(); ++k) {
+    if (IsSjisLeadByte(static_cast<uint8_t>(pattern[k])) && k + 1 < pattern.size()) {
+      ++k;
+    } else if (pattern[k] == '.') {
+      dot = k;
+      break;
+    }
+  }
+  if (dot == std::string_view::npos) return cut(pattern, 8);
+  return cut(pattern.substr(0, dot), 8) + "." + cut(pattern.substr(dot + 1), 3);
+}
+
 Text<12> DosUpperName(std::string_view name) {
   Text<12> upper(name);
   SjisUpperCase(upper);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/text.h"
@@ -24,6 +25,11 @@ bool IsValidDosName(std::string_view name);
 /// the extension separately: `*` matches the rest of its part, `?` one byte
 /// or none at the end of a part. ASCII letters match without regard to case.
 bool DosWildcardMatch(std::string_view pattern, std::string_view name);
+
+/// A search pattern cut as DOS cuts it: eight bytes of base, three of
+/// extension, never inside a double-byte character ("ABCDEFGHIJ.LZHX"
+/// searches for "ABCDEFGH.LZH").
+std::string CutDosPattern(std::string_view pattern);
 
 /// True when the directory search with this attribute mask returns an
 /// entry with this attribute word: hidden, system and directory entries

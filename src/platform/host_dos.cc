@@ -42,9 +42,6 @@ namespace pixo {
 
 namespace {
 
-constexpr int kDosInvalidDrive = 15;
-constexpr int kDosCurrentDirectory = 16;
-
 // The last component of a host path.
 std::string HostLeaf(const std::string& host_path) {
   return host_path.substr(host_path.rfind('/') + 1);
@@ -58,32 +55,6 @@ std::string DosLeaf(std::string_view dos_path) {
 
 bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
-}
-
-// A search pattern cut as DOS cuts it: eight bytes of base, three of
-// extension, never inside a double-byte character.
-std::string CutPattern(std::string_view pattern) {
-  auto cut = [](std::string_view part, size_t limit) {
-    std::string out;
-    for (size_t k = 0; k < part.size(); ++k) {
-      size_t len = IsSjisLeadByte(static_cast<uint8_t>(part[k])) && k + 1 < part.size() ? 2 : 1;
-      if (out.size() + len > limit) break;
-      out.append(part.substr(k, len));
-      k += len - 1;
-    }
-    return out;
-  };
-  size_t dot = std::string_view::npos;
-  for (size_t k = 0; k < pattern.size(); ++k) {
-    if (IsSjisLeadByte(static_cast<uint8_t>(pattern[k])) && k + 1 < pattern.size()) {
-      ++k;
-    } else if (pattern[k] == '.') {
-      dot = k;
-      break;
-    }
-  }
-  if (dot == std::string_view::npos) return cut(pattern, 8);
-  return cut(pattern.substr(0, dot), 8) + "." + cut(pattern.substr(dot + 1), 3);
 }
 
 class HostDos : public Dos {
@@ -114,7 +85,7 @@ class HostDos : public Dos {
     ResolvedPath d = fs_.Resolve(dir);
     if (d.error || !d.exists || !d.is_dir) return kDosPathNotFound;
     if (name.empty()) return kDosNoMoreFiles;
-    name = CutPattern(name);
+    name = CutDosPattern(name);
     if (!HasWildcard(name)) {
       Text<12> normal;
       HostEntry e;
@@ -261,13 +232,15 @@ class HostDos : public Dos {
     if (path.size() >= 2 && path[1] == ':') {
       letter = static_cast<char>(path[0] >= 'a' && path[0] <= 'z' ? path[0] - 32 : path[0]);
       if (!fs_.drives.Mapped(letter)) return kDosPathNotFound;
-      if (path.size() == 2) return SelectDrive(letter);
+      // The drive is selected first, and stays selected when the directory
+      // part then fails.
+      if (int code = SelectDrive(letter)) return code;
+      if (path.size() == 2) return kDosOk;
     }
     ResolvedPath r = fs_.Resolve(path);
     if (r.error) return r.error;
     if (!r.exists || !r.is_dir) return kDosPathNotFound;
     fs_.drives.At(r.drive).current = r.dos_path.size() > 3 ? r.dos_path.substr(3) : "";
-    if (letter) return SelectDrive(letter);
     if (r.drive == fs_.drives.current_drive && chdir(r.host_path.c_str()) != 0) {
       return DosCodeFromErrno(errno);
     }
@@ -286,8 +259,8 @@ class HostDos : public Dos {
   int RemoveDir(std::string_view path) override {
     ResolvedPath r = fs_.Resolve(path);
     if (r.error) return r.error;
-    if (!r.exists) return kDosPathNotFound;
-    if (!r.is_dir || r.is_root) return kDosAccessDenied;
+    if (!r.exists || !r.is_dir) return kDosPathNotFound;  // a file is no directory to remove
+    if (r.is_root) return kDosAccessDenied;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const HostDrive& d = fs_.drives.At(letter);
       if (d.mapped && letter == r.drive && r.dos_path.substr(3) == d.current) {

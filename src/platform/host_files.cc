@@ -106,6 +106,7 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
   *done = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
+  if (it->second.read_only) return kDosAccessDenied;  // opened for reading
   int fd = it->second.fd;
   it->second.written_since_time = it->second.time_set;
   if (count == 0) {

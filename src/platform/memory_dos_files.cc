@@ -13,16 +13,15 @@ namespace {
 
 // The code for an entry that is not there: 3 when the way to it is missing,
 // 2 when only the entry is.
+// A name that is no DOS name cannot be there: 3, as for the way to it.
 int MissingCode(const Located& at) {
-  return at.code != kDosOk ? at.code : kDosFileNotFound;
+  if (at.code != kDosOk) return at.code;
+  return at.valid_name ? kDosFileNotFound : kDosPathNotFound;
 }
 
-// True when the directory at `at`, or one below it, is the current
-// directory of its drive.
-bool HoldsCurrentDir(const Located& at) {
-  MemoryDrive* disk = at.disk;
-  if (disk->current.size() < at.keys.size()) return false;
-  return std::equal(at.keys.begin(), at.keys.end(), disk->current.begin());
+// True when the directory at `at` is the current directory of its drive.
+bool IsCurrentDir(const Located& at) {
+  return at.disk->current == at.keys;
 }
 
 }  // namespace
@@ -35,7 +34,7 @@ int MemoryDos::FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* h
   ParsedPath parsed = impl_->Parse(pattern);
   std::string name_pattern;
   if (!parsed.trailing_separator && !parsed.parts.empty()) {
-    name_pattern = parsed.parts.back();
+    name_pattern = CutDosPattern(parsed.parts.back());
     parsed.parts.pop_back();
   }
   parsed.trailing_separator = false;
@@ -53,8 +52,7 @@ int MemoryDos::FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* h
       impl_->search_hits.push_back(found);
     }
   }
-  if (impl_->search_hits.empty()) return kDosFileNotFound;
-  return FindNext(hit);
+  return FindNext(hit);  // kDosNoMoreFiles when nothing matched
 }
 
 int MemoryDos::FindNext(DosSearchHit* hit) {
@@ -160,6 +158,14 @@ int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint1
   if (!open.writable) return kDosAccessDenied;
   MemoryDrive* disk = impl_->Drive(open.drive);
   std::string& bytes = open.node->contents;
+  if (count == 0) {
+    // A write of no bytes sets the file's end at the current position.
+    if (open.pos < bytes.size()) {
+      disk->free_bytes += static_cast<int64_t>(bytes.size() - open.pos);
+      bytes.resize(open.pos);
+    }
+    return kDosOk;
+  }
 
   // Overwriting costs nothing; only the growth must fit in the free bytes.
   int64_t overlap = open.pos < bytes.size() ? static_cast<int64_t>(bytes.size() - open.pos) : 0;
@@ -227,7 +233,7 @@ DosDiskFree MemoryDos::DiskFree(uint8_t drive) {
 int MemoryDos::GetCurrentDir(uint8_t drive, Text255* path) {
   path->Clear();
   char letter = drive == 0 ? impl_->current_drive : static_cast<char>('A' + drive - 1);
-  if (drive > 26 || impl_->Drive(letter) == nullptr) return 15;  // invalid drive
+  if (drive > 26 || impl_->Drive(letter) == nullptr) return kDosInvalidDrive;
   *path = CurrentDirOf(letter);
   return kDosOk;
 }
@@ -265,9 +271,12 @@ int MemoryDos::RemoveDir(std::string_view path) {
   parsed.trailing_separator = false;
   Located at = impl_->LocateParsed(parsed);
   if (at.code != kDosOk) return at.code;
-  if (at.node == nullptr || !at.node->IsDir()) return kDosPathNotFound;
-  if (at.parent == nullptr || !at.node->children.empty()) return kDosAccessDenied;
-  if (HoldsCurrentDir(at)) return kDosAccessDenied;
+  if (at.node == nullptr || !at.node->IsDir()) return kDosPathNotFound;  // a file too
+  if (at.parent == nullptr) return kDosAccessDenied;                     // the root
+  if (IsCurrentDir(at)) return kDosCurrentDirectory;
+  if ((at.node->attr & kAttrReadOnly) != 0 || !at.node->children.empty()) {
+    return kDosAccessDenied;
+  }
   at.parent->children.erase(at.keys.back());
   return kDosOk;
 }

@@ -82,18 +82,6 @@ TEST(MemoryDosSearchTest, WildcardsMatchNameAndExtensionApart) {
   }
 }
 
-TEST(MemoryDosSearchTest, NoHitGivesTwoAMissingDirectoryThree) {
-  MemoryDos dos;
-  dos.AddDir("C:\\EMPTY");
-  dos.AddFile("C:\\F\\A.MAG", "");
-  DosSearchHit hit;
-  EXPECT_EQ(dos.FindFirst("C:\\EMPTY\\*.*", kMaskEverything, &hit), kDosFileNotFound);
-  EXPECT_EQ(dos.FindFirst("C:\\NONE\\*.*", kMaskEverything, &hit), kDosPathNotFound);
-  EXPECT_EQ(dos.FindFirst("Q:\\*.*", kMaskEverything, &hit), kDosPathNotFound);
-  // A file on the way is no directory.
-  EXPECT_EQ(dos.FindFirst("C:\\F\\A.MAG\\*.*", kMaskEverything, &hit), kDosPathNotFound);
-}
-
 TEST(MemoryDosSearchTest, FindFirstRestartsTheOneSearch) {
   MemoryDos dos;
   dos.AddFile("C:\\A.MAG", "");
@@ -229,7 +217,7 @@ TEST(MemoryDosRefusalTest, DosRefusesWithAccessDenied) {
   EXPECT_EQ(dos.MakeDir("C:\\RO.MAG"), kDosAccessDenied);
   EXPECT_EQ(dos.MakeDir("C:\\EMPTY"), kDosAccessDenied);
   EXPECT_EQ(dos.RemoveDir("C:\\FULL"), kDosAccessDenied);
-  EXPECT_EQ(dos.RemoveDir("C:\\HERE\\BELOW"), kDosAccessDenied);  // the current directory
+  EXPECT_EQ(dos.RemoveDir("C:\\HERE\\BELOW"), kDosCurrentDirectory);
   EXPECT_EQ(dos.DeleteFile("C:\\EMPTY"), kDosAccessDenied);
   EXPECT_EQ(dos.OpenHandleCount(), 0);
   EXPECT_EQ(dos.Contents("C:\\RO.MAG"), "keep");
@@ -395,7 +383,7 @@ TEST(MemoryDosProcessTest, ProgramsRunWithTheirResultsAndAreRecorded) {
                  [](MemoryDos& d, std::string_view tail) { d.AddFile("C:\\WORK\\OUT.MAG", tail); });
   dos.AddFile("C:\\BIN\\DATA.TXT", "");
   dos.AddProgram("C:\\BIN\\BIG.EXE");
-  dos.SetRunResult("C:\\BIN\\BIG.EXE", 8);
+  dos.SetRunResult("C:\\BIN\\BIG.EXE", kDosNotEnoughMemory);
   struct Row {
     const char* program;
     int result;

@@ -1,0 +1,90 @@
+// The contract of src/testing/dos_contract.h on both implementations: the
+// in-memory DOS, and the host layer over a temporary directory.
+#include "testing/dos_contract.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/host_dos.h"
+#include "platform/memory_dos.h"
+
+namespace pixo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MemoryDosMaker {
+ public:
+  MemoryDosMaker() {
+    dos_.AddDrive('D');
+    dos_.SetFreeBytes('C', kContractFreeBytes);
+  }
+  Dos& dos() { return dos_; }
+
+ private:
+  MemoryDos dos_;
+};
+
+// Drives C: and D: are two folders of a new temporary directory, C: the
+// current one; the layer starts in it as pixo starts in the directory it is
+// run from.
+class HostDosMaker {
+ public:
+  HostDosMaker() {
+    std::string pattern = (fs::temp_directory_path() / "pixo-contract-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make " + pattern);
+    root_ = pattern;
+    fs::create_directory(root_ / "c");
+    fs::create_directory(root_ / "d");
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("no working directory");
+    saved_cwd_ = cwd;
+    if (const char* drives = getenv("PIXO_DRIVES")) saved_drives_ = drives;
+    std::string drives = "C=" + (root_ / "c").string() +
+                         ",free=" + std::to_string(kContractFreeBytes) +
+                         ";D=" + (root_ / "d").string();
+    setenv("PIXO_DRIVES", drives.c_str(), 1);
+    fs::current_path(root_ / "c");
+    dos_ = CreateHostDos(1, argv_);
+  }
+
+  ~HostDosMaker() {
+    dos_.reset();
+    if (chdir(saved_cwd_.c_str()) != 0) perror("contract: chdir back");
+    if (saved_drives_) {
+      setenv("PIXO_DRIVES", saved_drives_->c_str(), 1);
+    } else {
+      unsetenv("PIXO_DRIVES");
+    }
+    // Read-only directories the cases made must not keep their entries.
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root_, ec)) {
+      if (e.is_directory()) chmod(e.path().c_str(), 0700);
+    }
+    fs::remove_all(root_, ec);
+  }
+
+  Dos& dos() { return *dos_; }
+
+ private:
+  fs::path root_;
+  std::string saved_cwd_;
+  std::optional<std::string> saved_drives_;
+  char program_[5] = "pixo";
+  char* argv_[2] = {program_, nullptr};
+  std::unique_ptr<Dos> dos_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, DosContractTest, MemoryDosMaker);
+INSTANTIATE_TYPED_TEST_SUITE_P(Host, DosContractTest, HostDosMaker);
+
+}  // namespace
+}  // namespace pixo

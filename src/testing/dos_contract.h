@@ -1,0 +1,614 @@
+/// The contract every implementation of Dos keeps, as one typed suite: the
+/// same cases run on the in-memory DOS, on the host layer, and on whatever
+/// implementation comes next, so that a unit test on one means the same as
+/// a run on the other. docs/platform.md states the rules in words.
+///
+/// To hold an implementation to it, write a maker and instantiate the suite
+/// in a test file of the binary:
+///
+///   struct MyDosMaker {
+///     MyDosMaker();  // a fresh DOS as described below
+///     Dos& dos();
+///   };
+///   INSTANTIATE_TYPED_TEST_SUITE_P(Mine, DosContractTest, MyDosMaker);
+///
+/// A maker's DOS has drive C: empty, current and at its root, reporting
+/// kContractFreeBytes free, and drive D: empty and at its root; drive Q: is
+/// not mapped. The cases set up everything else through the services
+/// themselves, so a new implementation needs nothing beyond Dos.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace pixo {
+
+inline constexpr int64_t kContractFreeBytes = 1048576;
+
+// 2001-02-03 04:05:06, and a second date-time with odd fields.
+inline constexpr uint32_t kContractTime =
+    (21u << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 3u;
+inline constexpr uint32_t kContractOtherTime =
+    (39u << 25) | (11u << 21) | (29u << 16) | (23u << 11) | (59u << 5) | 29u;
+
+template <class Maker>
+class DosContractTest : public testing::Test {
+ protected:
+  Dos& dos() { return maker_.dos(); }
+
+  // A file with these bytes, made through Create, Write and Close.
+  void MakeFile(std::string_view path, std::string_view bytes = "") {
+    DosHandle h;
+    ASSERT_EQ(dos().Create(path, &h), kDosOk) << path;
+    uint16_t done = 0;
+    if (!bytes.empty()) {
+      ASSERT_EQ(dos().Write(h, bytes.data(), static_cast<uint16_t>(bytes.size()), &done), kDosOk);
+    }
+    ASSERT_EQ(done, bytes.size());
+    ASSERT_EQ(dos().Close(h), kDosOk);
+  }
+
+  // The bytes of a file, or "(code N)" when it cannot be opened.
+  std::string ReadAll(std::string_view path) {
+    DosHandle h;
+    int code = dos().OpenRead(path, &h);
+    if (code != kDosOk) return "(code " + std::to_string(code) + ")";
+    std::string bytes;
+    char buffer[7];  // small, so that reads end short and go on
+    uint16_t done;
+    while (dos().Read(h, buffer, sizeof buffer, &done) == kDosOk && done > 0) {
+      bytes.append(buffer, done);
+    }
+    EXPECT_EQ(dos().Close(h), kDosOk);
+    return bytes;
+  }
+
+  // The names a search finds, sorted (the order of hits is no part of the
+  // contract), or the code of a search that finds nothing.
+  struct Found {
+    int code = kDosOk;
+    std::vector<std::string> names;
+  };
+  Found Search(std::string_view pattern, uint8_t mask) {
+    Found found;
+    DosSearchHit hit;
+    int code = dos().FindFirst(pattern, mask, &hit);
+    if (code != kDosOk) {
+      found.code = code;
+      return found;
+    }
+    while (code == kDosOk) {
+      found.names.push_back(std::string(hit.name.View()));
+      code = dos().FindNext(&hit);
+    }
+    EXPECT_EQ(code, kDosNoMoreFiles);
+    std::sort(found.names.begin(), found.names.end());
+    return found;
+  }
+
+  // The one hit of a search for a single entry.
+  DosSearchHit HitOf(std::string_view path, uint8_t mask = kMaskEverything) {
+    DosSearchHit hit;
+    EXPECT_EQ(dos().FindFirst(path, mask, &hit), kDosOk) << path;
+    DosSearchHit more;
+    EXPECT_EQ(dos().FindNext(&more), kDosNoMoreFiles) << path;
+    return hit;
+  }
+
+  uint16_t AttrOf(std::string_view path) {
+    uint16_t attr = 0xFFFF;
+    EXPECT_EQ(dos().GetAttr(path, &attr), kDosOk) << path;
+    return attr;
+  }
+
+  std::string CurrentDir(uint8_t drive = 0) {
+    Text255 path;
+    EXPECT_EQ(dos().GetCurrentDir(drive, &path), kDosOk);
+    return std::string(path.View());
+  }
+
+  int64_t FreeBytes(uint8_t drive) {
+    DosDiskFree f = dos().DiskFree(drive);
+    if (f.sectors_per_cluster == 0xFFFF) return -1;
+    return int64_t{f.sectors_per_cluster} * f.free_clusters * f.bytes_per_sector;
+  }
+
+ private:
+  Maker maker_;
+};
+
+TYPED_TEST_SUITE_P(DosContractTest);
+
+// --- Directory search ------------------------------------------------------
+
+// Every mask over one directory of each kind of entry: read-only and archive
+// files are always found, hidden, system and directory entries only when the
+// mask asks for them.
+TYPED_TEST_P(DosContractTest, EachMaskFindsItsEntries) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\S"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\S\\SUB"), kDosOk);
+  const struct {
+    const char* name;
+    uint16_t attr;
+  } files[] = {{"A.MAG", kAttrArchive},
+               {"PLAIN.MAG", 0},
+               {"RO.MAG", kAttrReadOnly | kAttrArchive},
+               {"HID.MAG", kAttrHidden | kAttrArchive},
+               {"SYS.MAG", kAttrSystem | kAttrArchive}};
+  for (const auto& f : files) {
+    std::string path = std::string("C:\\S\\") + f.name;
+    this->MakeFile(path, "x");
+    ASSERT_EQ(d.SetAttr(path, f.attr), kDosOk) << path;
+  }
+  using Names = std::vector<std::string>;
+  const struct {
+    uint8_t mask;
+    Names names;
+  } cases[] = {
+      {kMaskFiles, {"A.MAG", "PLAIN.MAG", "RO.MAG"}},
+      {kMaskDirectories, {"A.MAG", "PLAIN.MAG", "RO.MAG", "SUB"}},
+      {kAttrHidden, {"A.MAG", "HID.MAG", "PLAIN.MAG", "RO.MAG"}},
+      {kAttrSystem, {"A.MAG", "PLAIN.MAG", "RO.MAG", "SYS.MAG"}},
+      {kMaskEverything, {"A.MAG", "HID.MAG", "PLAIN.MAG", "RO.MAG", "SUB", "SYS.MAG"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(this->Search("C:\\S\\*.*", c.mask).names, c.names) << "mask " << int{c.mask};
+  }
+}
+
+TYPED_TEST_P(DosContractTest, PatternsMatchAsDosMatchesThem) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\P"), kDosOk);
+  for (const char* name : {"CAT.MAG", "COW.PI", "C.MAG", "DOG.MAG", "README", "ABCDEFGH.LZH"}) {
+    this->MakeFile(std::string("C:\\P\\") + name);
+  }
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* pattern;
+    Names names;
+  } cases[] = {
+      {"C:\\P\\*.*", {"ABCDEFGH.LZH", "C.MAG", "CAT.MAG", "COW.PI", "DOG.MAG", "README"}},
+      {"C:\\P\\*.MAG", {"C.MAG", "CAT.MAG", "DOG.MAG"}},
+      {"C:\\P\\C*.*", {"C.MAG", "CAT.MAG", "COW.PI"}},
+      {"C:\\P\\?.MAG", {"C.MAG"}},
+      {"C:\\P\\C??.*", {"C.MAG", "CAT.MAG", "COW.PI"}},
+      {"C:\\P\\*", {"README"}},         // no extension
+      {"C:\\P\\cat.mag", {"CAT.MAG"}},  // letter case does not matter
+      {"C:\\P\\CAT.MAG", {"CAT.MAG"}},
+      {"C:\\P\\ABCDEFGHIJ.LZHX", {"ABCDEFGH.LZH"}},  // cut to 8.3 as DOS cuts it
+      {"P\\*.PI", {"COW.PI"}},                       // relative to the current directory
+      {"C:P\\D*.*", {"DOG.MAG"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(this->Search(c.pattern, kMaskFiles).names, c.names) << c.pattern;
+  }
+}
+
+// A hit tells the entry's name, attribute word, size and date-time.
+TYPED_TEST_P(DosContractTest, AHitDescribesItsEntry) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\H"), kDosOk);
+  DosHandle h;
+  ASSERT_EQ(d.Create("C:\\H\\Tama.Mag", &h), kDosOk);
+  uint16_t done;
+  ASSERT_EQ(d.Write(h, "twelve bytes", 12, &done), kDosOk);
+  ASSERT_EQ(d.SetFileTime(h, kContractTime), kDosOk);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\H\\TAMA.MAG", kAttrReadOnly | kAttrArchive), kDosOk);
+
+  DosSearchHit file = this->HitOf("C:\\H\\*.MAG");
+  EXPECT_EQ(file.name.View(), "TAMA.MAG");  // upper case, whatever case it was made in
+  EXPECT_EQ(file.attr, kAttrReadOnly | kAttrArchive);
+  EXPECT_EQ(file.size, 12);
+  EXPECT_EQ(file.date_time, kContractTime);
+
+  DosSearchHit dir = this->HitOf("C:\\H", kMaskDirectories);
+  EXPECT_EQ(dir.name.View(), "H");
+  EXPECT_EQ(dir.attr, kAttrDirectory);
+  EXPECT_EQ(dir.size, 0);
+}
+
+// A search that finds nothing in a directory that exists ends with 18, as
+// does the search that has run out; one whose directory is missing gives 3.
+TYPED_TEST_P(DosContractTest, ASearchThatFindsNothingSaysWhy) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\E"), kDosOk);
+  this->MakeFile("C:\\E\\HID.MAG");
+  ASSERT_EQ(d.SetAttr("C:\\E\\HID.MAG", kAttrHidden), kDosOk);
+  const struct {
+    const char* pattern;
+    uint8_t mask;
+    int code;
+  } cases[] = {
+      {"C:\\E\\*.PI", kMaskEverything, kDosNoMoreFiles},
+      {"C:\\E\\HID.MAG", kMaskFiles, kDosNoMoreFiles},  // there, but not for this mask
+      {"C:\\E\\NONE", kMaskDirectories, kDosNoMoreFiles},
+      {"C:\\E\\", kMaskEverything, kDosNoMoreFiles},  // no name at all
+      {"C:\\MISSING\\*.*", kMaskEverything, kDosPathNotFound},
+      {"C:\\E\\HID.MAG\\*.*", kMaskEverything, kDosPathNotFound},  // a file is no directory
+      {"Q:\\*.*", kMaskEverything, kDosPathNotFound},              // not mapped
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(this->Search(c.pattern, c.mask).code, c.code) << c.pattern;
+  }
+  DosSearchHit hit;
+  ASSERT_EQ(d.FindFirst("C:\\E\\*.*", kMaskEverything, &hit), kDosOk);
+  EXPECT_EQ(d.FindNext(&hit), kDosNoMoreFiles);
+  EXPECT_EQ(d.FindNext(&hit), kDosNoMoreFiles);
+}
+
+// --- Attributes ------------------------------------------------------------
+
+TYPED_TEST_P(DosContractTest, AttributesAreSetAndReadBack) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG");
+  EXPECT_EQ(this->AttrOf("C:\\F.MAG"), kAttrArchive);  // a new file
+  for (uint16_t attr : {0x00, 0x01, 0x02, 0x04, 0x20, 0x21, 0x23, 0x27, 0x06, 0x20}) {
+    ASSERT_EQ(d.SetAttr("C:\\F.MAG", attr), kDosOk) << attr;
+    EXPECT_EQ(this->AttrOf("C:\\F.MAG"), attr);
+  }
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  EXPECT_EQ(this->AttrOf("C:\\DIR"), kAttrDirectory);
+  EXPECT_EQ(this->AttrOf("c:\\dir"), kAttrDirectory);
+  EXPECT_EQ(this->AttrOf("C:\\"), kAttrDirectory);
+  ASSERT_EQ(d.SetAttr("C:\\DIR", kAttrDirectory | kAttrHidden), kDosOk);
+  EXPECT_EQ(this->AttrOf("C:\\DIR"), kAttrDirectory | kAttrHidden);
+}
+
+TYPED_TEST_P(DosContractTest, AttributeRefusalsGiveTheirCodes) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG");
+  const struct {
+    const char* path;
+    int code;
+  } gets[] = {
+      {"C:\\NONE.MAG", kDosFileNotFound}, {"C:\\NODIR\\F.MAG", kDosPathNotFound},
+      {"C:\\F.MAG\\X", kDosPathNotFound}, {"Q:\\F.MAG", kDosPathNotFound},
+      {"C:\\A+B.MAG", kDosPathNotFound},  // no DOS name, so nothing of that name
+  };
+  for (const auto& c : gets) {
+    uint16_t attr = 0xFFFF;
+    EXPECT_EQ(d.GetAttr(c.path, &attr), c.code) << c.path;
+    EXPECT_EQ(attr, 0) << c.path;
+    EXPECT_EQ(d.SetAttr(c.path, kAttrArchive), c.code) << c.path;
+  }
+  EXPECT_EQ(d.SetAttr("C:\\", kAttrArchive), kDosAccessDenied);  // the root has no word
+}
+
+// --- Files -----------------------------------------------------------------
+
+TYPED_TEST_P(DosContractTest, WhatIsWrittenIsReadBack) {
+  Dos& d = this->dos();
+  DosHandle h;
+  ASSERT_EQ(d.Create("C:\\F.BIN", &h), kDosOk);
+  uint16_t done = 0;
+  ASSERT_EQ(d.Write(h, "hello, ", 7, &done), kDosOk);
+  EXPECT_EQ(done, 7);
+  ASSERT_EQ(d.Write(h, "world", 5, &done), kDosOk);
+  int32_t size = -1;
+  ASSERT_EQ(d.FileSize(h, &size), kDosOk);
+  EXPECT_EQ(size, 12);
+  ASSERT_EQ(d.Close(h), kDosOk);
+
+  ASSERT_EQ(d.OpenRead("c:\\f.bin", &h), kDosOk);
+  ASSERT_EQ(d.FileSize(h, &size), kDosOk);
+  EXPECT_EQ(size, 12);
+  char buffer[32] = {};
+  ASSERT_EQ(d.Read(h, buffer, 5, &done), kDosOk);
+  EXPECT_EQ(std::string(buffer, done), "hello");
+  ASSERT_EQ(d.Read(h, buffer, sizeof buffer, &done), kDosOk);  // a short count, no error
+  EXPECT_EQ(std::string(buffer, done), ", world");
+  ASSERT_EQ(d.Read(h, buffer, sizeof buffer, &done), kDosOk);
+  EXPECT_EQ(done, 0);                                      // at the end
+  EXPECT_EQ(d.Write(h, "x", 1, &done), kDosAccessDenied);  // opened for reading
+  EXPECT_EQ(done, 0);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(this->ReadAll("C:\\F.BIN"), "hello, world");
+
+  // Two handles on one file read independently.
+  DosHandle a, b;
+  ASSERT_EQ(d.OpenRead("C:\\F.BIN", &a), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.BIN", &b), kDosOk);
+  EXPECT_NE(a, b);
+  ASSERT_EQ(d.Read(a, buffer, 6, &done), kDosOk);
+  ASSERT_EQ(d.Read(b, buffer, 5, &done), kDosOk);
+  EXPECT_EQ(std::string(buffer, done), "hello");
+  EXPECT_EQ(d.Close(a), kDosOk);
+  EXPECT_EQ(d.Close(b), kDosOk);
+}
+
+// A write of no bytes sets the end of the file where the handle stands.
+TYPED_TEST_P(DosContractTest, AWriteOfNoBytesEndsTheFileThere) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.BIN", "0123456789");
+  DosHandle h;
+  ASSERT_EQ(d.Create("C:\\F.BIN", &h), kDosOk);
+  uint16_t done = 9;
+  ASSERT_EQ(d.Write(h, "abcdef", 6, &done), kDosOk);
+  ASSERT_EQ(d.Write(h, "", 0, &done), kDosOk);
+  EXPECT_EQ(done, 0);
+  int32_t size = -1;
+  ASSERT_EQ(d.FileSize(h, &size), kDosOk);
+  EXPECT_EQ(size, 6);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(this->ReadAll("C:\\F.BIN"), "abcdef");
+}
+
+// Create empties a file that is there; it keeps nothing of the old one.
+TYPED_TEST_P(DosContractTest, CreateEmptiesAFileThatIsThere) {
+  this->MakeFile("C:\\F.BIN", "old and longer contents");
+  this->MakeFile("c:\\F.bin", "new");
+  EXPECT_EQ(this->ReadAll("C:\\F.BIN"), "new");
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).names, std::vector<std::string>{"F.BIN"});
+}
+
+TYPED_TEST_P(DosContractTest, FileRefusalsGiveTheirCodes) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  this->MakeFile("C:\\RO.MAG", "kept");
+  ASSERT_EQ(d.SetAttr("C:\\RO.MAG", kAttrReadOnly), kDosOk);
+  const struct {
+    const char* path;
+    int open_code;
+    int create_code;
+  } cases[] = {
+      {"C:\\NONE.MAG", kDosFileNotFound, kDosOk},
+      {"C:\\NODIR\\F.MAG", kDosPathNotFound, kDosPathNotFound},
+      {"C:\\RO.MAG\\F.MAG", kDosPathNotFound, kDosPathNotFound},
+      {"Q:\\F.MAG", kDosPathNotFound, kDosPathNotFound},
+      {"C:\\DIR", kDosAccessDenied, kDosAccessDenied},
+      {"C:\\", kDosAccessDenied, kDosAccessDenied},
+      {"C:\\RO.MAG", kDosOk, kDosAccessDenied},             // read-only, whoever runs
+      {"C:\\A B.MAG", kDosPathNotFound, kDosPathNotFound},  // no DOS name
+      {"C:\\A+B.MAG", kDosPathNotFound, kDosPathNotFound},
+  };
+  for (const auto& c : cases) {
+    DosHandle h = 99;
+    EXPECT_EQ(d.OpenRead(c.path, &h), c.open_code) << c.path;
+    if (c.open_code == kDosOk) {
+      EXPECT_EQ(d.Close(h), kDosOk);
+    } else {
+      EXPECT_EQ(h, -1) << c.path;
+    }
+    h = 99;
+    EXPECT_EQ(d.Create(c.path, &h), c.create_code) << c.path;
+    if (c.create_code == kDosOk) {
+      EXPECT_EQ(d.Close(h), kDosOk);
+    } else {
+      EXPECT_EQ(h, -1) << c.path;
+    }
+  }
+  EXPECT_EQ(this->ReadAll("C:\\RO.MAG"), "kept");
+}
+
+// A handle that was never opened or is closed already gives 6 everywhere.
+TYPED_TEST_P(DosContractTest, AClosedHandleIsInvalid) {
+  Dos& d = this->dos();
+  DosHandle h;
+  ASSERT_EQ(d.Create("C:\\F.BIN", &h), kDosOk);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  for (DosHandle bad : {h, DosHandle{12345}, DosHandle{-1}}) {
+    char buffer[4];
+    uint16_t done = 7;
+    EXPECT_EQ(d.Read(bad, buffer, sizeof buffer, &done), kDosInvalidHandle);
+    EXPECT_EQ(done, 0);
+    done = 7;
+    EXPECT_EQ(d.Write(bad, "x", 1, &done), kDosInvalidHandle);
+    EXPECT_EQ(done, 0);
+    int32_t size = 7;
+    EXPECT_EQ(d.FileSize(bad, &size), kDosInvalidHandle);
+    uint32_t date_time = 7;
+    EXPECT_EQ(d.GetFileTime(bad, &date_time), kDosInvalidHandle);
+    EXPECT_EQ(date_time, 0u);
+    EXPECT_EQ(d.SetFileTime(bad, kContractTime), kDosInvalidHandle);
+    EXPECT_EQ(d.Close(bad), kDosInvalidHandle);
+  }
+}
+
+// --- Date-times ------------------------------------------------------------
+
+TYPED_TEST_P(DosContractTest, ADateTimeSetStaysWithTheFile) {
+  Dos& d = this->dos();
+  for (uint32_t when : {kContractTime, kContractOtherTime}) {
+    DosHandle h;
+    ASSERT_EQ(d.Create("C:\\T.MAG", &h), kDosOk);
+    uint16_t done;
+    ASSERT_EQ(d.Write(h, "data", 4, &done), kDosOk);
+    ASSERT_EQ(d.SetFileTime(h, when), kDosOk);
+    uint32_t got = 0;
+    ASSERT_EQ(d.GetFileTime(h, &got), kDosOk);
+    EXPECT_EQ(got, when);
+    ASSERT_EQ(d.Close(h), kDosOk);
+
+    ASSERT_EQ(d.OpenRead("C:\\T.MAG", &h), kDosOk);
+    ASSERT_EQ(d.GetFileTime(h, &got), kDosOk);
+    EXPECT_EQ(got, when);
+    ASSERT_EQ(d.Close(h), kDosOk);
+    EXPECT_EQ(this->HitOf("C:\\T.MAG").date_time, when);
+    EXPECT_EQ(this->ReadAll("C:\\T.MAG"), "data");
+  }
+}
+
+// --- Directories -----------------------------------------------------------
+
+TYPED_TEST_P(DosContractTest, DirectoriesAreMadeAndRemoved) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\Tama"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\TAMA\\SUB"), kDosOk);
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskDirectories).names, std::vector<std::string>{"TAMA"});
+  EXPECT_EQ(d.RemoveDir("C:\\TAMA"), kDosAccessDenied);  // not empty
+  EXPECT_EQ(d.RemoveDir("C:\\tama\\sub"), kDosOk);
+  this->MakeFile("C:\\TAMA\\F.MAG");
+  EXPECT_EQ(d.RemoveDir("C:\\TAMA"), kDosAccessDenied);  // a file in it
+  ASSERT_EQ(d.SetAttr("C:\\TAMA\\F.MAG", kAttrHidden), kDosOk);
+  EXPECT_EQ(d.RemoveDir("C:\\TAMA"), kDosAccessDenied);  // a hidden one too
+  ASSERT_EQ(d.SetAttr("C:\\TAMA\\F.MAG", kAttrArchive), kDosOk);
+  ASSERT_EQ(d.DeleteFile("C:\\TAMA\\F.MAG"), kDosOk);
+  EXPECT_EQ(d.RemoveDir("C:\\TAMA"), kDosOk);
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).code, kDosNoMoreFiles);
+  // A name made again after its removal is a new, empty directory.
+  ASSERT_EQ(d.MakeDir("C:\\TAMA"), kDosOk);
+  EXPECT_EQ(this->Search("C:\\TAMA\\*.*", kMaskEverything).code, kDosNoMoreFiles);
+}
+
+TYPED_TEST_P(DosContractTest, MakeDirRefusalsGiveTheirCodes) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  this->MakeFile("C:\\F.MAG");
+  const struct {
+    const char* path;
+    int code;
+  } cases[] = {
+      {"C:\\DIR", kDosAccessDenied},                                          // there already
+      {"C:\\dir", kDosAccessDenied},        {"C:\\F.MAG", kDosAccessDenied},  // a file of that name
+      {"C:\\", kDosAccessDenied},           {"C:\\NODIR\\SUB", kDosPathNotFound},
+      {"C:\\F.MAG\\SUB", kDosPathNotFound}, {"C:\\A B", kDosPathNotFound},  // no DOS name
+      {"Q:\\DIR", kDosPathNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d.MakeDir(c.path), c.code) << c.path;
+}
+
+// What DOS refuses to remove: a directory that is not there or is a file
+// (3), the root, a read-only directory (5), a current directory of any
+// drive (16).
+TYPED_TEST_P(DosContractTest, RemoveDirRefusalsGiveTheirCodes) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\HERE"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\RO"), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\RO", kAttrDirectory | kAttrReadOnly), kDosOk);
+  ASSERT_EQ(d.MakeDir("D:\\THERE"), kDosOk);
+  this->MakeFile("C:\\F.MAG");
+  ASSERT_EQ(d.ChangeDir("C:\\HERE"), kDosOk);
+  ASSERT_EQ(d.ChangeDir("D:\\THERE"), kDosOk);  // and D: is now the current drive
+  const struct {
+    const char* path;
+    int code;
+  } cases[] = {
+      {"C:\\NONE", kDosPathNotFound},      {"C:\\NODIR\\SUB", kDosPathNotFound},
+      {"C:\\F.MAG", kDosPathNotFound},     {"Q:\\DIR", kDosPathNotFound},
+      {"C:\\", kDosAccessDenied},          {"C:\\RO", kDosAccessDenied},
+      {"C:\\HERE", kDosCurrentDirectory},  // current on C:, which is not the current drive
+      {"D:\\THERE", kDosCurrentDirectory}, {".", kDosCurrentDirectory},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d.RemoveDir(c.path), c.code) << c.path;
+  EXPECT_EQ(this->AttrOf("C:\\RO"), kAttrDirectory | kAttrReadOnly);
+  EXPECT_EQ(this->AttrOf("C:\\HERE"), kAttrDirectory);
+  EXPECT_EQ(this->AttrOf("C:\\F.MAG"), kAttrArchive);
+  // Once the directory is writable again, or no longer current, it goes.
+  ASSERT_EQ(d.SetAttr("C:\\RO", kAttrDirectory), kDosOk);
+  EXPECT_EQ(d.RemoveDir("C:\\RO"), kDosOk);
+  ASSERT_EQ(d.ChangeDir("C:\\"), kDosOk);
+  EXPECT_EQ(d.RemoveDir("C:\\HERE"), kDosOk);
+}
+
+TYPED_TEST_P(DosContractTest, ChangeDirMovesTheCurrentDirectoryOfItsDrive) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\PICS"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\PICS\\NEW"), kDosOk);
+  ASSERT_EQ(d.MakeDir("D:\\OUT"), kDosOk);
+  EXPECT_EQ(this->CurrentDir(), "C:\\");
+  ASSERT_EQ(d.ChangeDir("pics"), kDosOk);
+  EXPECT_EQ(this->CurrentDir(), "C:\\PICS");
+  ASSERT_EQ(d.ChangeDir("NEW"), kDosOk);
+  EXPECT_EQ(this->CurrentDir(3), "C:\\PICS\\NEW");
+  ASSERT_EQ(d.ChangeDir(".."), kDosOk);
+  EXPECT_EQ(this->CurrentDir(), "C:\\PICS");
+  this->MakeFile("HERE.MAG", "rel");  // relative names are in the current directory
+  EXPECT_EQ(this->ReadAll("C:\\PICS\\HERE.MAG"), "rel");
+
+  // A drive letter selects that drive first; the other keeps its directory.
+  ASSERT_EQ(d.ChangeDir("D:\\OUT"), kDosOk);
+  EXPECT_EQ(this->CurrentDir(), "D:\\OUT");
+  EXPECT_EQ(this->CurrentDir(3), "C:\\PICS");
+  EXPECT_EQ(this->ReadAll("C:HERE.MAG"), "rel");
+  ASSERT_EQ(d.ChangeDir("C:"), kDosOk);
+  EXPECT_EQ(this->CurrentDir(), "C:\\PICS");
+  EXPECT_EQ(this->CurrentDir(4), "D:\\OUT");
+}
+
+TYPED_TEST_P(DosContractTest, ChangeDirRefusalsKeepTheDriveItSelected) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\PICS"), kDosOk);
+  this->MakeFile("C:\\F.MAG");
+  ASSERT_EQ(d.ChangeDir("C:\\PICS"), kDosOk);
+  const struct {
+    const char* path;
+    int code;
+    const char* current_after;
+  } cases[] = {
+      {"C:\\NONE", kDosPathNotFound, "C:\\PICS"},
+      {"C:\\F.MAG", kDosPathNotFound, "C:\\PICS"},
+      {"Q:\\", kDosPathNotFound, "C:\\PICS"},
+      // The drive stays selected when the directory part fails.
+      {"D:\\NONE", kDosPathNotFound, "D:\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d.ChangeDir(c.path), c.code) << c.path;
+    EXPECT_EQ(this->CurrentDir(), c.current_after) << c.path;
+  }
+  EXPECT_EQ(this->CurrentDir(3), "C:\\PICS");
+  Text255 path("unchanged");
+  EXPECT_EQ(d.GetCurrentDir(17, &path), kDosInvalidDrive);  // Q: is not mapped
+  EXPECT_EQ(path.View(), "");
+  EXPECT_EQ(d.GetCurrentDir(27, &path), kDosInvalidDrive);
+}
+
+// --- Deleting --------------------------------------------------------------
+
+TYPED_TEST_P(DosContractTest, DeleteFileRemovesFilesOnly) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  this->MakeFile("C:\\DIR\\F.MAG", "x");
+  this->MakeFile("C:\\RO.MAG", "kept");
+  ASSERT_EQ(d.SetAttr("C:\\RO.MAG", kAttrReadOnly | kAttrArchive), kDosOk);
+  this->MakeFile("C:\\HID.MAG");
+  ASSERT_EQ(d.SetAttr("C:\\HID.MAG", kAttrHidden), kDosOk);
+  const struct {
+    const char* path;
+    int code;
+  } cases[] = {
+      {"C:\\dir\\f.mag", kDosOk},
+      {"C:\\DIR\\F.MAG", kDosFileNotFound},  // gone
+      {"C:\\NODIR\\F.MAG", kDosPathNotFound},
+      {"Q:\\F.MAG", kDosPathNotFound},
+      {"C:\\DIR", kDosAccessDenied},
+      {"C:\\RO.MAG", kDosAccessDenied},
+      {"C:\\HID.MAG", kDosOk},  // hidden is no protection
+      {"C:\\A+B.MAG", kDosPathNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d.DeleteFile(c.path), c.code) << c.path;
+  EXPECT_EQ(this->ReadAll("C:\\RO.MAG"), "kept");
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).names,
+            (std::vector<std::string>{"DIR", "RO.MAG"}));
+}
+
+// --- Free space ------------------------------------------------------------
+
+TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
+  EXPECT_EQ(this->FreeBytes(0), kContractFreeBytes);  // the current drive, C:
+  EXPECT_EQ(this->FreeBytes(3), kContractFreeBytes);
+  EXPECT_GT(this->FreeBytes(4), 0);
+  EXPECT_EQ(this->FreeBytes(17), -1);  // Q: is not mapped
+  EXPECT_EQ(this->FreeBytes(27), -1);
+  ASSERT_EQ(this->dos().ChangeDir("D:"), kDosOk);
+  EXPECT_EQ(this->FreeBytes(0), this->FreeBytes(4));
+}
+
+REGISTER_TYPED_TEST_SUITE_P(
+    DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem, AHitDescribesItsEntry,
+    ASearchThatFindsNothingSaysWhy, AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes,
+    WhatIsWrittenIsReadBack, AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere,
+    FileRefusalsGiveTheirCodes, AClosedHandleIsInvalid, ADateTimeSetStaysWithTheFile,
+    DirectoriesAreMadeAndRemoved, MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
+    ChangeDirMovesTheCurrentDirectoryOfItsDrive, ChangeDirRefusalsKeepTheDriveItSelected,
+    DeleteFileRemovesFilesOnly, DiskFreeReportsTheDriveOrInvalid);
+
+}  // namespace pixo
