@@ -12,9 +12,6 @@ namespace pixo {
 
 namespace {
 
-// The code the host layer gives for removing a current directory.
-constexpr int kDosCurrentDirectory = 16;
-
 std::string Join(const std::string& dir_key, std::string_view name) {
   return dir_key.back() == '\\' ? dir_key + std::string(name) : dir_key + "\\" + std::string(name);
 }
