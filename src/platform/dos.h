@@ -31,6 +31,7 @@ enum DosError : int {
   kDosWriteFault = 29,
   kDosReadFault = 30,
   kDosLockViolation = 33,
+  kDosFileExists = 80,  // the name is taken (by an entry the DOS view does not show)
 };
 
 /// DOS attribute bits.
@@ -64,6 +65,15 @@ struct DosDiskFree {
   uint16_t bytes_per_sector = 0;
 };
 
+/// What tells one file from another beneath the DOS view: the volume and
+/// the file on it (two paths name the same file when both are equal), and
+/// the file's real size, which the DOS view caps at 2147483647.
+struct DosFileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  int64_t size = 0;
+};
+
 using DosHandle = int;
 
 class Dos {
@@ -83,6 +93,15 @@ class Dos {
   // Files. OpenRead opens read-only; Create makes an empty file (truncating
   // an ordinary file of that name) open for writing. Read and Write report
   // the bytes actually moved: a short count is no error.
+  //
+  // A file that Create makes under a new name appears whole or not at all:
+  // the name shows nothing until Close gives it the file, with its
+  // date-time and attribute word already set, and Close never puts it over
+  // an entry that took the name meanwhile (it fails instead, and the file
+  // is gone; kDosFileExists). Create refuses a name that the host holds
+  // for an entry the DOS view does not show with kDosFileExists too.
+  // Discard closes such a file and leaves nothing behind; so does
+  // the end of the process, by any road, before Close.
   virtual int OpenRead(std::string_view path, DosHandle* handle) = 0;
   virtual int Create(std::string_view path, DosHandle* handle) = 0;
   virtual int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) = 0;
@@ -91,6 +110,15 @@ class Dos {
   virtual int GetFileTime(DosHandle handle, uint32_t* date_time) = 0;  // 0 on failure
   virtual int SetFileTime(DosHandle handle, uint32_t date_time) = 0;
   virtual int Close(DosHandle handle) = 0;
+  virtual int Discard(DosHandle handle) = 0;
+  // The attribute word an open file takes (a file being created, at Close).
+  virtual int SetFileAttr(DosHandle handle, uint16_t attr) = 0;
+  // Puts the data written so far on the disk; for a file being created,
+  // Close then also puts its name on the disk. What a move does before it
+  // erases the source.
+  virtual int SyncFile(DosHandle handle) = 0;
+  // The volume, file and real size of an open file.
+  virtual int Identify(DosHandle handle, DosFileIdentity* identity) = 0;
 
   // Disks and directories. Drive numbers: 0 the current drive, 1 = A:.
   virtual DosDiskFree DiskFree(uint8_t drive) = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/dos_name.h"
 #include "platform/host_names.h"
+#include "platform/host_target.h"
 #include "platform/sjis.h"
 
 namespace pixo {
@@ -194,7 +195,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == ".." || IsPendingTargetName(name)) continue;
       bool is_dir = e->d_type == DT_DIR;
       if (e->d_type != DT_REG && e->d_type != DT_DIR) {
         // Links and unknown types: what they lead to decides.
@@ -360,6 +361,18 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
     if (i > gone) --i;
   }
   l.by_short.erase(l.by_short.begin() + static_cast<std::ptrdiff_t>(gone));
+  TakeOwnChange(l, st);
+}
+
+void DirCache::Unlisted(const std::string& dir) {
+  auto it = listings_.find(dir);
+  if (it == listings_.end() || it->second.stale) return;
+  Listing& l = it->second;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
+    l.stale = true;
+    return;
+  }
   TakeOwnChange(l, st);
 }
 

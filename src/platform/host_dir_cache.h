@@ -72,7 +72,8 @@ class DirCache {
 
   /// The entries of a host directory sorted by short name; empty when the
   /// directory cannot be read. Entries that are neither regular files nor
-  /// directories (after following links) are left out.
+  /// directories (after following links) are left out, and so are files
+  /// being created under their temporary names (host_target.h).
   const std::vector<HostEntry>& Entries(const std::string& dir);
   /// The entry with this (upper-case) short name; nullptr when none.
   const HostEntry* FindShort(const std::string& dir, std::string_view short_name);
@@ -100,6 +101,10 @@ class DirCache {
   /// held its plain one, which no case twin would take over); otherwise
   /// the listing is marked stale.
   void Removed(const std::string& dir, const std::string& host_name);
+  /// The layer has just made or removed an entry in dir that no listing
+  /// shows (a file being created under its temporary name): a trusted
+  /// listing stays as it is and takes on the directory's new time.
+  void Unlisted(const std::string& dir);
   /// How often a directory was read (for tests and benchmarks).
   int Reads() const { return reads_; }
 

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "platform/host_run.h"
 #include "platform/host_run_lock.h"
 #include "platform/host_signals.h"
+#include "platform/host_target.h"
 #include "platform/sjis.h"
 
 namespace pixo {
@@ -155,24 +157,32 @@ class HostDos : public Dos {
       if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
       if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     }
-    // A name DOS does not see is made new, and only a file that really is
-    // new joins the directory's listing. Where the host name is taken all
-    // the same (a FIFO, a dangling link, or a file another process made
-    // this instant), the create is refused: writing through it would send
-    // the bytes into a pipe, out of the destination along the link, or
-    // over the other file. A present file is emptied, as DOS does. A copy
-    // is private until it is done, when it takes its source's bits.
+    // A new name is written under a temporary one beside it and takes its
+    // name at Close, when it is complete; the leftovers of killed runs in
+    // that directory go first. Only Close puts the name into the listing.
+    // An ordinary file of that name is emptied in place, as DOS does. A
+    // copy is private until it is done, when it takes its source's bits.
     CopySource source;
     bool copy = files_.FindCopySource(&source);
-    int fd;
     if (!r.exists) {
-      fd = open(r.host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, copy ? 0600 : 0666);
-      if (fd < 0) return errno == EEXIST ? kDosAccessDenied : DosCodeFromErrno(errno, true);
-      fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), false);
-    } else {
-      fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+      // A host name DOS does not see (a FIFO, a socket, a device, a link
+      // that leads nowhere) is taken all the same.
+      struct stat held;
+      if (lstat(r.host_path.c_str(), &held) == 0) return kDosFileExists;
+      if (swept_.insert(r.host_dir).second && SweepLeftoverTargets(r.host_dir) > 0) {
+        fs_.cache.Changed(r.host_dir);
+      }
+      PendingTarget target;
+      target.dir = r.host_dir;
+      target.final_leaf = HostLeaf(r.host_path);
+      int fd = OpenPendingTarget(&target, copy ? 0600 : 0666);
       if (fd < 0) return DosCodeFromErrno(errno, true);
+      fs_.cache.Unlisted(r.host_dir);
+      *handle = files_.AddPending(fd, target, copy ? &source : nullptr);
+      return kDosOk;
     }
+    int fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return DosCodeFromErrno(errno, true);
     *handle = files_.AddCreated(fd, r.host_path, copy ? &source : nullptr);
     return kDosOk;
   }
@@ -190,7 +200,23 @@ class HostDos : public Dos {
   int SetFileTime(DosHandle handle, uint32_t date_time) override {
     return files_.SetTime(handle, date_time);
   }
-  int Close(DosHandle handle) override { return files_.Close(handle); }
+  int Close(DosHandle handle) override {
+    PendingTarget placed;
+    int code = files_.Close(handle, &placed);
+    if (!placed.dir.empty()) fs_.cache.Added(placed.dir, placed.final_leaf, false);
+    return code;
+  }
+  int Discard(DosHandle handle) override {
+    PendingTarget dropped;
+    int code = files_.Discard(handle, &dropped);
+    if (!dropped.dir.empty()) fs_.cache.Unlisted(dropped.dir);
+    return code;
+  }
+  int SetFileAttr(DosHandle handle, uint16_t attr) override { return files_.SetAttr(handle, attr); }
+  int SyncFile(DosHandle handle) override { return files_.Sync(handle); }
+  int Identify(DosHandle handle, DosFileIdentity* identity) override {
+    return files_.Identify(handle, identity);
+  }
 
   // --- Disks and directories ----------------------------------------------
   DosDiskFree DiskFree(uint8_t drive) override {
@@ -311,6 +337,7 @@ class HostDos : public Dos {
   int ChildExitStatus() override { return child_status_; }
 
   [[noreturn]] void Exit(int status) override {
+    files_.DiscardPending();
     out_.Flush(true);
     RestoreTerminalMode();
     ReleaseHostLocks();
@@ -459,6 +486,7 @@ class HostDos : public Dos {
   std::vector<DosSearchHit> hits_;
   size_t next_hit_ = 0;
   int child_status_ = 0;
+  std::set<std::string> swept_;  // directories cleared of leftover temporary files
 };
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include "platform/host_attr.h"
 #include "platform/host_errors.h"
 #include "platform/host_signals.h"
+#include "platform/host_target.h"
 
 namespace pixo {
 
 HostFiles::~HostFiles() {
+  DiscardPending();
   for (auto& [handle, f] : open_) {
     Finish(f);
     close(f.fd);
@@ -70,6 +72,73 @@ int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource
     f.source_mode = source->st.st_mode;
   }
   return handle;
+}
+
+int HostFiles::AddPending(int fd, const PendingTarget& target, const CopySource* source) {
+  int handle = AddCreated(fd, target.TempPath(), source);
+  open_[handle].pending = true;
+  open_[handle].target = target;
+  return handle;
+}
+
+void HostFiles::DiscardPending() {
+  for (auto it = open_.begin(); it != open_.end();) {
+    if (!it->second.pending) {
+      ++it;
+      continue;
+    }
+    close(it->second.fd);
+    unlink(it->second.target.TempPath().c_str());
+    ForgetCreatedFile(it->second.created_slot);
+    it = open_.erase(it);
+  }
+}
+
+int HostFiles::SetAttr(int handle, uint16_t attr) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  if (attr & (kAttrVolume | kAttrDirectory)) return kDosAccessDenied;
+  // The write bits go; the open descriptor keeps writing all the same.
+  return SetHostAttr(it->second.host_path, attr);
+}
+
+int HostFiles::Sync(int handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  Open& f = it->second;
+  // The time goes on the disk with the data it belongs to.
+  if (f.written_since_time) {
+    if (int code = ApplyTime(f)) return code;
+    f.written_since_time = false;
+  }
+  if (fdatasync(f.fd) != 0) return DosCodeFromErrno(errno, true);
+  f.synced = true;
+  return kDosOk;
+}
+
+int HostFiles::Identify(int handle, DosFileIdentity* identity) {
+  *identity = DosFileIdentity();
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  const struct stat* st = nullptr;
+  if (int code = StatOf(it->second, &st)) return code;
+  identity->volume = static_cast<uint64_t>(st->st_dev);
+  identity->file = static_cast<uint64_t>(st->st_ino);
+  identity->size = static_cast<int64_t>(st->st_size);
+  return kDosOk;
+}
+
+int HostFiles::Discard(int handle, PendingTarget* dropped) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  if (!it->second.pending) return Close(handle);
+  Open f = it->second;
+  open_.erase(it);
+  close(f.fd);
+  unlink(f.target.TempPath().c_str());
+  ForgetCreatedFile(f.created_slot);
+  if (dropped) *dropped = f.target;
+  return kDosOk;
 }
 
 bool HostFiles::FindCopySource(CopySource* source) {
@@ -176,13 +245,31 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   return ApplyTime(f);
 }
 
-int HostFiles::Close(int handle) {
+int HostFiles::Close(int handle, PendingTarget* placed) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   Open f = it->second;
   open_.erase(it);
   int code = Finish(f);
   if (close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+  if (f.pending) {
+    // Only a file that was written and closed without fault takes its name.
+    std::string leaf = FinalHostName(f.target);
+    if (code != kDosOk) {
+      unlink(f.target.TempPath().c_str());
+    } else if (int err = PlacePendingTarget(f.target, leaf)) {
+      code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
+    } else {
+      if (placed) {
+        *placed = f.target;
+        placed->final_leaf = leaf;
+      }
+      // The name stands even when the directory cannot be synced.
+      if (f.synced) {
+        if (int dir_err = SyncDirectory(f.target.dir)) code = DosCodeFromErrno(dir_err, true);
+      }
+    }
+  }
   ForgetCreatedFile(f.created_slot);
   return code;
 }

@@ -17,7 +17,11 @@
 #include <map>
 #include <string>
 
+#include "platform/host_target.h"
+
 namespace pixo {
+
+struct DosFileIdentity;
 
 /// What a new file takes over from the file it is copied from.
 struct CopySource {
@@ -36,6 +40,9 @@ class HostFiles {
   /// source is what it is copied from, or nullptr. Created files are
   /// removed if a fatal signal comes before they are closed.
   int AddCreated(int fd, const std::string& host_path, const CopySource* source);
+  /// The same for a file being created under a temporary name
+  /// (OpenPendingTarget), which Close puts under its final name.
+  int AddPending(int fd, const PendingTarget& target, const CopySource* source);
   /// The source of a copy created now: the newest file still open for
   /// reading. False when none is open or it cannot be looked at.
   bool FindCopySource(CopySource* source);
@@ -44,9 +51,21 @@ class HostFiles {
   int Size(int handle, int32_t* size);
   int GetTime(int handle, uint32_t* date_time);
   int SetTime(int handle, uint32_t date_time);
-  /// Closes. Closing changes no directory: the names were made when the
-  /// file was created. A copy takes its source's permission bits here.
-  int Close(int handle);
+  int SetAttr(int handle, uint16_t attr);
+  int Sync(int handle);
+  int Identify(int handle, DosFileIdentity* identity);
+  /// Closes. A copy takes its source's permission bits here. A file being
+  /// created takes its final name now, never over an entry: *placed (when
+  /// given) is then its target, with the name it took as final_leaf; it
+  /// stays empty when no name was given (another file, or a failure, which
+  /// leaves nothing).
+  int Close(int handle, PendingTarget* placed = nullptr);
+  /// Closes and removes a file being created; *dropped (when given) is its
+  /// target. For any other file the same as Close.
+  int Discard(int handle, PendingTarget* dropped = nullptr);
+  /// Removes every file being created: the process ends before their
+  /// Close.
+  void DiscardPending();
 
  private:
   struct Open {
@@ -67,6 +86,9 @@ class HostFiles {
     bool read_only = false;
     bool have_stat = false;
     struct stat st {};
+    bool pending = false;  // written under target.temp_leaf until Close
+    bool synced = false;   // its data is on the disk: so goes its name
+    PendingTarget target;
   };
   // The stat of an open file; 0 or the DOS error.
   int StatOf(Open& f, const struct stat** st);

@@ -214,6 +214,26 @@ void MemoryDos::AddFile(std::string_view path, std::string_view contents, uint16
   at.parent->children[at.keys.back()] = node;
 }
 
+void MemoryDos::AddLink(std::string_view alias, std::string_view existing) {
+  Located target = impl_->Locate(existing);
+  if (target.node == nullptr)
+    throw std::invalid_argument("nothing to link: " + std::string(existing));
+  if (alias.size() <= 3 && alias.size() >= 2 && alias[1] == ':') {
+    // A drive whose root is the directory: a second mapping of it.
+    if (!target.node->IsDir()) throw std::invalid_argument("a drive root must be a directory");
+    if (impl_->Drive(alias[0]) == nullptr) AddDrive(alias[0]);
+    impl_->Drive(alias[0])->root = target.node;
+    return;
+  }
+  size_t cut = SjisFindLast(alias, '\\');
+  if (cut != std::string_view::npos) impl_->MakeDirs(alias.substr(0, cut + 1), kAttrDirectory);
+  Located at = impl_->Locate(alias);
+  if (at.code != kDosOk || !at.valid_name || at.parent == nullptr || at.node != nullptr) {
+    throw std::invalid_argument("cannot link: " + std::string(alias));
+  }
+  at.parent->children[at.keys.back()] = target.node;
+}
+
 void MemoryDos::SetCurrentDir(std::string_view path) {
   impl_->MakeDirs(path, kAttrDirectory);
   ParsedPath parsed = impl_->Parse(path);
@@ -336,6 +356,10 @@ int MemoryDos::FlushCount() const {
 size_t MemoryDos::FlushedUpTo() const {
   return impl_->flushed_up_to;
 }
+int MemoryDos::SyncCount() const {
+  return impl_->sync_count;
+}
+
 int MemoryDos::OpenHandleCount() const {
   return static_cast<int>(impl_->handles.size());
 }

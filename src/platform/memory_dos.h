@@ -53,6 +53,10 @@ class MemoryDos : public Dos {
   /// Makes a file (and missing parent directories) with these bytes.
   void AddFile(std::string_view path, std::string_view contents, uint16_t attr = kAttrArchive,
                uint32_t date_time = kMemoryDosDefaultTime);
+  /// Makes alias name the very entry that existing names (a file or a
+  /// directory), as a second host name or a second drive leads to the same
+  /// host file: what is done through one is seen through the other.
+  void AddLink(std::string_view alias, std::string_view existing);
   /// Selects the current drive and its current directory ("D:\PICS"),
   /// making the directory when it is missing.
   void SetCurrentDir(std::string_view path);
@@ -129,6 +133,8 @@ class MemoryDos : public Dos {
   /// the last flush.
   int FlushCount() const;
   size_t FlushedUpTo() const;
+  /// How often SyncFile was called.
+  int SyncCount() const;
   /// Files opened and not yet closed.
   int OpenHandleCount() const;
   /// Keys not yet read.
@@ -153,6 +159,10 @@ class MemoryDos : public Dos {
   int GetFileTime(DosHandle handle, uint32_t* date_time) override;
   int SetFileTime(DosHandle handle, uint32_t date_time) override;
   int Close(DosHandle handle) override;
+  int Discard(DosHandle handle) override;
+  int SetFileAttr(DosHandle handle, uint16_t attr) override;
+  int SyncFile(DosHandle handle) override;
+  int Identify(DosHandle handle, DosFileIdentity* identity) override;
   DosDiskFree DiskFree(uint8_t drive) override;
   int GetCurrentDir(uint8_t drive, Text255* path) override;
   int ChangeDir(std::string_view path) override;

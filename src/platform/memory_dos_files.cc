@@ -116,12 +116,15 @@ int MemoryDos::Create(std::string_view path, DosHandle* handle) {
     at.node->date_time = kMemoryDosDefaultTime;
     at.node->is_program = false;
     at.node->effect = nullptr;
-  } else {
-    at.node = std::make_shared<MemoryNode>();
-    at.node->name = at.name;
-    at.parent->children[at.keys.back()] = at.node;
   }
   MemoryHandle open;
+  if (at.node == nullptr) {
+    // A new name shows the file only once Close has completed it.
+    at.node = std::make_shared<MemoryNode>();
+    at.node->name = at.name;
+    open.pending_parent = at.parent;
+    open.pending_key = at.keys.back();
+  }
   open.node = at.node;
   open.drive = at.drive;
   open.key = Impl::FullKey(at);
@@ -213,7 +216,54 @@ int MemoryDos::SetFileTime(DosHandle handle, uint32_t date_time) {
 }
 
 int MemoryDos::Close(DosHandle handle) {
-  return impl_->handles.erase(handle) == 1 ? kDosOk : kDosInvalidHandle;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  MemoryHandle open = std::move(it->second);
+  impl_->handles.erase(it);
+  if (open.pending_parent == nullptr) return kDosOk;
+  auto& children = open.pending_parent->children;
+  if (children.count(open.pending_key) != 0) {
+    // The name was taken meanwhile: nothing is put over it.
+    impl_->Drive(open.drive)->free_bytes += static_cast<int64_t>(open.node->contents.size());
+    return kDosAccessDenied;
+  }
+  children[open.pending_key] = open.node;
+  return kDosOk;
+}
+
+int MemoryDos::Discard(DosHandle handle) {
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  MemoryHandle open = std::move(it->second);
+  impl_->handles.erase(it);
+  if (open.pending_parent != nullptr) {
+    impl_->Drive(open.drive)->free_bytes += static_cast<int64_t>(open.node->contents.size());
+  }
+  return kDosOk;
+}
+
+int MemoryDos::SetFileAttr(DosHandle handle, uint16_t attr) {
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  if ((attr & (kAttrVolume | kAttrDirectory)) != 0) return kDosAccessDenied;
+  it->second.node->attr = attr;
+  return kDosOk;
+}
+
+int MemoryDos::SyncFile(DosHandle handle) {
+  if (impl_->handles.count(handle) == 0) return kDosInvalidHandle;
+  ++impl_->sync_count;
+  return kDosOk;
+}
+
+int MemoryDos::Identify(DosHandle handle, DosFileIdentity* identity) {
+  *identity = DosFileIdentity();
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  // One volume; the node is the file, whichever path led to it.
+  identity->file = reinterpret_cast<uintptr_t>(it->second.node.get());
+  identity->size = static_cast<int64_t>(it->second.node->contents.size());
+  return kDosOk;
 }
 
 // --- Disks and directories -----------------------------------------------

@@ -68,6 +68,10 @@ struct MemoryHandle {
   std::string key;  // upper-case full path, for the read faults
   bool writable = false;
   size_t pos = 0;
+  // A file made under a new name: the directory that takes it at Close,
+  // under this upper-case key. Until then no path leads to it.
+  std::shared_ptr<MemoryNode> pending_parent;
+  std::string pending_key;
 };
 
 struct ReadFault {
@@ -96,6 +100,8 @@ struct MemoryDos::Impl {
   // does before it lets go), and taken by this one.
   std::map<std::string, std::function<void(MemoryDos&)>> foreign_locks;
   std::set<std::string> own_locks;
+
+  int sync_count = 0;
 
   std::deque<uint8_t> keys;
   std::string std_out;

@@ -73,6 +73,10 @@ class OverlayDos : public Dos {
   int GetFileTime(DosHandle handle, uint32_t* date_time) override;
   int SetFileTime(DosHandle handle, uint32_t date_time) override;
   int Close(DosHandle handle) override;
+  int Discard(DosHandle handle) override;
+  int SetFileAttr(DosHandle handle, uint16_t attr) override;
+  int SyncFile(DosHandle handle) override;
+  int Identify(DosHandle handle, DosFileIdentity* identity) override;
   DosDiskFree DiskFree(uint8_t drive) override;
   int GetCurrentDir(uint8_t drive, Text255* path) override;
   int ChangeDir(std::string_view path) override;
@@ -116,6 +120,7 @@ class OverlayDos : public Dos {
     bool in_store = false;
     DosHandle inner = -1;
     std::string key;
+    bool hides_lower = false;  // a file being created over a lower one
   };
 
   Key MakeKey(std::string_view path);
@@ -131,6 +136,7 @@ class OverlayDos : public Dos {
                   std::vector<DosSearchHit>* hits);
   DosHandle AddHandle(bool in_store, DosHandle inner, std::string key);
   OpenFile* Handle(DosHandle handle);
+  void ForgetUnplaced(const OpenFile& file);
   char CurrentLetter();
   void WarnAboutTail(std::string_view program, std::string_view tail);
 

@@ -170,6 +170,7 @@ int OverlayDos::Create(std::string_view path, DosHandle* handle) {
   times_.erase(k.key);
   owned_.insert(k.key);
   *handle = AddHandle(true, inner, k.key);
+  handles_[*handle].hides_lower = replaces_lower;
   return kDosOk;
 }
 
@@ -221,9 +222,60 @@ int OverlayDos::SetFileTime(DosHandle handle, uint32_t date_time) {
 int OverlayDos::Close(DosHandle handle) {
   OpenFile* open = Handle(handle);
   if (open == nullptr) return kDosInvalidHandle;
-  Dos& layer = open->in_store ? static_cast<Dos&>(store_) : lower_;
-  int code = layer.Close(open->inner);
+  OpenFile closed = *open;
   handles_.erase(handle);
+  if (!closed.in_store) return lower_.Close(closed.inner);
+  int code = store_.Close(closed.inner);
+  if (code != kDosOk) ForgetUnplaced(closed);
+  return code;
+}
+
+void OverlayDos::ForgetUnplaced(const OpenFile& file) {
+  // A file that never got its name leaves the view as it was.
+  if (store_.Exists(file.key)) return;
+  owned_.erase(file.key);
+  if (file.hides_lower) erased_.erase(file.key);
+}
+
+int OverlayDos::Discard(DosHandle handle) {
+  OpenFile* open = Handle(handle);
+  if (open == nullptr) return kDosInvalidHandle;
+  if (!open->in_store) {
+    int code = lower_.Discard(open->inner);
+    handles_.erase(handle);
+    return code;
+  }
+  OpenFile gone = *open;
+  handles_.erase(handle);
+  int code = store_.Discard(gone.inner);
+  ForgetUnplaced(gone);
+  return code;
+}
+
+int OverlayDos::SetFileAttr(DosHandle handle, uint16_t attr) {
+  OpenFile* open = Handle(handle);
+  if (open == nullptr) return kDosInvalidHandle;
+  if (open->in_store) return store_.SetFileAttr(open->inner, attr);
+  if (InWorkDir(MakeKey(open->key))) return lower_.SetFileAttr(open->inner, attr);
+  if ((attr & (kAttrVolume | kAttrDirectory)) != 0) return kDosAccessDenied;
+  attrs_[open->key] = attr;
+  return kDosOk;
+}
+
+int OverlayDos::SyncFile(DosHandle handle) {
+  OpenFile* open = Handle(handle);
+  if (open == nullptr) return kDosInvalidHandle;
+  // The store is memory: there is no disk to put it on.
+  return open->in_store ? store_.SyncFile(open->inner) : lower_.SyncFile(open->inner);
+}
+
+int OverlayDos::Identify(DosHandle handle, DosFileIdentity* identity) {
+  OpenFile* open = Handle(handle);
+  if (open == nullptr) return kDosInvalidHandle;
+  if (!open->in_store) return lower_.Identify(open->inner, identity);
+  int code = store_.Identify(open->inner, identity);
+  // The store's files are no lower layer's: a volume of their own.
+  identity->volume = ~uint64_t{0};
   return code;
 }
 

@@ -241,13 +241,14 @@ TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
     _exit(127);
   }
   close(out[1]);
-  const std::string target = tmp_.Path("dest/PICS/Tama/CAT.MAG");
+  // The copy is written under a temporary name in the author directory.
+  const std::string author_dir = tmp_.Path("dest/PICS/Tama");
   bool created = false;
   for (int k = 0; k < 1000 && !created; ++k) {
-    created = access(target.c_str(), F_OK) == 0;
+    created = ListTree(author_dir).find(" .pixo-part-") != std::string::npos;
     if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(created);
+  EXPECT_TRUE(created) << ListTree(author_dir);
   kill(pid, SIGINT);
   char drain[4096];
   while (read(out[0], drain, sizeof drain) > 0) {
@@ -258,7 +259,7 @@ TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
 
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   EXPECT_EQ(code, 128 + SIGINT);
-  EXPECT_FALSE(tmp_.Exists("dest/PICS/Tama/CAT.MAG"));
+  EXPECT_EQ(ListTree(author_dir), "");
   EXPECT_EQ(tmp_.Read("new/cat.mag"), image);
 }
 

@@ -102,13 +102,13 @@ TEST_F(HostLayerTest, OnlyRegularFilesAndDirectoriesExist) {
   EXPECT_NE(r.out.find("end 18\n2 0\n2 0\n"), std::string::npos) << r.out;
 }
 
-TEST_F(HostLayerTest, CreatingOverAnEntryDosDoesNotSeeIsRefused) {
+TEST_F(HostLayerTest, CreatingOverAnEntryDosDoesNotSeeIsRefusedAsTaken) {
   // Written through, the bytes would go into a pipe or out along the link.
   // The host names are the ones a create of these DOS names would make.
   ASSERT_EQ(mkfifo(tmp_.Path("FIFO").c_str(), 0644), 0);
   ASSERT_EQ(symlink(tmp_.Path("elsewhere.txt").c_str(), tmp_.Path("DANGLING").c_str()), 0);
   RunResult r = Probe({"write", "FIFO", "x", "write", "DANGLING", "x", "write", "NEW.TXT", "y"});
-  EXPECT_EQ(r.out, "5\n5\n0\n");
+  EXPECT_EQ(r.out, "80\n80\n0\n");
   EXPECT_FALSE(tmp_.Exists("elsewhere.txt"));
   struct stat st;
   ASSERT_EQ(lstat(tmp_.Path("FIFO").c_str(), &st), 0);

@@ -1,0 +1,110 @@
+#include "platform/host_target.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace pixo {
+
+namespace {
+
+// ".pixo-part-" PID "-" COUNTER: the writer's process comes first, so that
+// a leftover can be told from a file being written by a live run.
+constexpr std::string_view kPrefix = ".pixo-part-";
+
+// The writer's process id in a temporary name; 0 when it holds none.
+pid_t WriterOf(std::string_view leaf) {
+  leaf.remove_prefix(kPrefix.size());
+  pid_t pid = 0;
+  size_t k = 0;
+  for (; k < leaf.size() && leaf[k] >= '0' && leaf[k] <= '9'; ++k) {
+    if (pid > 100000000) return 0;
+    pid = pid * 10 + (leaf[k] - '0');
+  }
+  return k < leaf.size() && leaf[k] == '-' ? pid : 0;
+}
+
+bool WriterAlive(pid_t pid) {
+  return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+}  // namespace
+
+bool IsPendingTargetName(std::string_view host_leaf) {
+  return host_leaf.substr(0, kPrefix.size()) == kPrefix;
+}
+
+int OpenPendingTarget(PendingTarget* target, mode_t mode) {
+  static unsigned counter = 0;
+  const std::string pid = std::to_string(getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string leaf = std::string(kPrefix) + pid + "-" + std::to_string(++counter);
+    int fd = open((target->dir + "/" + leaf).c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST) continue;  // a leftover of an earlier run with this pid
+    if (fd < 0) return -1;
+    // Where the file system keeps no locks, the process id alone tells.
+    flock(fd, LOCK_EX | LOCK_NB);
+    target->temp_leaf = leaf;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string FinalHostName(const PendingTarget& target) {
+  return target.final_leaf;
+}
+
+int PlacePendingTarget(const PendingTarget& target, const std::string& final_leaf) {
+  const std::string from = target.TempPath();
+  const std::string to = target.dir + "/" + final_leaf;
+  int err = 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  err = errno;
+  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+    // No such rename on this file system: a second name, which link never
+    // puts over an entry either, then the temporary one goes.
+    err = link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  unlink(from.c_str());
+  return err;
+}
+
+int SyncDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  // Some file systems cannot sync a directory; the names are theirs to keep.
+  return err == EINVAL || err == EBADF ? 0 : err;
+}
+
+int SweepLeftoverTargets(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    std::string_view leaf = e->d_name;
+    if (!IsPendingTargetName(leaf) || WriterAlive(WriterOf(leaf))) continue;
+    int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    // A lock still held means a writer is at work after all.
+    bool leftover = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+    close(fd);
+    if (leftover && unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
+}
+
+}  // namespace pixo

@@ -1,0 +1,53 @@
+/// Files being created under a new name: each is written under a temporary
+/// name in its own directory and put under its real name only when it is
+/// complete, by a rename that never replaces an entry. A copy cut short (a
+/// failure, a signal, a killed process) therefore never stands under a
+/// real name, where it would pass for a file of its own.
+///
+/// Temporary names start with a dot and a fixed prefix; DOS never lists
+/// them. The writer holds a lock on its temporary file for as long as it
+/// is open, so a leftover one (its writer killed) is told from one being
+/// written: its lock is free and its process is gone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace pixo {
+
+/// A file being created: where it is written and the name it is for.
+struct PendingTarget {
+  std::string dir;         // the host directory that holds both names
+  std::string temp_leaf;   // the temporary name it is written under
+  std::string final_leaf;  // the host name Create resolved for it
+  std::string TempPath() const { return dir + "/" + temp_leaf; }
+};
+
+/// Whether a host name is a temporary name of a file being created.
+bool IsPendingTargetName(std::string_view host_leaf);
+
+/// Makes a new empty temporary file in target->dir with the permission
+/// bits mode (less the umask), open for reading and writing and locked,
+/// and records its name in target->temp_leaf. The descriptor, or -1 with
+/// errno set.
+int OpenPendingTarget(PendingTarget* target, mode_t mode);
+
+/// The host name a completed file takes in its directory. The one place
+/// that decides it.
+std::string FinalHostName(const PendingTarget& target);
+
+/// Gives the temporary file its final name, never over an existing entry:
+/// 0, or the errno of the failure (EEXIST when the name was taken
+/// meanwhile). The temporary name is gone afterwards either way.
+int PlacePendingTarget(const PendingTarget& target, const std::string& final_leaf);
+
+/// Puts the directory's entries on the disk (after a rename).
+int SyncDirectory(const std::string& dir);
+
+/// Removes the temporary files that killed runs left in dir. The number
+/// removed.
+int SweepLeftoverTargets(const std::string& dir);
+
+}  // namespace pixo
