@@ -3,6 +3,7 @@
 #include "author/classify.h"
 #include "filer/console_escape.h"
 #include "filer/launch_viewer.h"
+#include "filing/copy_proof.h"
 #include "filing/destination.h"
 #include "filing/free_space.h"
 #include "state/diagnostic.h"
@@ -24,8 +25,24 @@ void FileShownFile(RunState& rs) {
   }
 }
 
+// The shown file is filed ahead of its deletion: its copy must be proven.
+void WaitForProof(RunState& rs, const Text<79>& shown) {
+  rs.ProofFor = shown;
+  rs.ProofResult = CopyProof::kNotFiled;
+}
+
+// Whether the shown file may go. After a move, only when its filing proved
+// a copy in the destination; after a delete with -n, too, unless the
+// classification filed nothing (an author that -s does not ask for): the
+// user asked for the deletion. A delete without -n deletes.
+bool MayDelete(const RunState& rs, bool moved) {
+  if (rs.ProofResult == CopyProof::kProven) return true;
+  if (moved) return false;
+  return !rs.AlwaysNormal || rs.ProofResult == CopyProof::kNotFiled;
+}
+
 // Deletes the shown file after the delete or move key.
-void DeleteShownFile(RunState& rs, const Text<79>& shown) {
+void DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved) {
   rs.PromptState = 2;
   rs.DeletePending = false;
   rs.CurrentPath = shown;
@@ -35,6 +52,15 @@ void DeleteShownFile(RunState& rs, const Text<79>& shown) {
   // only the shown file is ever deleted.
   rs.CurrentPath = shown;
   ConsoleEscape(rs, kCursorDown);
+  const bool may_delete = MayDelete(rs, moved);
+  const CopyProof proof = rs.ProofResult;
+  rs.ProofFor.Clear();
+  if (!may_delete) {
+    // The only copy stays, and so does its entry.
+    Diagnose(rs,
+             DosAndHostPath(rs, shown.View()) + " was not deleted: " + std::string(WhyKept(proof)));
+    return;
+  }
   int code = rs.dos->DeleteFile(rs.CurrentPath.View());
   if (code == kDosAccessDenied) {
     PrintLine(rs, "this file is write protected!");
@@ -68,6 +94,7 @@ void VisitFile(RunState& rs) {
   ShowPrompt(rs, rs.PromptText.View());
   rs.VisitResult = 2;
 
+  bool moved = false;
   do {
     uint8_t key = ReadKeyNoEcho(rs);
     rs.PromptState = 0;
@@ -93,16 +120,16 @@ void VisitFile(RunState& rs) {
       case 'D':
         rs.DeletePending = true;
         rs.PromptState = 1;
+        if (rs.AlwaysNormal) WaitForProof(rs, shown);
         break;
       case 'm':
       case 'M':
         rs.DeletePending = true;
         rs.PromptState = 1;
+        moved = true;
+        WaitForProof(rs, shown);
         PrintLine(rs, "");
         FileIntoDestination(rs);
-        // A move whose copy did not come about (the line above says why)
-        // keeps the file: deleting it would lose the only copy.
-        if (rs.FileLeftOut) rs.DeletePending = false;
         break;
       case ' ':
       case 'n':
@@ -120,7 +147,7 @@ void VisitFile(RunState& rs) {
     }
   } while (rs.PromptState != 1);
 
-  if (rs.DeletePending) DeleteShownFile(rs, shown);
+  if (rs.DeletePending) DeleteShownFile(rs, shown, moved);
 }
 
 void RunFilerLoop(RunState& rs) {

@@ -1,5 +1,6 @@
 #include "filing/copy.h"
 
+#include "filing/copy_proof.h"
 #include "filing/dest_dir.h"
 #include "filing/free_space.h"
 #include "filing/not_copied.h"
@@ -29,20 +30,35 @@ void BuildTargetPath(RunState& rs) {
 }
 
 // True when the probe (the open present candidate) has the source's packed
-// date-time and size: the same file, already filed.
+// date-time and size: the same file, already filed. The sizes are the real
+// ones, not the capped ones the DOS view shows.
 bool ProbeIsSameFile(RunState& rs) {
   uint32_t source_time = 0;
   uint32_t probe_time = 0;
   rs.dos->GetFileTime(rs.SourceFile, &source_time);  // 0 on failure, unchecked
   rs.dos->GetFileTime(rs.ProbeFile, &probe_time);
   if (source_time != probe_time) return false;
-  int32_t probe_size = 0;
-  int32_t source_size = 0;
-  int code = rs.dos->FileSize(rs.ProbeFile, &probe_size);
+  DosFileIdentity probe;
+  DosFileIdentity source;
+  int code = rs.dos->Identify(rs.ProbeFile, &probe);
   if (code != kDosOk) RunError(rs, code, "CopyOneFile/probe size", rs.TargetPath.View());
-  code = rs.dos->FileSize(rs.SourceFile, &source_size);
+  code = rs.dos->Identify(rs.SourceFile, &source);
   if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
-  return probe_size == source_size;
+  return probe.size == source.size;
+}
+
+// What the file that stays proves: a copy only when it is another file than
+// the source and holds the same bytes. Asked only where the source is to be
+// erased, since it reads both files.
+CopyProof ProofOfStayingFile(RunState& rs) {
+  DosFileIdentity probe;
+  DosFileIdentity source;
+  if (rs.dos->Identify(rs.ProbeFile, &probe) != kDosOk ||
+      rs.dos->Identify(rs.SourceFile, &source) != kDosOk) {
+    return CopyProof::kOtherBytes;
+  }
+  if (probe.volume == source.volume && probe.file == source.file) return CopyProof::kSameFile;
+  return SameBytes(rs, rs.SourceFile, rs.ProbeFile) ? CopyProof::kProven : CopyProof::kOtherBytes;
 }
 
 enum class Candidate { kFree, kSameFile, kTaken };
@@ -61,20 +77,13 @@ Candidate ExamineCandidate(RunState& rs) {
   return Candidate::kTaken;
 }
 
-// Closes the target and removes it: an incomplete copy must not stay under
-// the real name, where it would later pass for a different file.
-void RemovePartialTarget(RunState& rs) {
-  CloseFile(rs, &rs.TargetFile, "CopyOneFile/close target", rs.TargetPath.View());
-  int code = rs.dos->DeleteFile(rs.TargetPath.View());
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/remove partial target", rs.TargetPath.View());
-}
-
-// The same on the way to ending the run with a service's error code, which
-// must stay the exit status: failures here are not reported.
+// Drops the target being written: an incomplete copy never takes its
+// name, where it would later pass for a different file. On the way to
+// ending the run with a service's error code, which must stay the exit
+// status, so a failure here is not reported.
 void DropPartialTarget(RunState& rs) {
-  rs.dos->Close(rs.TargetFile);
+  rs.dos->Discard(rs.TargetFile);
   rs.TargetFile = -1;
-  rs.dos->DeleteFile(rs.TargetPath.View());
 }
 
 void WriteProgressText(RunState& rs) {
@@ -100,17 +109,11 @@ bool CopyBlocks(RunState& rs) {
     uint16_t got = 0;
     int code = rs.dos->Read(rs.SourceFile, rs.CopyBuffer, kCopyBufferSize, &got);
     if (code == kDosOk && got == 0) return true;
-    const bool read_failed = code != kDosOk;
     uint16_t put = 0;
     if (code == kDosOk) code = rs.dos->Write(rs.TargetFile, rs.CopyBuffer, got, &put);
     if (code != kDosOk) {
-      // Run ends with the service's code and no message of the program's
-      // own; the partial target goes first.
-      const Text<79>& path = read_failed ? rs.CurrentPath : rs.TargetPath;
-      Diagnose(rs, DosAndHostPath(rs, path.View()) +
-                       (read_failed ? " cannot be read: " : " cannot be written: ") +
-                       WhyFailed(rs, code, path.View()) + "; the partial copy " +
-                       std::string(rs.TargetPath.View()) + " is removed and the run ends");
+      // Run ends with the service's code and no message; the partial
+      // target goes first.
       DropPartialTarget(rs);
       CleanWorkDir(rs);
       EndProcess(rs, code);
@@ -127,6 +130,42 @@ Text<1> DestSeparator(const RunState& rs) {
   return "\\";
 }
 
+namespace {
+
+// The closed target under its name, looked at again: the copy is proven
+// when it has the source's real size and is another file than the source.
+CopyProof ProofOfWrittenCopy(RunState& rs, const DosFileIdentity& source) {
+  DosHandle target = -1;
+  if (rs.dos->OpenRead(rs.TargetPath.View(), &target) != kDosOk) return CopyProof::kIncomplete;
+  DosFileIdentity written;
+  int code = rs.dos->Identify(target, &written);
+  rs.dos->Close(target);
+  if (code != kDosOk || written.size != source.size) return CopyProof::kIncomplete;
+  if (written.volume == source.volume && written.file == source.file) return CopyProof::kSameFile;
+  return CopyProof::kProven;
+}
+
+// Creates the target at the free TargetPath. False when the host holds the
+// name for an entry DOS does not show: the name counts as taken.
+bool CreateTarget(RunState& rs) {
+  CheckFreeSpace(rs);
+  int code = rs.dos->Create(rs.TargetPath.View(), &rs.TargetFile);
+  if (code == kDosFileExists) return false;
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/create target", rs.TargetPath.View());
+  return true;
+}
+
+// The stay line; where the source is to be erased, what the file that
+// stays proves.
+void StayAtDirectory(RunState& rs) {
+  PrintLine(rs, rs.CurrentPath + " stay at directory!");
+  ++rs.Tally.stayed;
+  if (!rs.FilerMode || !ProofWanted(rs)) return;
+  NoteProof(rs, ProofOfStayingFile(rs));
+}
+
+}  // namespace
+
 void CopyOneFile(RunState& rs) {
   SplitCurrentPath(rs);
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
@@ -136,15 +175,9 @@ void CopyOneFile(RunState& rs) {
   for (;;) {
     BuildTargetPath(rs);
     Candidate candidate = ExamineCandidate(rs);
-    if (candidate == Candidate::kFree) break;
+    if (candidate == Candidate::kFree && CreateTarget(rs)) break;
     if (candidate == Candidate::kSameFile) {
-      PrintLine(rs, rs.CurrentPath + " stay at directory!");
-      ++rs.Tally.stayed;
-      // The target is the source itself: the destination holds no copy
-      // apart from the file, which a move must therefore keep.
-      if (ExpandPath(*rs.dos, rs.TargetPath.View()) == ExpandPath(*rs.dos, rs.CurrentPath.View())) {
-        rs.FileLeftOut = true;
-      }
+      StayAtDirectory(rs);
       CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
       CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe", rs.TargetPath.View());
       return;
@@ -161,13 +194,9 @@ void CopyOneFile(RunState& rs) {
     rs.CurExt.Append(static_cast<char>('0' + collisions - 1));
   }
 
-  CheckFreeSpace(rs);
-  code = rs.dos->Create(rs.TargetPath.View(), &rs.TargetFile);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/create target", rs.TargetPath.View());
   WriteProgressText(rs);
-
   if (!CopyBlocks(rs)) {
-    RemovePartialTarget(rs);
+    DropPartialTarget(rs);
     CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
     PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
     ReportNotCopied(rs);
@@ -175,20 +204,39 @@ void CopyOneFile(RunState& rs) {
   }
 
   // Unchecked, as the services allow: a copy without them is still a copy.
+  // Both are given before the close, which puts the complete file under
+  // its name.
   uint32_t date_time = 0;
   rs.dos->GetFileTime(rs.SourceFile, &date_time);
   rs.dos->SetFileTime(rs.TargetFile, date_time);
-  // Both files are closed before the attribute word is given (a read-only
-  // target takes no more writes) and before the move step erases the source.
-  CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
-  CloseFile(rs, &rs.TargetFile, "CopyOneFile/close target", rs.TargetPath.View());
   rs.DosErrorCode = rs.dos->GetAttr(rs.CurrentPath.View(), &rs.AttrWord);
-  rs.DosErrorCode = rs.dos->SetAttr(rs.TargetPath.View(), rs.AttrWord);
+  rs.DosErrorCode = rs.dos->SetFileAttr(rs.TargetFile, rs.AttrWord);
+
+  // A source that is erased next needs its copy on the disk first.
+  const bool erase_follows = ProofWanted(rs) && (rs.FilerMode || rs.AttrWord < 0x21);
+  CopyProof proof = CopyProof::kProven;
+  if (erase_follows && rs.dos->SyncFile(rs.TargetFile) != kDosOk) proof = CopyProof::kNotOnDisk;
+  DosFileIdentity source;
+  code = rs.dos->Identify(rs.SourceFile, &source);
+  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
+  CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
+  code = rs.dos->Close(rs.TargetFile);
+  rs.TargetFile = -1;
+  if (code == kDosFileExists) {
+    // An entry took the name while the copy was written: the copy is gone,
+    // and nothing was put over that entry.
+    PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
+    ReportNotCopied(rs);
+    return;
+  }
+  if (code != kDosOk && proof == CopyProof::kProven) proof = CopyProof::kNotOnDisk;
+  if (erase_follows && proof == CopyProof::kProven) proof = ProofOfWrittenCopy(rs, source);
+  if (erase_follows) NoteProof(rs, proof);
 
   if (rs.FilerMode || !rs.MoveMode) {
     PrintLine(rs, "");
     ++rs.Tally.copied;
-  } else if (rs.AttrWord < 0x21) {
+  } else if (rs.AttrWord < 0x21 && proof == CopyProof::kProven) {
     code = rs.dos->DeleteFile(rs.CurrentPath.View());
     if (code != kDosOk) RunError(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
     PrintLine(rs, "Moved done!");
@@ -196,6 +244,10 @@ void CopyOneFile(RunState& rs) {
   } else {
     PrintLine(rs, "Not Moved!");
     ++rs.Tally.copied;
+    if (rs.AttrWord < 0x21) {
+      Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
+                       " was kept: " + std::string(WhyKept(proof)));
+    }
   }
 }
 

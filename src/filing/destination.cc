@@ -1,6 +1,7 @@
 #include "filing/destination.h"
 
 #include "filing/copy.h"
+#include "filing/copy_proof.h"
 #include "filing/dest_dir.h"
 #include "filing/free_space.h"
 #include "filing/not_copied.h"
@@ -71,7 +72,9 @@ bool MakesAuthorDirectory(const RunState& rs) {
 }  // namespace
 
 void FileIntoDestination(RunState& rs) {
-  rs.FileLeftOut = false;
+  // From here on the file has been tried: what the filer deletes after it
+  // needs the copy this makes.
+  NoteProof(rs, CopyProof::kNotCopied);
   if (!rs.DestDir.Empty() && !rs.DestDir.Contains(":")) {
     Diagnose(rs, "the destination " + std::string(rs.DestDir.View()) +
                      " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");

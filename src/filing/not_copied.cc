@@ -1,11 +1,12 @@
 #include "filing/not_copied.h"
 
+#include "filing/copy_proof.h"
 #include "state/run_error.h"
 
 namespace pixo {
 
 void ReportNotCopied(RunState& rs) {
-  rs.FileLeftOut = true;
+  NoteProof(rs, CopyProof::kNotCopied);
   ++rs.Tally.not_copied;
   Print(rs, rs.CurrentPath);
   // "はコピー出来ませんでした." (was not copied)

@@ -6,8 +6,7 @@
 namespace pixo {
 
 /// Writes CurrentPath followed by "はコピー出来ませんでした." (was not
-/// copied) and a line end, and notes in FileLeftOut that the file has no
-/// copy in the destination.
+/// copied) and a line end; a file the filer waits to delete is kept.
 void ReportNotCopied(RunState& rs);
 
 }  // namespace pixo

@@ -32,6 +32,20 @@ inline constexpr int kAliasCapacity = 32767;
 inline constexpr int kCopyBufferSize = 16384;
 inline constexpr int kHeaderSize = 128;
 
+/// What the filing of one file showed about its copy in the destination:
+/// whether a copy of identical bytes stands there apart from the file, so
+/// that the file may be erased.
+enum class CopyProof : uint8_t {
+  kNotFiled,    // no filing was tried
+  kProven,      // a copy of identical bytes, another file, its data on disk
+  kNotCopied,   // no copy came about (no free name, no directory)
+  kOtherBytes,  // the file there has the same date-time and size, other bytes
+  kSameFile,    // the target is the file itself
+  kIncomplete,  // the copy was cut short or came out at another size
+  kNotOnDisk,   // the copy's data could not be put on the disk
+  kReadOnly,    // the file carries attributes a move keeps (0x21 and above)
+};
+
 struct LoaderEntry {
   Text<3> ext;    // LoaderExt: image extension without its dot
   Text<12> name;  // LoaderName: program file name
@@ -113,12 +127,13 @@ struct RunState {
   bool DeletePending = false;
   bool BackRequested = false;
   bool WorkDirTooLongReported = false;  // the too-long work directory is reported once
-  // The last FileIntoDestination left a file without a copy of its own in
-  // the destination (not copied, or the target was the file itself): the
-  // filer's move key then keeps the file instead of deleting it.
-  bool FileLeftOut = false;
   bool ArchiverMissingReported = false;  // an archiver found nowhere is reported once
   RunTally Tally;
+  // The file that the filer is about to delete after filing it (move, or
+  // delete with -n), empty otherwise; and what its filing showed. Its
+  // copies are then proven and put on the disk, as a batch move's are.
+  Text<79> ProofFor;
+  CopyProof ProofResult = CopyProof::kNotFiled;
 
   // Files and buffers. Handles are -1 while closed.
   DosHandle SourceFile = -1;
