@@ -225,7 +225,7 @@ int MemoryDos::Close(DosHandle handle) {
   if (children.count(open.pending_key) != 0) {
     // The name was taken meanwhile: nothing is put over it.
     impl_->Drive(open.drive)->free_bytes += static_cast<int64_t>(open.node->contents.size());
-    return kDosAccessDenied;
+    return kDosFileExists;
   }
   children[open.pending_key] = open.node;
   return kDosOk;

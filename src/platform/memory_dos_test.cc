@@ -402,6 +402,65 @@ TEST(MemoryDosProcessTest, ProgramsRunWithTheirResultsAndAreRecorded) {
   EXPECT_EQ(dos.Contents("C:\\WORK\\OUT.MAG"), " x a.lzh");  // only the one that ran
 }
 
+TEST(MemoryDosFileTest, ANewFileAppearsWholeAtCloseOrNotAtAll) {
+  MemoryDos dos;
+  dos.SetFreeBytes('C', 1000);
+  DosHandle out;
+  uint16_t done = 0;
+  // Until Close, the name shows nothing; Close brings the file with the
+  // date-time and attribute word it was given.
+  ASSERT_EQ(dos.Create("C:\\NEW.MAG", &out), kDosOk);
+  dos.Write(out, "bytes", 5, &done);
+  EXPECT_EQ(dos.SetFileTime(out, 0x33333333), kDosOk);
+  EXPECT_EQ(dos.SetFileAttr(out, kAttrArchive | kAttrReadOnly), kDosOk);
+  EXPECT_FALSE(dos.Exists("C:\\NEW.MAG"));
+  EXPECT_EQ(dos.ListDir("C:\\"), std::vector<std::string>{});
+  EXPECT_EQ(dos.Close(out), kDosOk);
+  EXPECT_EQ(dos.Contents("C:\\NEW.MAG"), "bytes");
+  EXPECT_EQ(dos.AttrOf("C:\\NEW.MAG"), 0x21);
+  EXPECT_EQ(dos.DateTimeOf("C:\\NEW.MAG"), 0x33333333u);
+
+  // Discarded: nothing stays, and the bytes are free again.
+  ASSERT_EQ(dos.Create("C:\\GONE.MAG", &out), kDosOk);
+  dos.Write(out, "partial", 7, &done);
+  EXPECT_EQ(dos.Discard(out), kDosOk);
+  EXPECT_FALSE(dos.Exists("C:\\GONE.MAG"));
+  EXPECT_EQ(dos.FreeBytes('C'), 995);
+
+  // A name taken meanwhile is never written over.
+  ASSERT_EQ(dos.Create("C:\\RACE.MAG", &out), kDosOk);
+  dos.Write(out, "mine", 4, &done);
+  dos.AddFile("C:\\RACE.MAG", "theirs");
+  EXPECT_EQ(dos.Close(out), kDosFileExists);
+  EXPECT_EQ(dos.Contents("C:\\RACE.MAG"), "theirs");
+  EXPECT_EQ(dos.FreeBytes('C'), 995);
+  EXPECT_EQ(dos.OpenHandleCount(), 0);
+}
+
+TEST(MemoryDosFileTest, IdentifyTellsTheSameFileThroughAnyPath) {
+  MemoryDos dos;
+  dos.AddFile("C:\\NEW\\CAT.MAG", "cat");
+  dos.AddFile("C:\\NEW\\DOG.MAG", "cat");
+  dos.AddLink("Z:\\", "C:\\NEW");
+  dos.AddLink("C:\\PICS\\CAT.MAG", "C:\\NEW\\CAT.MAG");
+  auto identify = [&dos](const char* path) {
+    DosHandle h;
+    DosFileIdentity id;
+    EXPECT_EQ(dos.OpenRead(path, &h), kDosOk) << path;
+    EXPECT_EQ(dos.Identify(h, &id), kDosOk);
+    dos.Close(h);
+    return id;
+  };
+  DosFileIdentity cat = identify("C:\\NEW\\CAT.MAG");
+  EXPECT_EQ(cat.size, 3);
+  for (const char* same : {"Z:\\CAT.MAG", "C:\\PICS\\CAT.MAG"}) {
+    DosFileIdentity other = identify(same);
+    EXPECT_EQ(other.volume, cat.volume);
+    EXPECT_EQ(other.file, cat.file) << same;
+  }
+  EXPECT_NE(identify("Z:\\DOG.MAG").file, cat.file);
+}
+
 TEST(MemoryDosConsoleTest, KeysThenCtrlCForEver) {
   MemoryDos dos;
   dos.QueueKeys("n\r");

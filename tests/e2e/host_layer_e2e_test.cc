@@ -356,7 +356,32 @@ TEST_F(HostLayerTest, FatalSignalRemovesOpenCreatedFilesAndEndsWith128PlusSignal
   o.cwd = tmp_.Path();
   RunResult r = Execute("/bin/sh", o);
   EXPECT_EQ(r.out, "143\n");
-  EXPECT_FALSE(tmp_.Exists("PART.TMP"));
+  // Neither under its name nor under the temporary one.
+  EXPECT_EQ(ListTree(tmp_.Path()), "f 644 8 out.txt\n");
+}
+
+TEST_F(HostLayerTest, ANewFileIsWrittenUnderAHiddenNameAndPlacedAtClose) {
+  std::string probe = BinPath("dosprobe");
+  // While the probe holds the file open, DOS sees no entry; the host has
+  // one temporary name.
+  std::string script = probe +
+                       " hold C:\\PART.TMP > out.txt & p=$!\n"
+                       "while ! grep -q holding out.txt 2>/dev/null; do sleep 0.01; done\n" +
+                       probe + " ls 'C:\\*.*' 3F attr C:\\PART.TMP; ls -A; kill -KILL $p; wait $p\n";
+  RunOptions o;
+  o.args = {"-c", script};
+  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
+  o.cwd = tmp_.Path();
+  RunResult r = Execute("/bin/sh", o);
+  EXPECT_EQ(r.out.find("PART"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(".pixo-part-"), std::string::npos) << r.out;
+  // The killed writer left its temporary file; the next create in that
+  // directory removes it, and the file it writes takes its name.
+  EXPECT_NE(ListTree(tmp_.Path()).find(".pixo-part-"), std::string::npos);
+  tmp_.Write(".pixo-part-1-1", "a live writer's");  // process 1 never ends
+  EXPECT_EQ(Probe({"write", "C:\\NEW.TXT", "x"}).out, "0\n");
+  std::string tree = ListTree(tmp_.Path());
+  EXPECT_EQ(tree, "f 644 15 .pixo-part-1-1\nf 644 1 NEW.TXT\nf 644 8 out.txt\n");
 }
 
 TEST_F(HostLayerTest, FatalSignalDuringAKeyReadRestoresTheTerminal) {
