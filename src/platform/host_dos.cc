@@ -59,6 +59,23 @@ bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
 
+// A drive map with entries that cannot be used ends the run before
+// anything is read or made: a run on a part of the map could file into the
+// wrong place.
+[[noreturn]] void RefuseDriveSettings(const std::string& problems) {
+  std::string lines;
+  size_t at = 0;
+  while (at < problems.size()) {
+    size_t end = problems.find('\n', at);
+    lines += "pixo: " + problems.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  lines += "pixo: nothing was done; mend PIXO_DRIVES (status " +
+           std::to_string(kExitBadDriveSettings) + ")\n";
+  std::fputs(lines.c_str(), stderr);
+  std::exit(kExitBadDriveSettings);
+}
+
 class HostDos : public Dos {
  public:
   HostDos(int argc, char** argv)
@@ -70,7 +87,7 @@ class HostDos : public Dos {
         keys_(STDIN_FILENO) {
     std::string problems;
     fs_.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
-    if (!problems.empty()) std::fputs(problems.c_str(), stderr);
+    if (!problems.empty()) RefuseDriveSettings(problems);
     StartInWorkingDirectory();
     InstallFatalSignalHandlers();
   }

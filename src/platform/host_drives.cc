@@ -1,7 +1,11 @@
 #include "platform/host_drives.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
+
+#include "platform/terminal_text.h"
 
 namespace pixo {
 
@@ -25,11 +29,16 @@ void DriveMap::Parse(const char* spec, std::string* problems) {
   drives_[25].root.assign(1, '/');
   drives_[25].real_root.assign(1, '/');
   std::string_view rest = spec ? spec : "";
+  std::string given[26];  // the entry that mapped each letter
+  auto problem = [&](std::string_view entry, const std::string& what) {
+    if (problems) *problems += "PIXO_DRIVES entry \"" + TerminalSafe(entry) + "\": " + what + "\n";
+  };
   while (!rest.empty()) {
     size_t end = rest.find(';');
     std::string_view entry = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (entry.empty()) continue;
+    const std::string_view whole = entry;
     std::string_view options;
     size_t comma = entry.find(',');
     if (comma != std::string_view::npos) {
@@ -38,15 +47,27 @@ void DriveMap::Parse(const char* spec, std::string* problems) {
     }
     int index = entry.size() >= 3 && entry[1] == '=' ? Index(entry[0]) : -1;
     if (index < 0 || entry[2] != '/') {
-      if (problems) *problems += "PIXO_DRIVES: not understood: " + std::string(entry) + "\n";
+      problem(whole, "not understood; write LETTER=/DIR, for example C=/home/me/pics");
       continue;
     }
+    if (!given[index].empty()) {
+      problem(whole, std::string("drive ") + static_cast<char>('A' + index) +
+                         ": is mapped twice (first by \"" + TerminalSafe(given[index]) + "\")");
+      continue;
+    }
+    given[index] = std::string(whole);
     HostDrive& d = drives_[index];
     d = HostDrive();
     d.mapped = true;
     d.root = WithoutTrailingSlashes(std::string(entry.substr(2)));
     char real[PATH_MAX];
     d.real_root = realpath(d.root.c_str(), real) ? real : d.root;
+    struct stat st;
+    if (stat(d.root.c_str(), &st) != 0) {
+      problem(whole, TerminalSafe(d.root) + " does not exist");
+    } else if (!S_ISDIR(st.st_mode)) {
+      problem(whole, TerminalSafe(d.root) + " is not a directory");
+    }
     while (!options.empty()) {
       size_t c = options.find(',');
       std::string_view opt = options.substr(0, c);
@@ -60,7 +81,7 @@ void DriveMap::Parse(const char* spec, std::string* problems) {
           continue;
         }
       }
-      if (problems) *problems += "PIXO_DRIVES: unknown option: " + std::string(opt) + "\n";
+      problem(whole, "unknown option \"" + TerminalSafe(opt) + "\" (the one option is free=BYTES)");
     }
   }
 }

@@ -23,7 +23,9 @@ struct HostDrive {
 class DriveMap {
  public:
   /// Reads a PIXO_DRIVES value (nullptr when unset). Entries that are not
-  /// understood are left out and described in *problems.
+  /// understood, a letter mapped twice (the later entry is left out), a
+  /// directory that is missing or no directory and unknown options are
+  /// described in *problems, one line each, control bytes escaped.
   void Parse(const char* spec, std::string* problems = nullptr);
 
   bool Mapped(char letter) const;

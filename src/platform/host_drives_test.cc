@@ -1,27 +1,74 @@
 #include "platform/host_drives.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace pixo {
 namespace {
 
-TEST(DriveMapTest, ParsesLettersDirectoriesAndFreeOption) {
+// Two directories that exist, and a file that is none.
+class DriveMapOnDirsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = std::filesystem::path(::testing::TempDir()) / ("drives-" + std::to_string(getpid()));
+    std::filesystem::create_directories(base_ / "floppy");
+    std::filesystem::create_directories(base_ / "pics");
+    std::ofstream(base_ / "file") << "x";
+  }
+  void TearDown() override { std::filesystem::remove_all(base_); }
+  std::string P(const char* rel) const { return (base_ / rel).string(); }
+  std::filesystem::path base_;
+};
+
+TEST_F(DriveMapOnDirsTest, ParsesLettersDirectoriesAndFreeOption) {
   DriveMap map;
   std::string problems;
-  map.Parse("a=/media/floppy/;D=/srv/pics,free=65536;;X=relative;Q=/q,size=1", &problems);
+  map.Parse(("a=" + P("floppy") + "/;D=" + P("pics") + ",free=65536;;").c_str(), &problems);
+  EXPECT_EQ(problems, "");
   EXPECT_TRUE(map.Mapped('A'));
-  EXPECT_EQ(map.At('a').root, "/media/floppy");
+  EXPECT_EQ(map.At('a').root, P("floppy"));
   EXPECT_EQ(map.At('D').free_bytes, 65536);
   EXPECT_EQ(map.At('A').free_bytes, -1);
-  EXPECT_FALSE(map.Mapped('X'));
-  EXPECT_TRUE(map.Mapped('Q'));
-  EXPECT_EQ(problems,
-            "PIXO_DRIVES: not understood: X=relative\n"
-            "PIXO_DRIVES: unknown option: size=1\n");
   EXPECT_EQ(map.At('Z').root, "/");  // the host root unless mapped
   EXPECT_FALSE(map.Mapped('C'));
+}
+
+TEST_F(DriveMapOnDirsTest, EveryEntryThatCannotBeUsedIsDescribed) {
+  struct Case {
+    std::string spec;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"X=relative",
+       "PIXO_DRIVES entry \"X=relative\": not understood; write LETTER=/DIR, for "
+       "example C=/home/me/pics\n"},
+      {"garbage",
+       "PIXO_DRIVES entry \"garbage\": not understood; write LETTER=/DIR, for example "
+       "C=/home/me/pics\n"},
+      {"Q=" + P("pics") + ",size=1", "PIXO_DRIVES entry \"Q=" + P("pics") +
+                                         ",size=1\": unknown option \"size=1\" (the one option "
+                                         "is free=BYTES)\n"},
+      {"C=" + P("pics") + ";c=" + P("floppy"),
+       "PIXO_DRIVES entry \"c=" + P("floppy") +
+           "\": drive C: is mapped twice (first by \"C=" + P("pics") + "\")\n"},
+      {"C=" + P("none"),
+       "PIXO_DRIVES entry \"C=" + P("none") + "\": " + P("none") + " does not exist\n"},
+      {"C=" + P("file"),
+       "PIXO_DRIVES entry \"C=" + P("file") + "\": " + P("file") + " is not a directory\n"},
+      {"\x1b[2J",
+       "PIXO_DRIVES entry \"\\x1B[2J\": not understood; write LETTER=/DIR, for "
+       "example C=/home/me/pics\n"},
+  };
+  for (const Case& c : cases) {
+    DriveMap map;
+    std::string problems;
+    map.Parse(c.spec.c_str(), &problems);
+    EXPECT_EQ(problems, c.problem) << c.spec;
+  }
 }
 
 TEST(DriveMapTest, ZCanBeMappedElsewhere) {

@@ -221,3 +221,45 @@ TEST_F(DiagnosticsTest, ABatchRunEndsWithASummary) {
 
 }  // namespace
 }  // namespace pixo::e2e
+
+namespace pixo::e2e {
+namespace {
+
+TEST_F(DiagnosticsTest, UnusableDriveSettingsEndTheRunBeforeAnythingHappens) {
+  tmp_.Write("pics/A.MAG", Mag("tama"));
+  const std::string c = "C=" + tmp_.Path();
+  struct Case {
+    std::string drives;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"garbage", {"PIXO_DRIVES entry \"garbage\": not understood"}},
+      {c + ";D=/nonexistent/dir", {"\"D=/nonexistent/dir\"", "/nonexistent/dir does not exist"}},
+      {c + ";D=" + tmp_.Path("pics/A.MAG"), {"is not a directory"}},
+      {c + ";c=/tmp", {"\"c=/tmp\": drive C: is mapped twice"}},
+      {c + ";\x1b]0;x\x07=/", {"\"\\x1B]0", "not understood"}},
+  };
+  for (const Case& k : cases) {
+    RunResult r = Run({"-dC:\\SORTED", "*"}, k.drives);
+    EXPECT_EQ(r.status, 78) << k.drives;
+    EXPECT_EQ(r.out, "") << k.drives;
+    ExpectSaid(r, k.words);
+    ExpectSaid(r, {"nothing was done; mend PIXO_DRIVES"});
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "no raw escape";
+    EXPECT_FALSE(tmp_.Exists("SORTED")) << k.drives;
+    EXPECT_FALSE(tmp_.Exists("tmp/$pixo$.lck")) << k.drives;
+  }
+  // pixopath tells the same, escaped, and goes on with the rest of the map.
+  RunOptions o;
+  o.args = {"-w", tmp_.Path("pics")};
+  o.env = BaseEnv(c + ";\x1b[2J");
+  RunResult r = Execute("pixopath", o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "C:\\PICS\n");
+  EXPECT_NE(r.err.find("pixopath: PIXO_DRIVES entry \"\\x1B[2J\": not understood"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
+}  // namespace pixo::e2e

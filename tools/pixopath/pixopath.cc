@@ -79,7 +79,12 @@ int main(int argc, char** argv) {
   pixo::HostFs fs;
   std::string problems;
   fs.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
-  if (!problems.empty()) std::fputs(problems.c_str(), stderr);
+  // Problems of the map are told, and the lookup goes on with the rest.
+  for (size_t at = 0; at < problems.size();) {
+    size_t end = problems.find('\n', at);
+    std::fprintf(stderr, "pixopath: %s\n", problems.substr(at, end - at).c_str());
+    at = end + 1;
+  }
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) fs.StartIn(cwd);
   return argv[1][1] == 'w' ? ToDos(fs, argv[2], utf8) : ToHost(fs, argv[2], utf8);
