@@ -40,22 +40,32 @@ int OpenDefReader(DefReader& reader, Dos& dos, std::string_view path) {
   return dos.OpenRead(path, &reader.handle);
 }
 
-int ReadDefLine(DefReader& reader, Text255* line) {
-  line->Clear();
+int ReadDefLineBytes(DefReader& reader, char* bytes, size_t capacity, size_t* length) {
+  *length = 0;
+  ++reader.lines_read;
   for (;;) {
     int byte = 0;
     int code = PeekByte(reader, &byte);
     if (code != kDosOk) return code;
     if (byte < 0) return kDosOk;
     ++reader.next;
+    if (byte == kLf) return kDosOk;
     if (byte == kCr) {
       code = PeekByte(reader, &byte);
       if (code != kDosOk) return code;
       if (byte == kLf) ++reader.next;
       return kDosOk;
     }
-    if (line->Length() < kMaxText) line->Append(static_cast<char>(byte));
+    if (*length < capacity) bytes[(*length)++] = static_cast<char>(byte);
   }
+}
+
+int ReadDefLine(DefReader& reader, Text255* line) {
+  char bytes[kMaxText];
+  size_t length = 0;
+  int code = ReadDefLineBytes(reader, bytes, sizeof bytes, &length);
+  *line = std::string_view(bytes, length);
+  return code;
 }
 
 int DefReaderAtEnd(DefReader& reader, bool* at_end) {

@@ -48,8 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinesCase{"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
         LinesCase{"CR alone", "one\rtwo\r", {"one", "two"}},
-        LinesCase{"LF alone is an ordinary byte", "one\ntwo\r\n", {"one\ntwo"}},
-        LinesCase{"LF CR: the LF stays, the CR ends", "one\n\rtwo", {"one\n", "two"}},
+        LinesCase{"LF alone", "one\ntwo\n", {"one", "two"}},
+        LinesCase{"LF and CR LF mixed", "one\ntwo\r\nthree", {"one", "two", "three"}},
+        LinesCase{"LF CR gives an empty line", "one\n\rtwo", {"one", "", "two"}},
         LinesCase{"CR CR LF gives an empty line", "one\r\r\ntwo", {"one", "", "two"}},
         LinesCase{"last line without a line end", "one\r\ntwo", {"one", "two"}},
         LinesCase{"empty lines inside", "one\r\n\r\ntwo\r\n", {"one", "", "two"}},
@@ -61,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"a 300-byte line keeps 255 bytes",
                   k300 + "\r\nnext\r\n",
                   {std::string(255, 'a'), "next"}},
-        LinesCase{"a long line is skipped to its CR even past 0x0A",
+        LinesCase{"a long line is skipped to its line end",
                   k300 + "\n\nrest\rnext",
-                  {std::string(255, 'a'), "next"}},
+                  {std::string(255, 'a'), "", "rest", "next"}},
         LinesCase{"Shift-JIS bytes pass as they are",
                   "\x82\xa0\x95\x5c,\x82\xa2\r\n",
                   {"\x82\xa0\x95\x5c,\x82\xa2"}}));

@@ -1,10 +1,12 @@
 // Reading pixo.def: viewers, tool settings and author groups.
 #include "config/read_config.h"
 
+#include "config/def_encoding.h"
 #include "config/def_reader.h"
 #include "config/group_line.h"
 #include "config/key_line.h"
 #include "config/loader_line.h"
+#include "platform/encoding.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
 
@@ -12,9 +14,35 @@ namespace pixo {
 
 namespace {
 
-void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line, const Text255& path) {
-  int code = ReadDefLine(reader, line);
+// A UTF-8 line may take up to four bytes for each Shift-JIS byte it
+// becomes, and the Shift-JIS form keeps 255 bytes.
+constexpr size_t kUtf8LineBytes = 4 * kMaxText;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads the next line; a file in UTF-8 is converted to Shift-JIS line by
+// line. A line with a character that has no Shift-JIS form is said and read
+// as a comment, so that it adds nothing.
+void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line, const Text255& path,
+                    bool utf8) {
+  if (!utf8) {
+    int code = ReadDefLine(reader, line);
+    if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
+    return;
+  }
+  char bytes[kUtf8LineBytes];
+  size_t length = 0;
+  int code = ReadDefLineBytes(reader, bytes, sizeof bytes, &length);
   if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
+  std::string_view text(bytes, length);
+  if (reader.lines_read == 1 && text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
+  std::string sjis;
+  if (Utf8ToSjis(text, &sjis)) {
+    *line = sjis;
+    return;
+  }
+  Diagnose(rs, DosAndHostPath(rs, path.View()) + " line " + std::to_string(reader.lines_read) +
+                   " holds a character with no Shift-JIS form; the line is ignored");
+  *line = ";";
 }
 
 [[noreturn]] void ReportMissing(RunState& rs) {
@@ -45,8 +73,12 @@ void ReadConfig(RunState& rs) {
   rs.AttrWord = attr;
   if (attr != kAttrArchive) ReportMissing(rs);
 
+  bool utf8 = false;
+  int code = DefIsUtf8(*rs.dos, path.View(), &utf8);
+  if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
+
   DefReader reader;
-  int code = OpenDefReader(reader, *rs.dos, path.View());
+  code = OpenDefReader(reader, *rs.dos, path.View());
   if (code != kDosOk) RunError(rs, code, "ReadConfig/open", path.View());
 
   int group = 0;
@@ -57,10 +89,10 @@ void ReadConfig(RunState& rs) {
   for (;;) {
     ++group;  // every line but a comment is a group line
     Text255 line;
-    ReadLineOrStop(rs, reader, &line, path);
+    ReadLineOrStop(rs, reader, &line, path, utf8);
     // Comments are skipped without an end-of-file test, so a comment as
     // the last line is followed by one more, empty, line.
-    while (line.At(1) == ';') ReadLineOrStop(rs, reader, &line, path);
+    while (line.At(1) == ';') ReadLineOrStop(rs, reader, &line, path, utf8);
 
     if (line.At(1) == '*') {
       if (loaders < kLoaderCapacity) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "config/def_encoding.h"
 #include "platform/memory_dos.h"
 #include "testing/run_to_exit.h"
 
@@ -209,6 +210,72 @@ TEST_F(ReadConfigTest, AReadFaultIsARuntimeError) {
   dos_.FailReadAfter(kDefPath, 0, kDosReadFault);
   EXPECT_EQ(RunToExit(*rs_, ReadConfig), kDosReadFault);
   EXPECT_EQ(dos_.StdOut(), "Runtime error 30 at ReadConfig/read\n");
+}
+
+// The same settings as a Linux editor saves them: LF line ends, UTF-8
+// text with a byte-order mark; and Shift-JIS with CR LF as before.
+TEST_F(ReadConfigTest, FilesOfEveryEditorReadAlike) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"Shift-JIS, CR LF",
+       "*MAG=MLD.EXE /v\r\n\x82\xcd\x82\xc8\x82\xb1\x91\x67,\x82\xcd\x82\xc8\x82\xb1\r\n"},
+      {"Shift-JIS, LF",
+       "*MAG=MLD.EXE /v\n\x82\xcd\x82\xc8\x82\xb1\x91\x67,\x82\xcd\x82\xc8\x82\xb1\n"},
+      {"UTF-8, LF",
+       "*MAG=MLD.EXE /v\n\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x93\xe7\xb5\x84,"
+       "\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x93\n"},
+      {"UTF-8 with BOM, CR LF",
+       "\xef\xbb\xbf*MAG=MLD.EXE /v\r\n\xe3\x81\xaf\xe3\x81\xaa\xe3"
+       "\x81\x93\xe7\xb5\x84,\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x93\r\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    rs_ = std::make_unique<RunState>(&dos_);
+    rs_->ProgramDir = "C:\\PIXO\\";
+    EXPECT_EQ(ReadDef(c.bytes), -1) << c.what;
+    EXPECT_EQ(rs_->LoaderCount, 1) << c.what;
+    EXPECT_EQ(rs_->LoaderTable[1].ext, "MAG") << c.what;
+    // はなこ組: eight bytes, the whole group name.
+    EXPECT_EQ(rs_->GroupNames[2], "\x82\xcd\x82\xc8\x82\xb1\x91\x67") << c.what;
+    EXPECT_EQ(Alias(4), "\x82\xcd\x82\xc8\x82\xb1") << c.what;
+    EXPECT_EQ(dos_.StdErr(), "") << c.what;
+  }
+}
+
+TEST_F(ReadConfigTest, AUtf8LineWithoutAShiftJisFormIsNamedAndIgnored) {
+  // The snowman has no Shift-JIS form.
+  EXPECT_EQ(ReadDef("*MAG=MLD.EXE /v\n\xe2\x98\x83,x\nTAMA,\xe3\x81\x9f\xe3\x81\xbe\n"), -1);
+  EXPECT_EQ(dos_.StdErr(),
+            "pixo: C:\\PIXO\\pixo.def line 2 holds a character with no Shift-JIS form; the line is "
+            "ignored\n");
+  EXPECT_EQ(rs_->GroupNames[2], "TAMA");
+  EXPECT_EQ(Alias(4), "\x82\xbd\x82\xdc");
+}
+
+TEST(Utf8CheckTest, TellsUtf8FromShiftJis) {
+  struct Case {
+    std::string bytes;
+    bool complete;
+    bool multi_byte;
+  };
+  const Case cases[] = {
+      {"plain ASCII", true, false},        {"\xe3\x81\xaf", true, true},  // は
+      {"\x82\xcd\x82\xc8", false, true},                                  // はな in Shift-JIS
+      {"\xe3\x81", false, true},                                          // cut short
+      {"\xc0\xaf", false, true},                                          // overlong
+      {"\xed\xa0\x80", false, true},                                      // a surrogate
+      {"\xf4\x90\x80\x80", false, true},                                  // past U+10FFFF
+      {"\xf0\x9f\x98\x80 ok", true, true},                                // four bytes
+  };
+  for (const Case& c : cases) {
+    Utf8Check check;
+    for (char b : c.bytes) check.Add(static_cast<unsigned char>(b));
+    EXPECT_EQ(check.Complete(), c.complete) << c.bytes;
+    EXPECT_EQ(check.SawMultiByte(), c.multi_byte) << c.bytes;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/encoding.h"
 #include "platform/host_signals.h"
 #include "platform/sjis.h"
+#include "platform/terminal_text.h"
 
 namespace pixo {
 
@@ -43,7 +44,10 @@ int StdOutWriter::Write(std::string_view text) {
   } else {
     held_.append(text);
     size_t ready = CompletePrefix(held_);
-    buffer_ += SjisToUtf8Lenient(std::string_view(held_).substr(0, ready));
+    // Under UTF-8 no control character but the line end reaches the
+    // terminal as it is; Shift-JIS bytes that are no character become C1
+    // controls in the conversion, and those are shown escaped too.
+    buffer_ += TerminalSafe(SjisToUtf8Lenient(std::string_view(held_).substr(0, ready)), true);
     held_.erase(0, ready);
   }
   if (buffer_.size() >= 4096) Flush();

@@ -8,8 +8,9 @@
 
 namespace pixo {
 
-/// Standard output. Text is converted to UTF-8 under a UTF-8 locale and
-/// written as it stands otherwise; a lead byte at the end of one write is
+/// Standard output. Text is converted to UTF-8 under a UTF-8 locale, with
+/// control characters other than the line end shown escaped, and written
+/// as it stands otherwise; a lead byte at the end of one write is
 /// held back until the next, so a character split across writes converts.
 class StdOutWriter {
  public:

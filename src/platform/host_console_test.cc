@@ -39,7 +39,15 @@ TEST(StdOutWriterTest, ConvertsACharacterSplitAcrossWrites) {
 }
 
 TEST(StdOutWriterTest, PassesBytesThatAreNoShiftJis) {
-  EXPECT_EQ(WriteThrough(true, {"\x80\xa1", "\x82"}), "\x80\xef\xbd\xa1\x82");
+  // 0x80 is shown escaped, since a terminal could take it for a control;
+  // a lead byte left at the very end passes.
+  EXPECT_EQ(WriteThrough(true, {"\x80\xa1", "\x82"}), "\\x80\xef\xbd\xa1\x82");
+  EXPECT_EQ(WriteThrough(true, {"\xa0\xfd"}), "\xa0\xfd");
+}
+
+TEST(StdOutWriterTest, ShowsControlCharactersEscapedUnderUtf8) {
+  EXPECT_EQ(WriteThrough(true, {"a\x1b[2J\tb\x7f\n"}), "a\\x1B[2J\\x09b\\x7F\n");
+  EXPECT_EQ(WriteThrough(false, {"a\x1b\n"}), "a\x1b\n") << "Shift-JIS output as it stands";
 }
 
 TEST(StdOutWriterTest, WritesShiftJisAsItStandsUnderTheCLocale) {

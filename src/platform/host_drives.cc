@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/host_names.h"
 #include "platform/terminal_text.h"
 
 namespace pixo {
@@ -15,6 +16,11 @@ int Index(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
   if (letter >= 'A' && letter <= 'Z') return letter - 'A';
   return -1;
+}
+
+// Settings text for a diagnostic, in the form the terminal takes.
+std::string Shown(std::string_view text) {
+  return LocaleIsUtf8() ? TerminalSafe(text) : TerminalSafeBytes(text);
 }
 
 std::string WithoutTrailingSlashes(std::string dir) {
@@ -31,7 +37,7 @@ void DriveMap::Parse(const char* spec, std::string* problems) {
   std::string_view rest = spec ? spec : "";
   std::string given[26];  // the entry that mapped each letter
   auto problem = [&](std::string_view entry, const std::string& what) {
-    if (problems) *problems += "PIXO_DRIVES entry \"" + TerminalSafe(entry) + "\": " + what + "\n";
+    if (problems) *problems += "PIXO_DRIVES entry \"" + Shown(entry) + "\": " + what + "\n";
   };
   while (!rest.empty()) {
     size_t end = rest.find(';');
@@ -52,7 +58,7 @@ void DriveMap::Parse(const char* spec, std::string* problems) {
     }
     if (!given[index].empty()) {
       problem(whole, std::string("drive ") + static_cast<char>('A' + index) +
-                         ": is mapped twice (first by \"" + TerminalSafe(given[index]) + "\")");
+                         ": is mapped twice (first by \"" + Shown(given[index]) + "\")");
       continue;
     }
     given[index] = std::string(whole);
@@ -64,9 +70,9 @@ void DriveMap::Parse(const char* spec, std::string* problems) {
     d.real_root = realpath(d.root.c_str(), real) ? real : d.root;
     struct stat st;
     if (stat(d.root.c_str(), &st) != 0) {
-      problem(whole, TerminalSafe(d.root) + " does not exist");
+      problem(whole, Shown(d.root) + " does not exist");
     } else if (!S_ISDIR(st.st_mode)) {
-      problem(whole, TerminalSafe(d.root) + " is not a directory");
+      problem(whole, Shown(d.root) + " is not a directory");
     }
     while (!options.empty()) {
       size_t c = options.find(',');
@@ -81,7 +87,7 @@ void DriveMap::Parse(const char* spec, std::string* problems) {
           continue;
         }
       }
-      problem(whole, "unknown option \"" + TerminalSafe(opt) + "\" (the one option is free=BYTES)");
+      problem(whole, "unknown option \"" + Shown(opt) + "\" (the one option is free=BYTES)");
     }
   }
 }

@@ -1,9 +1,6 @@
 #include "platform/host_names.h"
 
-#include <langinfo.h>
-
-#include <clocale>
-#include <cstring>
+#include <cstdlib>
 
 #include "platform/encoding.h"
 
@@ -36,18 +33,33 @@ bool SjisToHostName(std::string_view sjis, std::string* host) {
   return SjisToUtf8(sjis, host);
 }
 
-bool LocaleIsUtf8() {
-  // Ask the environment's locale without keeping it: the rest of the
-  // process works in the C locale.
-  const char* saved = std::setlocale(LC_CTYPE, nullptr);
-  std::string keep = saved ? saved : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+bool LocaleNameIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* name = nullptr;
+  for (const char* v : {lc_all, lc_ctype, lang}) {
+    if (v && *v) {
+      name = v;
+      break;
+    }
   }
-  std::setlocale(LC_CTYPE, keep.c_str());
-  return utf8;
+  if (!name) return false;
+  // The codeset is what follows the dot, up to a modifier: "en_US.UTF-8",
+  // "ja_JP.utf8@euro"; a name may also be the codeset alone ("UTF-8").
+  std::string_view n(name);
+  size_t dot = n.find('.');
+  std::string_view codeset = dot == std::string_view::npos ? n : n.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string folded;
+  for (char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return folded == "utf8";
+}
+
+bool LocaleIsUtf8() {
+  // The names decide, as the C library would read them, whether or not
+  // the locale is installed on this machine: containers often lack it.
+  return LocaleNameIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 std::string LocaleToSjis(std::string_view text, bool utf8_locale) {

@@ -16,8 +16,12 @@ bool HostNameToSjis(std::string_view host, std::string* sjis);
 /// valid Shift-JIS.
 bool SjisToHostName(std::string_view sjis, std::string* host);
 
-/// True when the process's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8.
+/// True when the name of the process's locale (LC_ALL, else LC_CTYPE,
+/// else LANG; the first that is set and not empty) says UTF-8, whether or
+/// not that locale is installed.
 bool LocaleIsUtf8();
+/// The same test on given values (nullptr for unset).
+bool LocaleNameIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
 
 /// Text of the locale's encoding as Shift-JIS; text that does not convert
 /// is kept as it stands.

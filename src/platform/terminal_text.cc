@@ -1,26 +1,89 @@
 #include "platform/terminal_text.h"
 
+#include <cstdint>
+
 namespace pixo {
 
-std::string TerminalSafe(std::string_view text, const char* hex_digits) {
+namespace {
+
+void Escape(std::string* out, unsigned char b, const char* hex) {
+  *out += "\\x";
+  *out += hex[b >> 4];
+  *out += hex[b & 15];
+}
+
+bool IsC0OrDel(unsigned char b, bool keep_line_ends) {
+  return (b < 0x20 && !(keep_line_ends && b == '\n')) || b == 0x7F;
+}
+
+// The length of the valid UTF-8 character at s, 0 when there is none; its
+// code point in *code.
+size_t Utf8Length(std::string_view s, uint32_t* code) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  size_t len;
+  uint32_t min;
+  if (c < 0x80) {
+    *code = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    len = 2, min = 0x80, *code = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, min = 0x800, *code = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, min = 0x10000, *code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < len) return 0;
+  for (size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    *code = (*code << 6) | (b & 0x3F);
+  }
+  if (*code < min || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string TerminalSafe(std::string_view text, bool keep_line_ends, const char* hex) {
   std::string out;
   out.reserve(text.size());
-  auto escape = [&](unsigned char b) {
-    out += "\\x";
-    out += hex_digits[b >> 4];
-    out += hex_digits[b & 15];
-  };
-  for (size_t k = 0; k < text.size(); ++k) {
-    auto b = static_cast<unsigned char>(text[k]);
-    if ((b < 0x20 && b != '\n') || b == 0x7F) {
-      escape(b);
-    } else if (b == 0xC2 && k + 1 < text.size() &&
-               static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
-      escape(b);
-      escape(static_cast<unsigned char>(text[++k]));
+  size_t k = 0;
+  while (k < text.size()) {
+    uint32_t code = 0;
+    const size_t len = Utf8Length(text.substr(k), &code);
+    if (len == 0) {
+      // A byte of no character: one in the C1 range may still be read as
+      // a control by a terminal in 8-bit mode; the others stand.
+      const auto b = static_cast<unsigned char>(text[k]);
+      if (b >= 0x80 && b <= 0x9F) {
+        Escape(&out, b, hex);
+      } else {
+        out += text[k];
+      }
+      ++k;
+    } else if ((len == 1 && IsC0OrDel(static_cast<unsigned char>(code), keep_line_ends)) ||
+               (code >= 0x80 && code <= 0x9F)) {
+      for (size_t i = 0; i < len; ++i) Escape(&out, static_cast<unsigned char>(text[k + i]), hex);
+      k += len;
     } else {
-      out += static_cast<char>(b);
+      out.append(text.substr(k, len));
+      k += len;
+    }
+  }
+  return out;
+}
+
+std::string TerminalSafeBytes(std::string_view text, bool keep_line_ends, const char* hex) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (IsC0OrDel(b, keep_line_ends)) {
+      Escape(&out, b, hex);
+    } else {
+      out += c;
     }
   }
   return out;

@@ -8,10 +8,23 @@
 
 namespace pixo {
 
-/// The text with every C0 control byte but the line end, DEL, and every C1
-/// control of UTF-8 (U+0080 to U+009F, the bytes C2 80 to C2 9F) shown as
-/// \xNN escapes, one per byte; everything else as it stands. hex_digits
-/// gives the sixteen digits to use ("0123456789ABCDEF" or lower case).
-std::string TerminalSafe(std::string_view text, const char* hex_digits = "0123456789ABCDEF");
+inline constexpr const char* kUpperHex = "0123456789ABCDEF";
+inline constexpr const char* kLowerHex = "0123456789abcdef";
+
+/// UTF-8 text for a UTF-8 terminal: every C0 control, DEL, every C1 control
+/// (U+0080 to U+009F) and every byte 0x80 to 0x9F that is no part of a
+/// valid UTF-8 character (a terminal in 8-bit mode may take a lone 0x9B for
+/// a control sequence) is shown as \xNN escapes, one per byte; everything
+/// else as it stands. With
+/// keep_line_ends the line feed stays (for whole lines of output; a name
+/// shows it escaped). hex gives the sixteen digits.
+std::string TerminalSafe(std::string_view text, bool keep_line_ends = false,
+                         const char* hex = kUpperHex);
+
+/// The same for text in another encoding (Shift-JIS): only C0 controls and
+/// DEL are escaped, since the bytes 0x80 to 0x9F begin double-byte
+/// characters there.
+std::string TerminalSafeBytes(std::string_view text, bool keep_line_ends = false,
+                              const char* hex = kUpperHex);
 
 }  // namespace pixo

@@ -263,3 +263,58 @@ TEST_F(DiagnosticsTest, UnusableDriveSettingsEndTheRunBeforeAnythingHappens) {
 
 }  // namespace
 }  // namespace pixo::e2e
+
+namespace pixo::e2e {
+namespace {
+
+// xx_XX.UTF-8 is a locale that no machine has installed: its name alone
+// says UTF-8.
+TEST_F(DiagnosticsTest, TheLocaleNameDecidesUtf8AndPixoDefReadsAsEditorsWriteIt) {
+  // Tama and はなこ are grouped by a pixo.def in UTF-8 with LF line ends.
+  tmp_.Write("prog/pixo.def",
+             "*MAG=VIEW.EXE\nCATS,Tama,neko\n\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x93\xe7\xb5\x84,"
+             "\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x93\n\xe2\x98\x83,snowman\n");
+  tmp_.Write("pics/TAMA.MAG", Mag("Tama"));
+  tmp_.Write("pics/\xe3\x81\xaf\xe3\x81\xaa.MAG", Mag("\x82\xcd\x82\xc8\x82\xb1"));  // はな.MAG
+  RunOptions o;
+  o.args = {"-dC:\\SORTED", "C:\\PICS\\*"};
+  o.env = {{"PIXO_DRIVES", "C=" + tmp_.Path()}, {"TMP", "C:\\TMP"}, {"LANG", "xx_XX.UTF-8"}};
+  o.cwd = tmp_.Path("pics");
+  RunResult r = Execute(program_, o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "C:\\PICS\\TAMA.MAG \xe2\x86\x92 C:\\SORTED\\CATS\\TAMA.MAG  600 bytes copying! \n"
+      "C:\\PICS\\\xe3\x81\xaf\xe3\x81\xaa.MAG \xe2\x86\x92 C:\\SORTED\\\xe3\x81\xaf\xe3\x81\xaa"
+      "\xe3\x81\x93\xe7\xb5\x84\\\xe3\x81\xaf\xe3\x81\xaa.MAG  600 bytes copying! \n");
+  ExpectSaid(r, {"pixo.def (", "line 4 holds a character with no Shift-JIS form"});
+  EXPECT_TRUE(tmp_.Exists("SORTED/CATS/TAMA.MAG"));
+
+  // A UTF-8 argument matches the file of that name.
+  o.args = {"-dC:\\ONE", "C:\\PICS\\\xe3\x81\xaf\xe3\x81\xaa.MAG"};
+  r = Execute(program_, o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\ONE\\\xe3\x81\xaf\xe3\x81\xaa"), std::string::npos) << r.out;
+}
+
+TEST_F(DiagnosticsTest, HostPathsInDiagnosticsReachNoTerminalAsControls) {
+  const std::string odd =
+      "x\x1b[2J\xc2\x9b"
+      "y";
+  tmp_.MakeDir(odd);
+  RunOptions o;
+  o.args = {"-dC:\\SORTED", "D:\\*.PI"};
+  o.env = {{"PIXO_DRIVES", "C=" + tmp_.Path() + ";D=" + tmp_.Path(odd)},
+           {"TMP", "C:\\TMP"},
+           {"LANG", "xx_XX.UTF-8"}};
+  o.cwd = tmp_.Path("pics");
+  RunResult r = Execute(program_, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  ExpectSaid(r, {"no file matches D:\\*.PI in D:\\"});
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace pixo::e2e

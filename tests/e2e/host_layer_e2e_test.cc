@@ -307,9 +307,10 @@ TEST_F(HostLayerTest, ArgumentsAreConvertedToShiftJis) {
 }
 
 TEST_F(HostLayerTest, StandardOutputConvertsShiftJisUnderUtf8Only) {
-  // "a" in hiragana, split over two writes; 0x80 is no Shift-JIS and passes.
+  // "a" in hiragana, split over two writes; 0x80 is no Shift-JIS and, in
+  // the range of the C1 controls, is shown escaped under UTF-8.
   std::vector<std::string> args = {"out", "%82", "out", "%A0%80", "out", "%82"};
-  EXPECT_EQ(Probe(args, {{"LC_ALL", "C.UTF-8"}}).out, "\xe3\x81\x82\x80\x82");
+  EXPECT_EQ(Probe(args, {{"LC_ALL", "C.UTF-8"}}).out, "\xe3\x81\x82\\x80\x82");
   EXPECT_EQ(Probe(args).out, "\x82\xa0\x80\x82");
 }
 

@@ -29,15 +29,23 @@ std::string Mag(const std::string& author, size_t size = 428) {
 }
 
 // True when no byte below 0x20 other than the line end is in text.
+// C0 but the line end, DEL, and the C1 controls of UTF-8 (C2 80 to C2 9F).
 bool NoControlBytes(const std::string& text, bool allow_cr = false) {
-  for (unsigned char c : text) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
     if (c < 0x20 && c != '\n' && !(allow_cr && c == '\r')) return false;
     if (c == 0x7f) return false;
+    if (c == 0xc2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[k + 1]) <= 0x9f) {
+      return false;
+    }
   }
   return true;
 }
 
-const char kHostile[] = "\x1b]0;owned\x07\x1b[2J";
+// ESC sequences, and the Shift-JIS byte 0x80, which is the C1 control
+// U+0080 in UTF-8.
+const char kHostile[] = "\x1b]0;owned\x07\x1b[2J\x80";
 
 // Drive C: is the temporary directory: archives in C:\NEW, the shipped
 // archivers in C:\TOOLS (on PATH), pixo and its pixo.def in C:\PROG, the

@@ -3,22 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal_text.h"
+
 namespace archive_common {
 
 namespace {
 
+// Names and messages are UTF-8 on the way out: C0, DEL and C1 controls
+// are escaped.
 void AppendEscaped(std::string* line, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f) {
-      *line += "\\x";
-      *line += kHex[b >> 4];
-      *line += kHex[b & 15];
-    } else {
-      *line += c;
-    }
-  }
+  *line += pixo::TerminalSafe(text, false, pixo::kLowerHex);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/host_names.h"
 #include "platform/host_resolve.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -44,11 +45,14 @@ int ToDos(pixo::HostFs& fs, const char* arg, bool utf8) {
     if (ec || !fs.HostToDos(real.string(), &dos, true)) {
       std::string why =
           fs.drives.DriveOf(host, nullptr) ? "has no DOS name" : "is on no drive of PIXO_DRIVES";
-      std::fprintf(stderr, "pixopath: %s %s\n", arg, why.c_str());
+      std::fprintf(stderr, "pixopath: %s %s\n",
+                   (utf8 ? pixo::TerminalSafe(arg) : pixo::TerminalSafeBytes(arg)).c_str(),
+                   why.c_str());
       return 1;
     }
   }
-  std::printf("%s\n", pixo::SjisToLocale(dos, utf8).c_str());
+  const std::string shown = pixo::SjisToLocale(dos, utf8);
+  std::printf("%s\n", (utf8 ? pixo::TerminalSafe(shown) : pixo::TerminalSafeBytes(shown)).c_str());
   return 0;
 }
 
@@ -59,10 +63,13 @@ int ToHost(pixo::HostFs& fs, const char* arg, bool utf8) {
                           ? "is on a drive that PIXO_DRIVES does not map"
                           : "does not resolve (a directory is missing or a "
                             "name is no DOS name)";
-    std::fprintf(stderr, "pixopath: %s %s\n", arg, why);
+    std::fprintf(stderr, "pixopath: %s %s\n",
+                 (utf8 ? pixo::TerminalSafe(arg) : pixo::TerminalSafeBytes(arg)).c_str(), why);
     return 1;
   }
-  std::printf("%s\n", r.host_path.c_str());
+  std::printf(
+      "%s\n",
+      (utf8 ? pixo::TerminalSafe(r.host_path) : pixo::TerminalSafeBytes(r.host_path)).c_str());
   return 0;
 }
 

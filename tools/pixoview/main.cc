@@ -16,6 +16,7 @@
 
 #include "decode_image.h"
 #include "display_options.h"
+#include "platform/terminal_text.h"
 #include "png_writer.h"
 #include "summary.h"
 #include "terminal_display.h"
@@ -50,19 +51,9 @@ int UsageError(const std::string& text) {
   return kStatusUsage;
 }
 
-// A host path for a message line, control bytes escaped.
+// A host path for a message line, control characters (C0, DEL, C1) escaped.
 std::string Printable(const std::string& path) {
-  std::string out;
-  for (unsigned char c : path) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return pixo::TerminalSafe(path, false, pixo::kLowerHex);
 }
 
 int Fail(const std::string& path, const std::string& reason) {

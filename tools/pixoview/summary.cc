@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/encoding.h"
+#include "platform/host_names.h"
 
 namespace pixoview {
 
@@ -61,6 +62,8 @@ void AppendAscii(std::string* out, uint8_t c) {
 }  // namespace
 
 TextOutput TextOutputForLocale() {
+  // The locale's name decides UTF-8 even where the locale is not installed.
+  if (pixo::LocaleIsUtf8()) return TextOutput::kUtf8;
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr) return TextOutput::kAscii;
   if (std::strcmp(codeset, "UTF-8") == 0) return TextOutput::kUtf8;
