@@ -2,6 +2,7 @@
 #include "config/read_config.h"
 
 #include "config/def_encoding.h"
+#include "config/def_path.h"
 #include "config/def_reader.h"
 #include "config/group_line.h"
 #include "config/key_line.h"
@@ -64,7 +65,7 @@ void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line, const Text25
 }  // namespace
 
 void ReadConfig(RunState& rs) {
-  Text255 path = rs.ProgramDir + "pixo.def";
+  Text255 path = DefPathInUse(rs);
 
   // Only a plain file with the archive bit alone counts: read-only, hidden,
   // a directory or a cleared archive bit all read as missing.

@@ -282,6 +282,12 @@ int OverlayDos::WriteStdErr(std::string_view text) {
 std::string OverlayDos::HostPathOf(std::string_view dos_path) {
   return lower_.HostPathOf(dos_path);
 }
+std::string OverlayDos::DosPathOfHostPath(std::string_view arg) {
+  return lower_.DosPathOfHostPath(arg);
+}
+int OverlayDos::ChildExitStatus() {
+  return lower_.ChildExitStatus();
+}
 uint8_t OverlayDos::ReadKey() {
   return lower_.ReadKey();
 }

@@ -93,6 +93,8 @@ class OverlayDos : public Dos {
   void FlushStdOut() override;
   int WriteStdErr(std::string_view text) override;
   std::string HostPathOf(std::string_view dos_path) override;
+  std::string DosPathOfHostPath(std::string_view arg) override;
+  int ChildExitStatus() override;
   std::string_view ChangesNote() override;
   uint8_t ReadKey() override;
   void ConsoleOut(uint8_t byte) override;

@@ -106,6 +106,8 @@ void ParseOptions(RunState& rs) {
   for (int i = 1; i <= rs.dos->ArgCount(); ++i) {
     Text255 s = rs.dos->Arg(i);
     if (s.Empty()) continue;
+    if (s == "--help") ShowHelp(rs);  // both end the run
+    if (s == "--version") ShowVersion(rs);
     if (IsFileArgument(s.View())) {
       rs.CurrentPath = s;  // a later file argument replaces an earlier one
       if (++file_arguments == 1) first_file = s;

@@ -24,4 +24,11 @@ int16_t ParseIntOrOne(std::string_view text);
 /// Prints the usage text and ends the process with status 0.
 [[noreturn]] void ShowUsage(RunState& rs);
 
+/// --help: the whole help (usage, every option, the filer's keys,
+/// PIXO_DRIVES, the exit statuses, the pixo.def in use); status 0.
+[[noreturn]] void ShowHelp(RunState& rs);
+
+/// --version: the version and the pixo.def in use; status 0.
+[[noreturn]] void ShowVersion(RunState& rs);
+
 }  // namespace pixo

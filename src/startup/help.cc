@@ -1,0 +1,92 @@
+// --help and --version: what a user on the host needs to know without the
+// manual page. The usage text of -? stays as it is.
+#include "config/def_path.h"
+#include "startup/startup.h"
+#include "state/diagnostic.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr const char* kTitle =
+    "Picsort (pixo.exe) ver1.35 - sorts CG images into author directories";
+
+constexpr const char* kHelp[] = {
+    "",
+    "usage  : pixo.exe [{-|/}option] fname[.mag]",
+    "         pixo --help | --version",
+    "",
+    "Files the MAG, PI and FAR images that fname matches, and the LZH and ZIP",
+    "archives that hold them, into one directory per author below the",
+    "destination; with -f, shows each file and asks what to do with it.",
+    "Quote a pattern ('C:\\NEW\\*.MAG') so that the shell leaves it to pixo.",
+    "",
+    "option : (a value goes in the same argument: -dC:\\PICS, not -d C:\\PICS)",
+    " -a         same copy: take the files of the same base name along",
+    " -c[no.]    continue at file number no. of the pattern",
+    " -d[dir]    send dir: the destination directory (default: the current one)",
+    " -e[dir]    etc dir: where images without a usable author go (default: etc)",
+    " -f         filer mode: show each file with its viewer and ask",
+    " -m         move file: erase the source once an identical copy is proven",
+    " -n         always normal: the filer's keys file by author, as batch mode does",
+    " -s[user]   search user: file only images whose author text holds user",
+    " -#         debug option: write the raw author text to pixo.deb",
+    " -?         the short usage text",
+    " --dry-run  do everything in memory only: nothing on the disk changes",
+    " --help     this text",
+    " --version  the version and the pixo.def in use",
+    "",
+    "filer keys:",
+    " y, Enter          copy this file",
+    " n, Space          next file",
+    " b, Backspace      back to the file before",
+    " d                 delete this file",
+    " m                 move this file",
+    " ?                 these keys",
+    " q, Ctrl-C         quit",
+    "",
+    "drives: PIXO_DRIVES maps DOS drive letters to host directories, for example",
+    "  PIXO_DRIVES='C=/home/me/pics;D=/srv/sorted,free=65536'",
+    "  (free= makes the drive report that many bytes free). Z: is the host root",
+    "  unless mapped. pixopath -w HOSTPATH prints the DOS path of a host path.",
+    "",
+    "exit status:",
+    "  0    done; also the usage text, pixo.def missing or without a viewer,",
+    "       q in the filer, a write-protected file to delete in the filer",
+    "  1    filer mode: a PATH directory is missing, or no viewer was found",
+    "  2    the destination has no drive letter, or an image could not be read",
+    "       or is shorter than 128 bytes",
+    "  78   PIXO_DRIVES cannot be used; nothing was done",
+    "  101  64 KB or less free on the destination drive",
+    "  N    a DOS error code: \"Runtime error N\", or a failed read or write",
+    "       while copying",
+    "Diagnostics, each beginning \"pixo: \", and a summary of every batch run go",
+    "to standard error.",
+    "",
+};
+
+// The pixo.def line: its DOS and host path, and whether it is there.
+std::string DefLine(RunState& rs) {
+  const Text255 path = DefPathInUse(rs);
+  uint16_t attr = 0;
+  const bool there = rs.dos->GetAttr(path.View(), &attr) == kDosOk;
+  return "pixo.def: " + DosAndHostPath(rs, path.View()) + (there ? "" : " (not there)");
+}
+
+}  // namespace
+
+void ShowHelp(RunState& rs) {
+  PrintLine(rs, kTitle);
+  for (const char* line : kHelp) PrintLine(rs, line);
+  PrintLine(rs, DefLine(rs));
+  EndProcess(rs, kExitOk);
+}
+
+void ShowVersion(RunState& rs) {
+  PrintLine(rs, "Picsort (pixo.exe) ver1.35");
+  PrintLine(rs, DefLine(rs));
+  EndProcess(rs, kExitOk);
+}
+
+}  // namespace pixo
