@@ -20,9 +20,6 @@ namespace {
 // Listings kept at once; beyond that the cache starts afresh, which only
 // costs rereads.
 constexpr size_t kMaxListings = 256;
-// A listing read less than this after the directory's last change may miss
-// a change in the same clock tick.
-constexpr int64_t kRacyNs = 50 * 1000 * 1000;
 // Additions kept beside a listing before they are merged into it.
 constexpr size_t kMaxAdded = 1024;
 // How long a racy listing is trusted, in multiples of what its last read
@@ -34,11 +31,23 @@ int64_t Ns(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-int64_t MonotonicNs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return Ns(t);
-}
+class SystemClock : public DirCacheClock {
+ public:
+  int64_t MonotonicNs() override { return Now(CLOCK_MONOTONIC); }
+  int64_t RealNs() override { return Now(CLOCK_REALTIME); }
+  int64_t FileTimeTickNs() override {
+    timespec res{};
+    clock_getres(CLOCK_REALTIME_COARSE, &res);
+    return Ns(res);
+  }
+
+ private:
+  static int64_t Now(clockid_t id) {
+    timespec t;
+    clock_gettime(id, &t);
+    return Ns(t);
+  }
+};
 
 // The order of std::string's operator<, without a call to memcmp for
 // every comparison: names are short, and a listing is sorted and searched
@@ -153,6 +162,11 @@ std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries,
   return sorted;
 }
 
+DirCacheClock& SystemDirCacheClock() {
+  static SystemClock clock;
+  return clock;
+}
+
 bool DirCache::Usable(const Listing& l, int64_t now_ns) {
   return !l.stale && (!l.racy || now_ns < l.trusted_until_ns);
 }
@@ -162,12 +176,12 @@ bool DirCache::Shows(const Listing& l, const struct stat& st) {
 }
 
 int64_t DirCache::RacyTrustEnds(const Listing& l) const {
-  return MonotonicNs() + std::max(racy_trust_ns_, kRacyTrustReads * l.read_cost_ns);
+  return clock_.MonotonicNs() + std::max(racy_trust_ns_, kRacyTrustReads * l.read_cost_ns);
 }
 
 DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bool* stat_ok) {
   auto it = listings_.find(dir);
-  int64_t now = MonotonicNs();
+  int64_t now = clock_.MonotonicNs();
   if (it != listings_.end()) {
     Listing& l = it->second;
     if (Usable(l, now) && now - l.verified_ns < verify_ns_) return &l;
@@ -189,7 +203,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   l = Listing();
   if (!ok) return l;  // stays stale: read again next time
   ++reads_;
-  const int64_t started_ns = MonotonicNs();
+  const int64_t started_ns = clock_.MonotonicNs();
   l.verified_ns = started_ns;
   std::vector<HostEntry> entries;
   if (DIR* d = opendir(dir.c_str())) {
@@ -217,10 +231,8 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   // read would leave the time as it was. A listing read so soon after the
   // last change is racy: trusted for a while only, then read again (see
   // the header).
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  l.racy = Ns(now) - Ns(st.st_mtim) < kRacyNs;
-  l.read_cost_ns = MonotonicNs() - started_ns;
+  l.racy = clock_.RealNs() - Ns(st.st_mtim) < kRacyNs;
+  l.read_cost_ns = clock_.MonotonicNs() - started_ns;
   if (l.racy) l.trusted_until_ns = RacyTrustEnds(l);
   return l;
 }
@@ -313,16 +325,15 @@ void DirCache::TakeOwnChange(Listing& l, const struct stat& st) {
   }
 }
 
-void DirCache::Forget(const timespec& since) {
+void DirCache::Forget(int64_t since_ns) {
   // File times come from a clock that runs at most one of its ticks behind
   // the real time: a change made after `since` bears a time no older than
   // a tick before it. A listing whose time is older still cannot hide such
   // a change; the others, racy ones among them, might.
-  timespec res{};
-  clock_getres(CLOCK_REALTIME_COARSE, &res);
-  const int64_t safe_before_ns = Ns(since) - 2 * Ns(res) - 1000 * 1000;
+  const int64_t safe_before_ns = since_ns - 2 * clock_.FileTimeTickNs() - 1000 * 1000;
+  const int64_t unverified_ns = clock_.MonotonicNs() - verify_ns_;  // to be looked at again
   for (auto& [dir, listing] : listings_) {
-    listing.verified_ns = 0;
+    listing.verified_ns = unverified_ns;
     if (listing.racy && Ns(listing.mtime) >= safe_before_ns) listing.stale = true;
   }
 }

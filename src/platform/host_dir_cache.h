@@ -59,6 +59,25 @@ struct HostEntry {
 std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries,
                                         std::vector<size_t>* host_order = nullptr);
 
+/// The clocks the cache decides by. The host layer uses the system's;
+/// tests give their own and move it on instead of waiting, so that what
+/// they show does not depend on how fast the machine runs them.
+class DirCacheClock {
+ public:
+  virtual ~DirCacheClock() = default;
+  /// Monotonic nanoseconds: how long a listing is trusted, how long a read
+  /// took.
+  virtual int64_t MonotonicNs() = 0;
+  /// Real time in nanoseconds since the epoch, which file times are
+  /// compared with.
+  virtual int64_t RealNs() = 0;
+  /// The tick of the clock that file times are taken from.
+  virtual int64_t FileTimeTickNs() = 0;
+};
+
+/// The system's clocks.
+DirCacheClock& SystemDirCacheClock();
+
 class DirCache {
  public:
   /// How long at least a racy listing is trusted before it is read again
@@ -67,8 +86,14 @@ class DirCache {
   /// How long a listing whose directory was found unchanged is taken as
   /// unchanged without looking again.
   static constexpr int64_t kVerifiedNs = 1000 * 1000;
-  explicit DirCache(int64_t racy_trust_ns = kRacyTrustNs, int64_t verify_ns = kVerifiedNs)
-      : racy_trust_ns_(racy_trust_ns), verify_ns_(verify_ns) {}
+  /// A listing read less than this after the directory's last change may
+  /// miss a change in the same clock tick: it is racy.
+  static constexpr int64_t kRacyNs = 50 * 1000 * 1000;
+  explicit DirCache(DirCacheClock& clock = SystemDirCacheClock(),
+                    int64_t racy_trust_ns = kRacyTrustNs, int64_t verify_ns = kVerifiedNs)
+      : clock_(clock), racy_trust_ns_(racy_trust_ns), verify_ns_(verify_ns) {}
+
+  DirCacheClock& Clock() { return clock_; }
 
   /// The entries of a host directory sorted by short name; empty when the
   /// directory cannot be read. Entries that are neither regular files nor
@@ -85,11 +110,12 @@ class DirCache {
   const HostEntry* FindHost(const std::string& dir, std::string_view host_name);
   /// Marks the listing of dir stale: the layer changed it.
   void Changed(const std::string& dir);
-  /// A program the layer started at `since` (real time) may have changed
-  /// any directory: every directory is looked at again, and every racy
-  /// listing whose time is not clearly older than the program, which could
-  /// hide a change of the tick of its time, is read again.
-  void Forget(const timespec& since);
+  /// A program the layer started at `since_ns` (real time, as the clock's
+  /// RealNs gives it) may have changed any directory: every directory is
+  /// looked at again, and every racy listing whose time is not clearly
+  /// older than the program, which could hide a change of the tick of its
+  /// time, is read again.
+  void Forget(int64_t since_ns);
   /// The layer has just made host_name in dir (a new entry, not one it
   /// replaced): the entry joins a trusted listing under its plain short
   /// name, which keeps the listing as it would be read. Where that cannot
@@ -143,6 +169,7 @@ class DirCache {
   // When a listing that has just become racy stops being trusted.
   int64_t RacyTrustEnds(const Listing& l) const;
 
+  DirCacheClock& clock_;
   const int64_t racy_trust_ns_;
   const int64_t verify_ns_;
   std::unordered_map<std::string, Listing> listings_;

@@ -74,28 +74,63 @@ TEST(AssignShortNamesTest, MangledNameNeverTakesAPlainOne) {
   EXPECT_TRUE(IsValidDosName(ShortOf(out, "a long name")));
 }
 
+constexpr int64_t kMs = 1000 * 1000;
+constexpr int64_t kSecond = 1000 * kMs;
+// Long enough for any test to finish within it.
+constexpr int64_t kHour = 3600 * kSecond;
+
+// A clock that stands still until the test moves it on.
+class TestClock : public DirCacheClock {
+ public:
+  int64_t MonotonicNs() override { return monotonic_ns; }
+  int64_t RealNs() override { return real_ns; }
+  int64_t FileTimeTickNs() override { return 4 * kMs; }
+  void Advance(int64_t ns) {
+    monotonic_ns += ns;
+    real_ns += ns;
+  }
+  int64_t monotonic_ns = kHour;
+  int64_t real_ns = 0;
+};
+
+int64_t MtimeNs(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return int64_t{st.st_mtim.tv_sec} * kSecond + st.st_mtim.tv_nsec;
+}
+
+// The real time of the test's clock stands at the moment the directory was
+// made: a listing read now is racy, however long the machine takes to run
+// the test; after Age it is not.
 class DirCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/pixo-cache-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    clock_.real_ns = MtimeNs(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
+  // Makes the directory afresh: its time is the clock's real time or later.
+  void Remake() {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+  }
   // Moves the directory's modification time a minute back, as for a
   // directory that has not changed lately.
   void Age() {
     timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
     utimensat(AT_FDCWD, dir_.c_str(), times, 0);
   }
+  TestClock clock_;
   std::string dir_;
 };
 
 TEST_F(DirCacheTest, ListingIsReadOnceWhileTheDirectoryStaysTheSame) {
   Touch("a.txt");
   Age();
-  DirCache cache;
+  DirCache cache(clock_);
   for (int i = 0; i < 5; ++i) EXPECT_NE(cache.FindShort(dir_, "A.TXT"), nullptr);
   EXPECT_EQ(cache.FindShort(dir_, "B.TXT"), nullptr);
   EXPECT_EQ(cache.Reads(), 1);
@@ -104,14 +139,15 @@ TEST_F(DirCacheTest, ListingIsReadOnceWhileTheDirectoryStaysTheSame) {
 TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
   // Right after the directory was made: a change in the same clock tick
   // is seen once the racy listing is no longer trusted.
-  DirCache cache(0);
+  DirCache cache(clock_, 0);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
-  Touch("new.txt");   // changes the directory's modification time
-  usleep(20 * 1000);  // past eight times any read of it
+  Touch("new.txt");  // changes the directory's modification time
+  clock_.Advance(kSecond);
   ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT")->host, "new.txt");
   EXPECT_EQ(cache.FindHost(dir_, "new.txt")->short_name, "NEW.TXT");
   Age();
+  clock_.Advance(kSecond);
   cache.FindShort(dir_, "NEW.TXT");
   int reads = cache.Reads();
   cache.FindShort(dir_, "NEW.TXT");
@@ -121,19 +157,10 @@ TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
   EXPECT_EQ(cache.Reads(), reads + 1);
 }
 
-timespec Now() {
-  timespec t;
-  clock_gettime(CLOCK_REALTIME, &t);
-  return t;
-}
-
-// Long enough for any test to finish within it.
-constexpr int64_t kHour = int64_t{3600} * 1000 * 1000 * 1000;
-
 TEST_F(DirCacheTest, WhatTheLayerAddsJoinsTheListingWithoutARead) {
   Touch("b.txt");
   Age();
-  DirCache cache(kHour, /*verify_ns=*/0);
+  DirCache cache(clock_, kHour, /*verify_ns=*/0);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   Touch("NEW.TXT");
   cache.Added(dir_, "NEW.TXT", false);
@@ -174,11 +201,10 @@ TEST_F(DirCacheTest, AnAdditionThatCouldChangeOtherNamesIsReadAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.added);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directory(dir_);
+    Remake();
     Touch(c.present);
     if (c.age) Age();
-    DirCache cache(kHour);
+    DirCache cache(clock_, kHour);
     cache.Entries(dir_);
     Touch(c.added);
     cache.Added(dir_, c.added, false);
@@ -193,7 +219,7 @@ TEST_F(DirCacheTest, AnAdditionThatCouldChangeOtherNamesIsReadAgain) {
 }
 
 TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
-  DirCache cache(kHour, /*verify_ns=*/0);
+  DirCache cache(clock_, kHour, /*verify_ns=*/0);
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   // As a program the layer runs would, in the same clock tick: the
   // directory keeps its time.
@@ -205,7 +231,7 @@ TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   int reads = cache.Reads();
   cache.FindShort(dir_, "OTHER.TXT");
   EXPECT_EQ(cache.Reads(), reads);
-  cache.Forget(Now());
+  cache.Forget(clock_.real_ns);
   ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   EXPECT_EQ(cache.Reads(), reads + 1);
 
@@ -214,24 +240,22 @@ TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   Age();
   cache.FindShort(dir_, "NEW.TXT");
   reads = cache.Reads();
-  cache.Forget(Now());
+  cache.Forget(clock_.real_ns);
   EXPECT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
   EXPECT_EQ(cache.Reads(), reads);
   Touch("later.txt");
   timespec older[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
   utimensat(AT_FDCWD, dir_.c_str(), older, 0);  // a time other than the listing's
-  cache.Forget(Now());
+  cache.Forget(clock_.real_ns);
   EXPECT_NE(cache.FindShort(dir_, "LATER.TXT"), nullptr);
   EXPECT_EQ(cache.Reads(), reads + 1);
 }
 
 TEST_F(DirCacheTest, ARacyListingOlderThanTheProgramKeepsThroughItsRun) {
-  DirCache cache(kHour, /*verify_ns=*/0);
+  DirCache cache(clock_, kHour, /*verify_ns=*/0);
   cache.Entries(dir_);  // racy: the directory was just made
   int reads = cache.Reads();
-  timespec later = Now();
-  later.tv_sec += 1;  // a program started a second after the last change
-  cache.Forget(later);
+  cache.Forget(clock_.real_ns + kSecond);  // a program started a second after the last change
   cache.Entries(dir_);
   EXPECT_EQ(cache.Reads(), reads);
 }
@@ -242,16 +266,15 @@ TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
   // it is trusted, and the first lookup after that does.
   for (bool trusted : {true, false}) {
     SCOPED_TRACE(trusted ? "within the time of trust" : "after it");
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directory(dir_);
-    DirCache cache(trusted ? kHour : 0);
+    Remake();
+    DirCache cache(clock_, trusted ? kHour : 0);
     EXPECT_EQ(cache.FindShort(dir_, "OUTSIDE.TXT"), nullptr);
     Touch("outside.txt");  // may fall in the tick of the read
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
       Touch(name);
       cache.Added(dir_, name, false);
     }
-    if (!trusted) usleep(20 * 1000);  // past eight times any read of it
+    if (!trusted) clock_.Advance(kSecond);
     int reads = cache.Reads();
     ASSERT_NE(cache.FindShort(dir_, "C.TXT"), nullptr);
     if (trusted) {
@@ -281,11 +304,10 @@ TEST_F(DirCacheTest, WhatTheLayerRemovesLeavesTheListingWithoutAReadWhereNoNameC
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.removed);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directory(dir_);
+    Remake();
     for (const char* name : c.present) Touch(name);
     Age();
-    DirCache cache(kHour, /*verify_ns=*/0);
+    DirCache cache(clock_, kHour, /*verify_ns=*/0);
     cache.Entries(dir_);
     int reads = cache.Reads();
     std::filesystem::remove(dir_ + "/" + c.removed);

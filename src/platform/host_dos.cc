@@ -344,8 +344,7 @@ class HostDos : public Dos {
 
   int RunProgram(std::string_view program, std::string_view tail) override {
     out_.Flush();
-    timespec started;
-    clock_gettime(CLOCK_REALTIME, &started);
+    const int64_t started = fs_.cache.Clock().RealNs();
     int code = RunHostProgram(fs_, program, tail, utf8_, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     return code;
