@@ -52,9 +52,14 @@ OverlayDos::~OverlayDos() {
   }
 }
 
-int64_t OverlayDos::BytesWritten(char letter) {
+int64_t OverlayDos::BytesInMemory(char letter) {
   int64_t free_bytes = store_.FreeBytes(letter);
   return free_bytes < 0 ? 0 : kStoreBytes - free_bytes;
+}
+
+int64_t OverlayDos::BytesWritten(char letter) {
+  auto shared = shared_bytes_.find(letter);
+  return BytesInMemory(letter) + (shared == shared_bytes_.end() ? 0 : shared->second);
 }
 
 // --- Keys ----------------------------------------------------------------
@@ -198,7 +203,10 @@ void OverlayDos::DropMirror(const Key& k) {
 
 DosHandle OverlayDos::AddHandle(bool in_store, DosHandle inner, std::string key) {
   DosHandle handle = next_handle_++;
-  handles_[handle] = OpenFile{in_store, inner, std::move(key)};
+  OpenFile& open = handles_[handle];
+  open.in_store = in_store;
+  open.inner = inner;
+  open.key = std::move(key);
   return handle;
 }
 

@@ -21,7 +21,9 @@
 /// erased) gets a diagnostic line on standard error before the program
 /// starts.
 ///
-/// Free space is the lower layer's, less the bytes held in the store.
+/// Free space is the lower layer's, less the bytes of the files the view
+/// holds. A copy of a lower file is not held in memory: it shares the bytes
+/// of its source, which the view never changes (overlay_dos_files.cc).
 #pragma once
 
 #include <cstdint>
@@ -57,8 +59,12 @@ class OverlayDos : public Dos {
 
   /// The work directory as the view resolved it ("C:\TMP\$PIXO$").
   const std::string& WorkDirKey() const { return work_dir_; }
-  /// Bytes the store holds on a drive: what the run "wrote" there.
+  /// What the run "wrote" on a drive: the bytes of every file the view
+  /// holds there.
   int64_t BytesWritten(char letter);
+  /// Of those, the bytes held in memory: a copy of a lower file shares
+  /// that file's bytes and holds none.
+  int64_t BytesInMemory(char letter);
 
   // --- Dos ---------------------------------------------------------------
   int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override;
@@ -121,8 +127,27 @@ class OverlayDos : public Dos {
   struct OpenFile {
     bool in_store = false;
     DosHandle inner = -1;
-    std::string key;
+    std::string key;  // the entry as the view names it
+    // Lower files outside the work directory: the path opened below, the
+    // position, and the last block read and where it began, which a copy
+    // is about to write.
+    std::string lower_path;
+    bool reads_shared = false;  // a view file that shares the bytes of lower_path
+    int64_t pos = 0;
+    int64_t last_pos = -1;
+    std::string last_read;
+    // Store files being written: how many bytes so far are those of the
+    // lower file same_as, and whether the file has bytes of its own.
+    std::string same_as;
+    int64_t same_bytes = 0;
+    bool own_bytes = false;
     bool hides_lower = false;  // a file being created over a lower one
+  };
+
+  // A view file whose bytes are the first `size` bytes of a lower file.
+  struct SharedBytes {
+    std::string lower_path;
+    int64_t size = 0;
   };
 
   Key MakeKey(std::string_view path);
@@ -141,17 +166,23 @@ class OverlayDos : public Dos {
   void ForgetUnplaced(const OpenFile& file);
   char CurrentLetter();
   void WarnAboutTail(std::string_view program, std::string_view tail);
+  const SharedBytes* SharedOf(const std::string& key) const;
+  void ForgetShared(const std::string& key);
+  int TakeOwnBytes(OpenFile& open);
 
   Dos& lower_;
   MemoryDos store_;
-  std::string work_dir_;                     // key of the work directory; empty when none
-  std::set<std::string> owned_;              // keys of store entries the view made
-  std::set<std::string> erased_;             // keys of lower entries hidden from the view
-  std::map<std::string, uint16_t> attrs_;    // attribute words set on lower entries
-  std::map<std::string, uint32_t> times_;    // date-times set on lower files
-  std::map<char, std::string> virtual_cwd_;  // current directories only the view has
+  std::string work_dir_;                       // key of the work directory; empty when none
+  std::set<std::string> owned_;                // keys of store entries the view made
+  std::set<std::string> erased_;               // keys of lower entries hidden from the view
+  std::map<std::string, uint16_t> attrs_;      // attribute words set on lower entries
+  std::map<std::string, uint32_t> times_;      // date-times set on lower files
+  std::map<char, std::string> virtual_cwd_;    // current directories only the view has
+  std::map<std::string, SharedBytes> shared_;  // by key of the view file
+  std::map<char, int64_t> shared_bytes_;       // their sizes by drive
   std::map<DosHandle, OpenFile> handles_;
   DosHandle next_handle_ = 5;
+  DosHandle last_reader_ = -1;  // the lower file read last, when it may be copied
   std::vector<DosSearchHit> hits_;
   size_t next_hit_ = 0;
   bool note_said_ = false;  // the summary line carried kNote

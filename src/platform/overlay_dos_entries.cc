@@ -1,8 +1,9 @@
 // The dry-run view: the directory search over both layers, attributes,
-// files, free space and directories. Every change lands in the store or in
-// the view's own books; the lower layer is only read, except inside the
-// work directory.
+// free space and directories; open files are in overlay_dos_files.cc.
+// Every change lands in the store or in the view's own books; the lower
+// layer is only read, except inside the work directory.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/dos_name.h"
 #include "platform/overlay_dos.h"
@@ -61,7 +62,12 @@ int OverlayDos::CollectHits(const Key& dir, std::string_view name, uint8_t mask,
     if (own_dir) code = c;
     for (; c == kDosOk; c = store_.FindNext(&hit)) {
       // Mirrors of lower directories came with the lower layer's hits.
-      if (owned_.count(Join(dir.key, hit.name.View())) > 0) own.push_back(hit);
+      std::string entry = Join(dir.key, hit.name.View());
+      if (owned_.count(entry) == 0) continue;
+      const SharedBytes* shared = SharedOf(entry);
+      if (shared != nullptr)
+        hit.size = static_cast<int32_t>(std::min<int64_t>(shared->size, INT32_MAX));
+      own.push_back(hit);
     }
     hits->insert(hits->end(), own.begin(), own.end());
     std::sort(hits->begin(), hits->end(), [](const DosSearchHit& a, const DosSearchHit& b) {
@@ -114,169 +120,6 @@ int OverlayDos::SetAttr(std::string_view path, uint16_t attr) {
   }
   attrs_[k.key] = attr;
   return kDosOk;
-}
-
-// --- Files ---------------------------------------------------------------
-
-int OverlayDos::OpenRead(std::string_view path, DosHandle* handle) {
-  *handle = -1;
-  Key k = MakeKey(path);
-  Where where = Locate(k);
-  if (where == Where::kNone) return MissingCode(k);
-  DosHandle inner = -1;
-  bool in_store = where == Where::kStore;
-  int code = in_store ? store_.OpenRead(k.key, &inner) : lower_.OpenRead(k.path, &inner);
-  if (code == kDosOk) *handle = AddHandle(in_store, inner, k.key);
-  return code;
-}
-
-int OverlayDos::Create(std::string_view path, DosHandle* handle) {
-  *handle = -1;
-  Key k = MakeKey(path);
-  DosHandle inner = -1;
-  int code;
-  if (InWorkDir(k)) {
-    code = lower_.Create(k.path, &inner);
-    if (code == kDosOk) *handle = AddHandle(false, inner, k.key);
-    return code;
-  }
-  Where where = Locate(k);
-  if (where == Where::kStore) {
-    code = store_.Create(k.key, &inner);
-    if (code == kDosOk) *handle = AddHandle(true, inner, k.key);
-    return code;
-  }
-  bool replaces_lower = false;
-  if (where == Where::kLower) {
-    uint16_t attr = 0;
-    code = AttrOf(k, &attr);
-    if (code == kDosOk) {
-      if (k.parts.empty() || (attr & kAttrDirectory) || (attr & kAttrReadOnly)) {
-        return kDosAccessDenied;
-      }
-      replaces_lower = true;
-    } else if (code != kDosFileNotFound) {
-      return code;
-    }
-  }
-  if (k.parts.empty()) return kDosAccessDenied;
-  if (!k.valid_name || !IsVisibleDir(k.Parent())) return kDosPathNotFound;
-  code = EnsureStoreDir(k.Parent());
-  if (code == kDosOk) code = store_.Create(k.key, &inner);
-  if (code != kDosOk) return code;
-  // The lower file stays as it is; the view shows the new one over it.
-  if (replaces_lower) erased_.insert(k.key);
-  attrs_.erase(k.key);
-  times_.erase(k.key);
-  owned_.insert(k.key);
-  *handle = AddHandle(true, inner, k.key);
-  handles_[*handle].hides_lower = replaces_lower;
-  return kDosOk;
-}
-
-int OverlayDos::Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) {
-  *done = 0;
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  Dos& layer = open->in_store ? static_cast<Dos&>(store_) : lower_;
-  return layer.Read(open->inner, buffer, count, done);
-}
-
-int OverlayDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
-  *done = 0;
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  Dos& layer = open->in_store ? static_cast<Dos&>(store_) : lower_;
-  return layer.Write(open->inner, buffer, count, done);
-}
-
-int OverlayDos::FileSize(DosHandle handle, int32_t* size) {
-  *size = 0;
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  Dos& layer = open->in_store ? static_cast<Dos&>(store_) : lower_;
-  return layer.FileSize(open->inner, size);
-}
-
-int OverlayDos::GetFileTime(DosHandle handle, uint32_t* date_time) {
-  *date_time = 0;
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  if (open->in_store) return store_.GetFileTime(open->inner, date_time);
-  int code = lower_.GetFileTime(open->inner, date_time);
-  auto set = times_.find(open->key);
-  if (code == kDosOk && set != times_.end()) *date_time = set->second;
-  return code;
-}
-
-int OverlayDos::SetFileTime(DosHandle handle, uint32_t date_time) {
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  if (open->in_store) return store_.SetFileTime(open->inner, date_time);
-  Key k = MakeKey(open->key);
-  if (InWorkDir(k)) return lower_.SetFileTime(open->inner, date_time);
-  times_[open->key] = date_time;
-  return kDosOk;
-}
-
-int OverlayDos::Close(DosHandle handle) {
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  OpenFile closed = *open;
-  handles_.erase(handle);
-  if (!closed.in_store) return lower_.Close(closed.inner);
-  int code = store_.Close(closed.inner);
-  if (code != kDosOk) ForgetUnplaced(closed);
-  return code;
-}
-
-void OverlayDos::ForgetUnplaced(const OpenFile& file) {
-  // A file that never got its name leaves the view as it was.
-  if (store_.Exists(file.key)) return;
-  owned_.erase(file.key);
-  if (file.hides_lower) erased_.erase(file.key);
-}
-
-int OverlayDos::Discard(DosHandle handle) {
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  if (!open->in_store) {
-    int code = lower_.Discard(open->inner);
-    handles_.erase(handle);
-    return code;
-  }
-  OpenFile gone = *open;
-  handles_.erase(handle);
-  int code = store_.Discard(gone.inner);
-  ForgetUnplaced(gone);
-  return code;
-}
-
-int OverlayDos::SetFileAttr(DosHandle handle, uint16_t attr) {
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  if (open->in_store) return store_.SetFileAttr(open->inner, attr);
-  if (InWorkDir(MakeKey(open->key))) return lower_.SetFileAttr(open->inner, attr);
-  if ((attr & (kAttrVolume | kAttrDirectory)) != 0) return kDosAccessDenied;
-  attrs_[open->key] = attr;
-  return kDosOk;
-}
-
-int OverlayDos::SyncFile(DosHandle handle) {
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  // The store is memory: there is no disk to put it on.
-  return open->in_store ? store_.SyncFile(open->inner) : lower_.SyncFile(open->inner);
-}
-
-int OverlayDos::Identify(DosHandle handle, DosFileIdentity* identity) {
-  OpenFile* open = Handle(handle);
-  if (open == nullptr) return kDosInvalidHandle;
-  if (!open->in_store) return lower_.Identify(open->inner, identity);
-  int code = store_.Identify(open->inner, identity);
-  // The store's files are no lower layer's: a volume of their own.
-  identity->volume = ~uint64_t{0};
-  return code;
 }
 
 // --- Disks and directories -----------------------------------------------
@@ -379,7 +222,10 @@ int OverlayDos::DeleteFile(std::string_view path) {
   if (where == Where::kNone) return MissingCode(k);
   if (where == Where::kStore) {
     int code = store_.DeleteFile(k.key);
-    if (code == kDosOk) owned_.erase(k.key);
+    if (code == kDosOk) {
+      owned_.erase(k.key);
+      ForgetShared(k.key);
+    }
     return code;
   }
   uint16_t attr = 0;

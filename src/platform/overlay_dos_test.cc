@@ -337,6 +337,92 @@ TEST_F(OverlayDosTest, TheRunEndsWithItsOwnStatusAndSaysOnceThatItWasADryRun) {
   }
 }
 
+// A copy as the filing logic makes it, block by block from one buffer;
+// with `change_block` set, that block is written with one byte changed.
+void CopyFile(Dos& dos, std::string_view from, std::string_view to, int change_block = -1) {
+  DosHandle in = -1;
+  DosHandle out = -1;
+  ASSERT_EQ(dos.OpenRead(from, &in), kDosOk) << from;
+  ASSERT_EQ(dos.Create(to, &out), kDosOk) << to;
+  char block[16384];
+  uint16_t got = 0;
+  for (int n = 0; dos.Read(in, block, sizeof block, &got) == kDosOk && got > 0; ++n) {
+    if (n == change_block) block[got - 1] ^= 1;
+    uint16_t put = 0;
+    ASSERT_EQ(dos.Write(out, block, got, &put), kDosOk);
+    ASSERT_EQ(put, got);
+  }
+  uint32_t time = 0;
+  dos.GetFileTime(in, &time);
+  dos.SetFileTime(out, time);
+  dos.Close(in);
+  dos.Close(out);
+}
+
+TEST_F(OverlayDosTest, ACopyOfALowerFileSharesItsBytesInsteadOfHoldingThem) {
+  const std::string big(40000, 'b');  // three blocks of a copy
+  std::string changed = big;
+  changed[16383] ^= 1;
+  lower_.AddFile("A:\\NEW\\BIG.MAG", big, kAttrArchive, 0x12340000);
+  struct Row {
+    const char* what;
+    int change_block;
+    bool erase_source;
+    bool copy_again;
+    std::string bytes;
+    int64_t in_memory;
+  };
+  const Row rows[] = {
+      {"a copy", -1, false, false, big, 0},
+      {"a move: the source is erased after the copy", -1, true, false, big, 0},
+      {"a copy of the copy", -1, false, true, big, 0},
+      {"a copy whose first block differs", 0, false, false, changed, 40000},
+      {"a copy whose last block differs", 2, false, false, std::string(), 40000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string before = LowerSnapshot();
+    OverlayDos view(lower_);
+    ASSERT_NO_FATAL_FAILURE(
+        CopyFile(view, "A:\\NEW\\BIG.MAG", "D:\\PICS\\BIG.MAG", row.change_block));
+    std::string target = "D:\\PICS\\BIG.MAG";
+    if (row.erase_source) {
+      ASSERT_EQ(view.DeleteFile("A:\\NEW\\BIG.MAG"), kDosOk);
+    }
+    if (row.copy_again) {
+      ASSERT_NO_FATAL_FAILURE(CopyFile(view, target, "D:\\PICS\\BIG.000"));
+      target = "D:\\PICS\\BIG.000";
+    }
+    std::string expected = row.bytes;
+    if (expected.empty()) {
+      expected = big;
+      expected[39999] ^= 1;
+    }
+    EXPECT_EQ(ReadFile(view, target), expected);
+    EXPECT_EQ(view.BytesInMemory('D'), row.in_memory);
+    EXPECT_EQ(view.BytesWritten('D'), row.copy_again ? 80000 : 40000);
+    DosSearchHit hit;
+    ASSERT_EQ(view.FindFirst(target, kMaskFiles, &hit), kDosOk);
+    EXPECT_EQ(hit.size, 40000);
+    EXPECT_EQ(hit.date_time, 0x12340000u);
+    DosHandle h = -1;
+    ASSERT_EQ(view.OpenRead(target, &h), kDosOk);
+    int32_t size = 0;
+    uint32_t time = 0;
+    EXPECT_EQ(view.FileSize(h, &size), kDosOk);
+    EXPECT_EQ(view.GetFileTime(h, &time), kDosOk);
+    EXPECT_EQ(size, 40000);
+    EXPECT_EQ(time, 0x12340000u);
+    view.Close(h);
+    // Written over and deleted, it is gone from the books too.
+    ASSERT_EQ(WriteFile(view, target, "short"), kDosOk);
+    EXPECT_EQ(ReadFile(view, target), "short");
+    ASSERT_EQ(view.DeleteFile(target), kDosOk);
+    EXPECT_EQ(view.BytesWritten('D'), row.copy_again ? 40000 : 0);
+    EXPECT_EQ(LowerSnapshot(), before);
+  }
+}
+
 TEST(TakeDryRunSwitchTest, TheSwitchLeavesTheRestOfTheCommandLineAsItWas) {
   struct Row {
     std::vector<std::string> args;
