@@ -244,6 +244,35 @@ class Bench:
               flush=True)
         shutil.rmtree(self.path("SRC1"))
 
+    def dry_run(self):
+        """Cases 7 and 8: the run of case 1 with --dry-run, against the real
+        run; the peak memory of the dry run, which must not grow with the
+        bytes it "copies"."""
+        files = 20000
+        self.make_images("SRC7", files, lambda k: self.rng.randrange(AUTHORS))
+        dry, real, rss = [], [], []
+        for _ in range(self.runs):
+            t, kib = self.run_pixo("--dry-run", "-dC:\\DST7", "C:\\SRC7\\*.MAG")
+            dry.append(t)
+            rss.append(kib)
+            said = self.pixo_output()
+            if os.path.exists(self.path("DST7")):
+                sys.exit("bench: the dry run wrote its destination")
+            t, _ = self.run_pixo("-dC:\\DST7", "C:\\SRC7\\*.MAG")
+            real.append(t)
+            if self.pixo_output().split(b"pixo: summary")[0] != said.split(b"pixo: summary")[0]:
+                sys.exit("bench: the dry run did not say what the real run said")
+            shutil.rmtree(self.path("DST7"))
+        self.report(7, f"dry run over {files} files vs the real run",
+                    [d / r for d, r in zip(dry, real)], 1.0,
+                    f"; median dry run {statistics.median(dry):.3f} s, real {statistics.median(real):.3f} s")
+        peak = max(rss) / 1024
+        ok = peak < 32
+        self.failed |= not ok
+        print(f"8 peak memory of the dry run of case 7: {peak:.1f} MiB (goal < 32) "
+              f"{'ok' if ok else 'MISSED'}", flush=True)
+        shutil.rmtree(self.path("SRC7"))
+
     def full_directory(self):
         """Case 3: 5,000 images of one author into a directory that holds
         50,000 files already, against the same into an empty destination."""
@@ -343,8 +372,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the bin directory of a release build")
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
-    parser.add_argument("--cases", default="1,3,4,5",
-                        help="which to run: 1 (also gives 2 and 6), 3, 4, 5")
+    parser.add_argument("--cases", default="1,3,4,5,7",
+                        help="which to run: 1 (also gives 2 and 6), 3, 4, 5, 7 (also gives 8)")
     parser.add_argument("--work-on-disk", action="store_true",
                         help="case 5: unpack on the disk of the sources, not on /dev/shm")
     parser.add_argument("-v", "--verbose", action="store_true",
@@ -353,7 +382,7 @@ def main():
     bench = Bench(args.bin, args.runs, args.verbose, args.work_on_disk)
     try:
         cases = {"1": bench.sorting, "3": bench.full_directory, "4": bench.big_file,
-                 "5": bench.archives}
+                 "5": bench.archives, "7": bench.dry_run}
         for c in args.cases.split(","):
             cases[c.strip()]()
     finally:
