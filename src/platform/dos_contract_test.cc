@@ -1,5 +1,6 @@
-// The contract of src/testing/dos_contract.h on both implementations: the
-// in-memory DOS, and the host layer over a temporary directory.
+// The contract of src/testing/dos_contract.h on every implementation: the
+// in-memory DOS, the host layer over a temporary directory, and the
+// dry-run view over each of them.
 #include "testing/dos_contract.h"
 
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 
 #include "platform/host_dos.h"
 #include "platform/memory_dos.h"
+#include "platform/overlay_dos.h"
 
 namespace pixo {
 namespace {
@@ -83,8 +85,30 @@ class HostDosMaker {
   std::unique_ptr<Dos> dos_;
 };
 
+// The dry-run view over a fresh DOS of another maker. What the cases make
+// stays in the view: the DOS below must still be empty at the end.
+template <class LowerMaker>
+class OverlayDosMaker {
+ public:
+  OverlayDosMaker() : view_(lower_.dos()) {}
+  ~OverlayDosMaker() {
+    for (const char* everything : {"C:\\*.*", "D:\\*.*"}) {
+      DosSearchHit hit;
+      int code = lower_.dos().FindFirst(everything, kMaskEverything, &hit);
+      EXPECT_NE(code, kDosOk) << "the view wrote " << hit.name.View() << " below it";
+    }
+  }
+  Dos& dos() { return view_; }
+
+ private:
+  LowerMaker lower_;
+  OverlayDos view_;
+};
+
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, DosContractTest, MemoryDosMaker);
 INSTANTIATE_TYPED_TEST_SUITE_P(Host, DosContractTest, HostDosMaker);
+INSTANTIATE_TYPED_TEST_SUITE_P(OverlayOnMemory, DosContractTest, OverlayDosMaker<MemoryDosMaker>);
+INSTANTIATE_TYPED_TEST_SUITE_P(OverlayOnHost, DosContractTest, OverlayDosMaker<HostDosMaker>);
 
 }  // namespace
 }  // namespace pixo

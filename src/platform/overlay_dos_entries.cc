@@ -198,7 +198,8 @@ int OverlayDos::RemoveDir(std::string_view path) {
   uint16_t attr = 0;
   int code = AttrOf(k, &attr);
   if (code != kDosOk) return code == kDosFileNotFound ? kDosPathNotFound : code;
-  if (!(attr & kAttrDirectory) || k.parts.empty()) return kDosAccessDenied;
+  if (!(attr & kAttrDirectory)) return kDosPathNotFound;  // a file is no directory to remove
+  if (k.parts.empty()) return kDosAccessDenied;
   if (IsCurrentDir(k)) return kDosCurrentDirectory;
   if (attr & kAttrReadOnly) return kDosAccessDenied;
   std::vector<DosSearchHit> inside;

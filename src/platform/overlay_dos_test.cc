@@ -201,9 +201,9 @@ TEST_F(OverlayDosTest, TheRefusalsOfDosHoldInTheView) {
       {"make over a file", view.MakeDir("A:\\NEW\\CAT.MAG"), kDosAccessDenied},
       {"make in a missing directory", view.MakeDir("D:\\NONE\\SUB"), kDosPathNotFound},
       {"make the root", view.MakeDir("D:\\"), kDosAccessDenied},
-      {"remove a file", view.RemoveDir("A:\\NEW\\CAT.MAG"), kDosAccessDenied},
+      {"remove a file", view.RemoveDir("A:\\NEW\\CAT.MAG"), kDosPathNotFound},
       {"remove the root", view.RemoveDir("D:\\"), kDosAccessDenied},
-      {"remove the current directory", view.RemoveDir("A:\\NEW"), 16},
+      {"remove the current directory", view.RemoveDir("A:\\NEW"), kDosCurrentDirectory},
       {"set the volume bit", view.SetAttr("A:\\NEW\\CAT.MAG", kAttrVolume), kDosAccessDenied},
       {"set the directory bit on a file", view.SetAttr("A:\\NEW\\CAT.MAG", 0x30), kDosAccessDenied},
       {"path on an unknown drive", view.MakeDir("Q:\\X"), kDosPathNotFound},
@@ -294,7 +294,7 @@ TEST_F(OverlayDosTest, ADirectoryOnlyTheViewHasCanBeTheCurrentOne) {
   EXPECT_EQ(current, "D:\\NEWDIR");
   ASSERT_EQ(WriteFile(view, "REL.MAG", "r"), kDosOk);
   EXPECT_EQ(ReadFile(view, "D:\\NEWDIR\\REL.MAG"), "r");
-  EXPECT_EQ(view.RemoveDir("D:\\NEWDIR"), 16);
+  EXPECT_EQ(view.RemoveDir("D:\\NEWDIR"), kDosCurrentDirectory);
   ASSERT_EQ(view.ChangeDir(".."), kDosOk);
   ASSERT_EQ(view.GetCurrentDir(4, &current), kDosOk);
   EXPECT_EQ(current, "D:\\");
