@@ -16,9 +16,10 @@ bool IsC0OrDel(unsigned char b, bool keep_line_ends) {
   return (b < 0x20 && !(keep_line_ends && b == '\n')) || b == 0x7F;
 }
 
-// The length of the valid UTF-8 character at s, 0 when there is none; its
-// code point in *code.
-size_t Utf8Length(std::string_view s, uint32_t* code) {
+}  // namespace
+
+size_t Utf8CharLength(std::string_view s, uint32_t* code) {
+  if (s.empty()) return 0;
   const auto c = static_cast<unsigned char>(s[0]);
   size_t len;
   uint32_t min;
@@ -44,15 +45,13 @@ size_t Utf8Length(std::string_view s, uint32_t* code) {
   return len;
 }
 
-}  // namespace
-
 std::string TerminalSafe(std::string_view text, bool keep_line_ends, const char* hex) {
   std::string out;
   out.reserve(text.size());
   size_t k = 0;
   while (k < text.size()) {
     uint32_t code = 0;
-    const size_t len = Utf8Length(text.substr(k), &code);
+    const size_t len = Utf8CharLength(text.substr(k), &code);
     if (len == 0) {
       // A byte of no character: one in the C1 range may still be read as
       // a control by a terminal in 8-bit mode; the others stand.

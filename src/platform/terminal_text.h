@@ -3,6 +3,8 @@
 /// control sequence.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,11 @@ namespace pixo {
 
 inline constexpr const char* kUpperHex = "0123456789ABCDEF";
 inline constexpr const char* kLowerHex = "0123456789abcdef";
+
+/// The length of the well-formed UTF-8 character at the start of s (no
+/// overlong form, no surrogate, nothing past U+10FFFF), 0 when there is
+/// none; its code point in *code.
+size_t Utf8CharLength(std::string_view s, uint32_t* code);
 
 /// UTF-8 text for a UTF-8 terminal: every C0 control, DEL, every C1 control
 /// (U+0080 to U+009F) and every byte 0x80 to 0x9F that is no part of a

@@ -7,6 +7,7 @@
 
 #include "platform/encoding.h"
 #include "platform/host_names.h"
+#include "platform/terminal_text.h"
 
 namespace pixoview {
 
@@ -16,32 +17,6 @@ void AppendEscaped(std::string* out, uint8_t byte) {
   char hex[5];
   std::snprintf(hex, sizeof hex, "\\x%02x", byte);
   *out += hex;
-}
-
-// Length of the well-formed UTF-8 sequence at s[0..n), 0 when there is none.
-size_t Utf8Length(const uint8_t* s, size_t n, uint32_t* code) {
-  const uint8_t c = s[0];
-  size_t len;
-  uint32_t min;
-  if (c < 0x80) {
-    *code = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, min = 0x80, *code = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, min = 0x800, *code = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, min = 0x10000, *code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (n < len) return 0;
-  for (size_t i = 1; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    *code = (*code << 6) | (s[i] & 0x3F);
-  }
-  if (*code < min || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) return 0;
-  return len;
 }
 
 bool IsControl(uint32_t code) {
@@ -81,7 +56,7 @@ std::string ShowableText(std::string_view sjis, TextOutput form) {
     size_t i = 0;
     while (i < utf8.size()) {
       uint32_t code;
-      const size_t len = Utf8Length(s + i, utf8.size() - i, &code);
+      const size_t len = pixo::Utf8CharLength(std::string_view(utf8).substr(i), &code);
       if (len == 0) {
         AppendEscaped(&out, s[i++]);  // a byte that is no Shift-JIS and no UTF-8
       } else if (len == 1) {
