@@ -155,3 +155,35 @@ TEST_F(FileSweepTest, EntryDeletedInFilerModeIsNotShownAgain) {
 
 }  // namespace
 }  // namespace pixo
+
+namespace pixo {
+namespace {
+
+// The counts of the closing line, and where a run that ended early stopped.
+TEST_F(FileSweepTest, TheSummarySaysWhatTheRunDidAndWhereItStopped) {
+  AddImages(3);
+  dos_->AddFile("D:\\PICS\\Tama\\P02.MAG", MagWithAuthor("Tama"));  // same bytes and time: stays
+  dos_->AddFile("A:\\NEW\\P04.MAG", "short");
+  EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 2);
+  const std::string err = dos_->StdErr();
+  EXPECT_NE(err.find("A:\\NEW\\P04.MAG is shorter than 128 bytes (5)"), std::string::npos) << err;
+  EXPECT_NE(err.find("pixo: summary: stopped early, after A:\\NEW\\P03.MAG (3 done): 2 copied, 0 "
+                     "moved, 1 stayed, 0 not copied, 0 left out by -s, 0 archives unpacked\n"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(FileSweepTest, APatternThatListsNothingSaysWhere) {
+  EXPECT_EQ(Sweep("A:\\NEW\\*.PI"), 0);
+  EXPECT_EQ(Sweep("A:\\NONE\\*.MAG"), 0);
+  EXPECT_EQ(dos_->StdErr(),
+            "pixo: no file matches A:\\NEW\\*.PI in A:\\NEW\n"
+            "pixo: summary: 0 copied, 0 moved, 0 stayed, 0 not copied, 0 left out by -s, 0 "
+            "archives unpacked\n"
+            "pixo: no file matches A:\\NONE\\*.MAG: the directory A:\\NONE does not exist\n"
+            "pixo: summary: 0 copied, 0 moved, 0 stayed, 0 not copied, 0 left out by -s, 0 "
+            "archives unpacked\n");
+}
+
+}  // namespace
+}  // namespace pixo

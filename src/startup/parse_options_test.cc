@@ -126,3 +126,40 @@ TEST(ParseOptionsUsageTest, ALongPatternIsCutTo79Bytes) {
 
 }  // namespace
 }  // namespace pixo
+
+namespace pixo {
+namespace {
+
+// Arguments that do not do what they seem to get a diagnostic each; the
+// fields are filled as without them.
+TEST(ParseOptionsDiagnosticTest, SaysWhatAnArgumentReallyDoes) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-d", "D:\\SP", "C:\\NEW\\CAT.MAG"},
+       "pixo: -d has nothing attached and is ignored; write its value in the same argument, as "
+       "-dVALUE (-dD:\\PICS)\n"
+       "pixo: 2 file arguments (D:\\SP ... C:\\NEW\\CAT.MAG): only the last is used; quote a "
+       "pattern so that the shell does not expand it\n"},
+      {{"/e", "A.MAG"},
+       "pixo: /e has nothing attached and is ignored; write its value in the same argument, as "
+       "/eVALUE (-dD:\\PICS)\n"},
+      {{"-dD:\\SP", "A.MAG"}, ""},
+      {{"-a", "-f", "A.MAG"}, ""},
+  };
+  for (const Case& c : cases) {
+    MemoryDos dos;
+    dos.AddDir("C:\\WORK");
+    dos.SetCurrentDir("C:\\WORK");
+    dos.SetArgs(c.args);
+    auto rs = std::make_unique<RunState>(&dos);
+    EXPECT_EQ(RunToExit(*rs, ParseOptions), -1);
+    EXPECT_EQ(dos.StdErr(), c.err) << c.args[0];
+    EXPECT_EQ(dos.StdOut(), "");
+  }
+}
+
+}  // namespace
+}  // namespace pixo
