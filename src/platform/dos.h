@@ -2,9 +2,11 @@
 ///
 /// Everything the logic does to the outside world goes through a Dos: the
 /// host layer (host_dos.h) maps it onto a POSIX machine, the in-memory DOS
-/// (memory_dos.h) backs the unit tests. Paths are DOS paths in Shift-JIS
-/// bytes (drive letter, `\` separators, 8.3 names). Operations that can fail
-/// return a DOS error code: 0 for success, otherwise the codes of DosError.
+/// (memory_dos.h) backs the unit tests; docs/platform.md is the contract
+/// every implementation keeps, src/testing/dos_contract.h its tests. Paths
+/// are DOS paths in Shift-JIS bytes (drive letter, `\` separators, 8.3
+/// names). Operations that can fail return a DOS error code: 0 for success,
+/// otherwise the codes of DosError.
 #pragma once
 
 #include <cstdint>
@@ -82,7 +84,8 @@ class Dos {
 
   // Directory search. There is one search state, as in DOS: FindFirst
   // starts a search, FindNext continues the last one started. 0 per hit,
-  // kDosNoMoreFiles (or 2, 3) when there are no (more) hits.
+  // kDosNoMoreFiles when there are no (more) hits, kDosPathNotFound when
+  // the directory is missing.
   virtual int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) = 0;
   virtual int FindNext(DosSearchHit* hit) = 0;
 

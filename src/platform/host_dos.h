@@ -1,6 +1,6 @@
-/// The host layer: the DOS services on a POSIX machine, as shared/platform
-/// rules describe them (drives from PIXO_DRIVES, short names, Shift-JIS
-/// names over UTF-8 host names, attribute words, the console).
+/// The host layer: the DOS services on a POSIX machine, as docs/platform.md
+/// describes them (drives from PIXO_DRIVES, short names, Shift-JIS names
+/// over UTF-8 host names, attribute words, the console).
 #pragma once
 
 #include <memory>
