@@ -82,6 +82,9 @@ void OpenArchive(RunState& rs) {
     CheckFreeSpace(rs);
     rs.dos->MakeDir(rs.WorkDir.View());
   }
+  // A signal that ends the run while the archiver works leaves no work
+  // directory behind.
+  rs.dos->NoteWorkDir(rs.WorkDir.View());
 
   std::string tried;
   RunArchiver(rs, lzh_program, zip_program, &tried);
@@ -128,8 +131,7 @@ void OpenArchive(RunState& rs) {
                        " after unpacking); it is left where it is");
     } else {
       Diagnose(rs, archive + " is left where it is: " + std::string(program) + " " +
-                       ArchiverOutcome(rs, run_code, archiver_status) +
-                       " and left no image");
+                       ArchiverOutcome(rs, run_code, archiver_status) + " and left no image");
     }
     CleanWorkDir(rs);
     return;

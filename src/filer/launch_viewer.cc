@@ -58,7 +58,7 @@ bool LaunchViewer(RunState& rs) {
     ConsoleEscape(rs, kClearScreen);
     Text<79> program = rs.LoaderDir + loader.name;
     Text<126> tail = loader.args + " " + rs.CurrentPath;
-    rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View());
+    rs.DosErrorCode = rs.dos->RunInteractiveProgram(program.View(), tail.View());
     if (rs.DosErrorCode == kDosFileNotFound) {
       rs.LoaderDirKnown = false;
       continue;

@@ -138,6 +138,15 @@ class Dos {
   // looked for (on the host: that of the pixo.def in use, host_config.h).
   virtual Text255 Arg(int index) = 0;
   virtual int RunProgram(std::string_view program, std::string_view tail) = 0;
+  // The same for a program the user works with (the viewer): it holds the
+  // console while it runs, and Ctrl-C ends it alone. Ctrl-C during any
+  // other program ends the run once the program has ended.
+  virtual int RunInteractiveProgram(std::string_view program, std::string_view tail) {
+    return RunProgram(program, tail);
+  }
+  // The work directory, which the process empties and removes when a
+  // signal ends it.
+  virtual void NoteWorkDir(std::string_view path) { (void)path; }
   [[noreturn]] virtual void Exit(int status) = 0;
   // The exit status of the last program RunProgram ran (DOS gives it as the
   // return code of the child); 0 when none ran. Diagnostics only: the

@@ -343,11 +343,14 @@ class HostDos : public Dos {
   }
 
   int RunProgram(std::string_view program, std::string_view tail) override {
-    out_.Flush();
-    const int64_t started = fs_.cache.Clock().RealNs();
-    int code = RunHostProgram(fs_, program, tail, utf8_, &child_status_);
-    fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
-    return code;
+    return Run(program, tail, false);
+  }
+  int RunInteractiveProgram(std::string_view program, std::string_view tail) override {
+    return Run(program, tail, true);
+  }
+  void NoteWorkDir(std::string_view path) override {
+    ResolvedPath r = fs_.Resolve(path);
+    RememberWorkDir(r.error || !r.exists || !r.is_dir ? "" : r.host_path.c_str());
   }
 
   int ChildExitStatus() override { return child_status_; }
@@ -427,6 +430,14 @@ class HostDos : public Dos {
                                       : static_cast<int32_t>(st.st_size);
     h.date_time = PackDosTime(st.st_mtime);
     hits_.push_back(h);
+  }
+
+  int Run(std::string_view program, std::string_view tail, bool interactive) {
+    out_.Flush();
+    const int64_t started = fs_.cache.Clock().RealNs();
+    int code = RunHostProgram(fs_, program, tail, utf8_, interactive, &child_status_);
+    fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
+    return code;
   }
 
   int SelectDrive(char letter) {

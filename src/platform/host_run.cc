@@ -158,7 +158,7 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
 }
 
 int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale,
-                   int* exit_status) {
+                   bool interactive, int* exit_status) {
   if (exit_status) *exit_status = 0;
   ResolvedPath r = fs.Resolve(program);
   if (r.error) return r.error;
@@ -182,8 +182,9 @@ int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, 
 
   // posix_spawn shares the parent's memory until the exec instead of
   // copying its page tables as fork does, and reports a failed exec as its
-  // result. The child takes the default action for the signals that this
-  // process catches or, while the child runs, ignores.
+  // result. The child leads a process group of its own, so that a signal
+  // that ends the run ends it and what it started, and takes the default
+  // action for the signals that this process catches, with none blocked.
   posix_spawnattr_t attr;
   if (int err = posix_spawnattr_init(&attr)) return DosCodeFromErrno(err);
   sigset_t defaults;
@@ -191,23 +192,47 @@ int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, 
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGHUP);
+  sigaddset(&defaults, SIGTTOU);
+  sigaddset(&defaults, SIGTTIN);
+  sigset_t none;
+  sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  IgnoreInterruptsForChild(true);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  // A signal between the start and the note would leave the child alone.
+  BlockFatalSignals(true);
   pid_t pid;
   int err = posix_spawn(&pid, host_program.c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (err == 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    ChildStarted(pid, interactive);
+    if (interactive) HandTerminalTo(pid);
+  }
+  BlockFatalSignals(false);
+  if (err == 0) {
+    int status = 0;
+    for (;;) {
+      pid_t got = waitpid(pid, &status, WUNTRACED);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 || !WIFSTOPPED(status)) break;
+      // It read or wrote the terminal before it held it (or it was
+      // stopped): it gets the terminal where this process can give it.
+      if (WSTOPSIG(status) == SIGTTIN || WSTOPSIG(status) == SIGTTOU) HandTerminalTo(pid);
+      kill(-pid, SIGCONT);
     }
+    TakeTerminalBack();
+    ChildEnded();
     if (exit_status) {
       *exit_status = WIFEXITED(status)     ? WEXITSTATUS(status)
                      : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                            : 0;
     }
+    // Ctrl-C that reached only a child holding the terminal ends the run
+    // as it ends the child, unless the child is the viewer.
+    if (!interactive && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) raise(SIGINT);
   }
-  IgnoreInterruptsForChild(false);
   if (err != 0) {
     if (err == ENOEXEC) return kDosBadFormat;
     if (err == EACCES || err == EPERM) return kDosAccessDenied;

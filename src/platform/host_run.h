@@ -27,8 +27,10 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
 /// format. The child inherits standard input, output and error, the
 /// environment and the working directory.
 /// *exit_status receives the child's exit status (128 + the signal that
-/// ended it), 0 when it did not start.
+/// ended it), 0 when it did not start. The child leads its own process
+/// group (see host_signals.h); an interactive one holds the terminal
+/// while it runs.
 int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale,
-                   int* exit_status = nullptr);
+                   bool interactive = false, int* exit_status = nullptr);
 
 }  // namespace pixo

@@ -1,9 +1,12 @@
 /// What a fatal signal must undo: the terminal mode that a key read
-/// changed, and the files that Create made and that are not yet closed (a
-/// partial copy target must not stay behind). SIGINT, SIGTERM and SIGHUP
-/// restore, remove and end the process with 128 + the signal number.
+/// changed, the files that Create made and that are not yet closed (a
+/// partial copy target must not stay behind), the child that runs and the
+/// work directory. SIGINT, SIGTERM and SIGHUP end the running child's
+/// process group and wait for it, restore, remove, empty and remove the
+/// work directory, and end the process with 128 + the signal number.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 namespace pixo {
@@ -22,8 +25,23 @@ void RestoreTerminalMode();
 int RememberCreatedFile(const char* host_path);
 void ForgetCreatedFile(int slot);
 
-/// While a child runs, the parent leaves SIGINT to the child, as a shell
-/// does; Ctrl-C ends the child, not the run.
-void IgnoreInterruptsForChild(bool ignore);
+/// The host directory that a fatal signal empties (of its files) and
+/// removes: the work directory; empty for none.
+void RememberWorkDir(const char* host_path);
+
+/// A child runs as the leader of its own process group, so that a signal
+/// that ends the run ends the child and whatever it started. An
+/// interactive one (the viewer) holds the terminal while it runs, and
+/// Ctrl-C ends it alone, as a shell does; Ctrl-C during any other child
+/// ends the run after the child. BlockFatalSignals keeps the handlers
+/// off while the child is being started and noted.
+void BlockFatalSignals(bool block);
+void ChildStarted(pid_t pid, bool interactive);
+void ChildEnded();
+/// Gives the terminal of standard input to the child's group, where this
+/// process holds it; false otherwise.
+bool HandTerminalTo(pid_t pgid);
+/// Takes the terminal back after HandTerminalTo.
+void TakeTerminalBack();
 
 }  // namespace pixo

@@ -114,6 +114,7 @@ class MemoryDos : public Dos {
     std::string program;  // as given to RunProgram
     std::string tail;
     int result;
+    bool interactive = false;  // run by RunInteractiveProgram
   };
   const std::vector<ProgramRun>& Runs() const;
 
@@ -173,6 +174,10 @@ class MemoryDos : public Dos {
   int ArgCount() override;
   Text255 Arg(int index) override;
   int RunProgram(std::string_view program, std::string_view tail) override;
+  int RunInteractiveProgram(std::string_view program, std::string_view tail) override;
+  void NoteWorkDir(std::string_view path) override;
+  /// The work directory last noted (empty before).
+  const std::string& NotedWorkDir() const;
   int ChildExitStatus() override;
   [[noreturn]] void Exit(int status) override;
   int TakeRunLock(std::string_view path, bool wait) override;

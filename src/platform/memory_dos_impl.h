@@ -102,6 +102,7 @@ struct MemoryDos::Impl {
   std::set<std::string> own_locks;
 
   int sync_count = 0;
+  std::string noted_work_dir;
 
   std::deque<uint8_t> keys;
   std::string std_out;

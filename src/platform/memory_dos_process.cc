@@ -20,6 +20,22 @@ Text255 MemoryDos::Arg(int index) {
   return Text255(impl_->args[static_cast<size_t>(index) - 1]);
 }
 
+int MemoryDos::RunInteractiveProgram(std::string_view program, std::string_view tail) {
+  // The run is recorded before its effect runs, which may run others.
+  const size_t at = impl_->runs.size();
+  int result = RunProgram(program, tail);
+  if (impl_->runs.size() > at) impl_->runs[at].interactive = true;
+  return result;
+}
+
+void MemoryDos::NoteWorkDir(std::string_view path) {
+  impl_->noted_work_dir = std::string(path);
+}
+
+const std::string& MemoryDos::NotedWorkDir() const {
+  return impl_->noted_work_dir;
+}
+
 int MemoryDos::RunProgram(std::string_view program, std::string_view tail) {
   Located at = impl_->Locate(program);
   int result;

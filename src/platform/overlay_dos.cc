@@ -264,6 +264,16 @@ int OverlayDos::RunProgram(std::string_view program, std::string_view tail) {
   return lower_.RunProgram(program, tail);
 }
 
+int OverlayDos::RunInteractiveProgram(std::string_view program, std::string_view tail) {
+  WarnAboutTail(program, tail);
+  return lower_.RunInteractiveProgram(program, tail);
+}
+
+void OverlayDos::NoteWorkDir(std::string_view path) {
+  // The work directory is passed through: it is real.
+  lower_.NoteWorkDir(path);
+}
+
 std::string_view OverlayDos::ChangesNote() {
   note_said_ = true;
   return kNote;

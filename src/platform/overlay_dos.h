@@ -93,6 +93,8 @@ class OverlayDos : public Dos {
   int ArgCount() override;
   Text255 Arg(int index) override;
   int RunProgram(std::string_view program, std::string_view tail) override;
+  int RunInteractiveProgram(std::string_view program, std::string_view tail) override;
+  void NoteWorkDir(std::string_view path) override;
   [[noreturn]] void Exit(int status) override;
   int TakeRunLock(std::string_view path, bool wait) override;
   int WriteStdOut(std::string_view text) override;

@@ -280,13 +280,46 @@ TEST_F(HostLayerTest, ProgramRunsGiveTheirCodesAndConvertDrivePaths) {
                        "/new/CAT.ZIP>null>\n0\n2\n3\n5\n11\n5\n");
 }
 
-TEST_F(HostLayerTest, CtrlCDuringAProgramRunEndsTheProgramNotTheRun) {
+TEST_F(HostLayerTest, CtrlCEndsTheViewerAloneAndOtherProgramsWithTheRun) {
   // The child sends SIGINT to its whole process group, as a terminal's
-  // Ctrl-C does; the run goes on and reports the program as started.
+  // Ctrl-C does to the group that holds it. The viewer's run goes on; an
+  // archiver's run ends after it, with 130 and no work directory.
   tmp_.Write("bin/intr", "#!/bin/sh\nkill -INT 0\nsleep 5\n");
   chmod(tmp_.Path("bin/intr").c_str(), 0755);
-  RunResult r = Probe({"run", "C:\\BIN\\INTR", "", "out", "alive"}, {{"PATH", "/usr/bin:/bin"}});
+  tmp_.Write("work/UNPACKED.MAG", "x");
+  RunResult r = Probe({"view", "C:\\BIN\\INTR", "", "out", "alive"}, {{"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "0\nalive");
+
+  RunOptions o;
+  o.args = {"workdir", "C:\\WORK", "run", "C:\\BIN\\INTR", "", "out", "alive"};
+  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
+  o.cwd = tmp_.Path();
+  r = Execute("dosprobe", o);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(tmp_.Exists("work"));
+}
+
+TEST_F(HostLayerTest, TermEndsTheRunningChildsGroupAndTheRun) {
+  // The program starts a grandchild and both wait; SIGTERM to the run
+  // ends them all, and the work directory goes.
+  tmp_.Write("bin/slow", "#!/bin/sh\nsleep 30 &\necho $! > grandchild\nwait\n");
+  chmod(tmp_.Path("bin/slow").c_str(), 0755);
+  tmp_.Write("work/PART.MAG", "x");
+  std::string script = BinPath("dosprobe") +
+                       " workdir 'C:\\WORK' run 'C:\\BIN\\SLOW' '' & p=$!\n"
+                       "while ! test -s grandchild; do sleep 0.01; done\n"
+                       "kill -TERM $p; wait $p; echo $?\n"
+                       "sleep 0.2; g=$(cat grandchild)\n"
+                       // Gone, or a zombie that nobody has reaped yet.
+                       "grep -qs '^[0-9]* ([^)]*) [^Z]' /proc/$g/stat && echo alive\n";
+  RunOptions o;
+  o.args = {"-c", script};
+  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
+  o.cwd = tmp_.Path();
+  RunResult r = Execute("/bin/sh", o);
+  EXPECT_EQ(r.out, "143\n");
+  EXPECT_FALSE(tmp_.Exists("work"));
 }
 
 TEST_F(HostLayerTest, ProgramPathIsTheRealPathOfTheBinary) {
@@ -368,7 +401,8 @@ TEST_F(HostLayerTest, ANewFileIsWrittenUnderAHiddenNameAndPlacedAtClose) {
   std::string script = probe +
                        " hold C:\\PART.TMP > out.txt & p=$!\n"
                        "while ! grep -q holding out.txt 2>/dev/null; do sleep 0.01; done\n" +
-                       probe + " ls 'C:\\*.*' 3F attr C:\\PART.TMP; ls -A; kill -KILL $p; wait $p\n";
+                       probe +
+                       " ls 'C:\\*.*' 3F attr C:\\PART.TMP; ls -A; kill -KILL $p; wait $p\n";
   RunOptions o;
   o.args = {"-c", script};
   o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});

@@ -15,6 +15,8 @@
 //   free DRIVE           sectors per cluster, clusters, bytes per sector
 //   env NAME             the value between brackets
 //   run PROGRAM TAIL     code
+//   view PROGRAM TAIL    the same as an interactive program: code
+//   workdir PATH         notes the work directory
 //   keys N               N keys as decimal numbers
 //   con TEXT             TEXT as direct console output
 //   out TEXT             TEXT on standard output, no line end
@@ -159,6 +161,11 @@ int main(int argc, char** argv) {
     } else if (cmd == "run") {
       std::string program = operand();
       say(std::to_string(dos->RunProgram(program, operand())));
+    } else if (cmd == "view") {
+      std::string program = operand();
+      say(std::to_string(dos->RunInteractiveProgram(program, operand())));
+    } else if (cmd == "workdir") {
+      dos->NoteWorkDir(operand());
     } else if (cmd == "keys") {
       int n = std::atoi(operand().c_str());
       std::string line;
