@@ -22,6 +22,9 @@ namespace {
 constexpr size_t kMaxListings = 256;
 // Additions kept beside a listing before they are merged into it.
 constexpr size_t kMaxAdded = 1024;
+// Mangled names tried for one entry before an addition is left to a read
+// (a read tries on without end; a hash of 36^3 values rarely needs two).
+constexpr uint32_t kMaxSalts = 64;
 // How long a racy listing is trusted, in multiples of what its last read
 // cost, where that is longer than the constructor's minimum: the rereads
 // of a large directory then cost at most an eighth of the time.
@@ -387,21 +390,54 @@ void DirCache::Unlisted(const std::string& dir) {
   TakeOwnChange(l, st);
 }
 
+std::string DirCache::NameIfAdded(const Listing& l, const std::string& host_name) {
+  // The listing is what AssignShortNames gives for the directory; this
+  // replays its steps for one more entry. Plain names go first, in host
+  // order; then each other entry, in host order, takes the first of its
+  // mangled names that no entry before it holds.
+  auto holder = [&l](std::string_view short_name) {
+    const HostEntry* e = FindIn(l.by_short, short_name);
+    return e ? e : FindIn(l.added, short_name);
+  };
+  auto holds_plain = [](const HostEntry& e) { return PlainShortName(e.host) == e.short_name; };
+  std::string plain = PlainShortName(host_name);
+  if (!plain.empty()) {
+    const HostEntry* e = holder(plain);
+    if (!e) return plain;  // nobody shows it, so no twin waits for it
+    // It keeps its name only as the plain name of an entry before this one.
+    if (!holds_plain(*e) || !NameLess(e->host, host_name)) return {};
+  }
+  for (uint32_t salt = 0; salt < kMaxSalts; ++salt) {
+    std::string name = Mangle(host_name, salt);
+    const HostEntry* e = holder(name);
+    if (!e) return name;
+    // Taken before this entry's turn: by a plain name, or by a mangled
+    // one that comes first in host order. Otherwise it would take that.
+    if (!holds_plain(*e) && !NameLess(e->host, host_name)) return {};
+  }
+  return {};
+}
+
+std::string DirCache::NameIfAdded(const std::string& dir, const std::string& host_name) {
+  Listing& l = Fresh(dir);
+  if (l.stale || FindHost(dir, host_name)) return {};
+  return NameIfAdded(l, host_name);
+}
+
 void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;  // read when it is first needed
   Listing& l = it->second;
   if (l.stale) return;
   struct stat st;
-  std::string short_name = PlainShortName(host_name);
+  std::string short_name = NameIfAdded(l, host_name);
   if (stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino ||
-      short_name.empty() || FindIn(l.by_short, short_name) || FindIn(l.added, short_name)) {
+      short_name.empty()) {
     l.stale = true;
     return;
   }
-  // A plain name nobody shows yet takes no name from another entry, and
-  // mangled names only take names that no plain one holds: a read now
-  // would give the same listing.
+  // The name it shows takes no name from another entry: a read now would
+  // give the same listing.
   HostEntry e{host_name, short_name, is_dir};
   auto at = std::lower_bound(
       l.added.begin(), l.added.end(), short_name,

@@ -116,11 +116,17 @@ class DirCache {
   /// older than the program, which could hide a change of the tick of its
   /// time, is read again.
   void Forget(int64_t since_ns);
+  /// The short name host_name would show if it were added to dir now,
+  /// where adding it changes no other entry's short name; empty where it
+  /// would (it would take a name another entry shows, or one a later entry
+  /// would have to give up), where it is there already, or where dir
+  /// cannot be read.
+  std::string NameIfAdded(const std::string& dir, const std::string& host_name);
   /// The layer has just made host_name in dir (a new entry, not one it
-  /// replaced): the entry joins a trusted listing under its plain short
-  /// name, which keeps the listing as it would be read. Where that cannot
-  /// be told (no trusted listing, no plain short name) the listing is
-  /// marked stale, as Changed does.
+  /// replaced): the entry joins a trusted listing under the short name a
+  /// read would give it, where that changes no other entry's name. Where
+  /// that cannot be told (no trusted listing, a name that moves another)
+  /// the listing is marked stale, as Changed does.
   void Added(const std::string& dir, const std::string& host_name, bool is_dir);
   /// The layer has just removed host_name from dir: the entry leaves a
   /// trusted listing where that changes no other entry's short name (it
@@ -165,6 +171,7 @@ class DirCache {
   // directory's new time st and becomes racy.
   void TakeOwnChange(Listing& l, const struct stat& st);
   static void Merge(Listing& l);
+  static std::string NameIfAdded(const Listing& l, const std::string& host_name);
 
   // When a listing that has just become racy stops being trusted.
   int64_t RacyTrustEnds(const Listing& l) const;

@@ -185,37 +185,65 @@ TEST_F(DirCacheTest, WhatTheLayerAddsJoinsTheListingWithoutARead) {
   EXPECT_EQ(cache.Reads(), 2);
 }
 
-TEST_F(DirCacheTest, AnAdditionThatCouldChangeOtherNamesIsReadAgain) {
+// What "long name.text" shows as, alone in its directory.
+std::string LongNameShort() {
+  return AssignShortNames({{"long name.text", "", false}})[0].short_name;
+}
+
+TEST_F(DirCacheTest, AnAdditionJoinsTheListingUnderTheNameAReadWouldGiveIt) {
   struct Case {
-    const char* present;  // in the directory before the listing is read
-    const char* added;
-    const char* short_name;  // what the added name shows after the reread
-    bool age;                // the listing is read long after the last change
+    std::vector<std::string> present;  // before the listing is read
+    std::string added;
+    bool read_again;  // adding it changes another entry's name
   };
   const Case cases[] = {
-      // cat.txt shows CAT.TXT, which CAT.TXT takes from it: it sorts first.
-      {"cat.txt", "CAT.TXT", "CAT.TXT", true},
-      // No plain short name: the mangled one depends on the whole listing.
-      {"a.txt", "long name.text", "", true},
-      {"a.txt", "long name.text", "", false},
+      {{"a.txt"}, "NEW.TXT", false},
+      // CAT.TXT sorts first of the twins: it takes CAT.TXT from cat.txt.
+      {{"cat.txt"}, "CAT.TXT", true},
+      // cat.txt comes after the plain holder: a mangled name of its own.
+      {{"CAT.TXT"}, "cat.txt", false},
+      {{"a.txt", "b long name.text"}, "long name.text", false},
+      // A plain name that a mangled one shows: the mangled one would move.
+      {{"long name.text"}, LongNameShort(), true},
+      // The other way round: the mangled name steps over the plain one.
+      {{LongNameShort()}, "long name.text", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.added);
     Remake();
-    Touch(c.present);
-    if (c.age) Age();
+    std::vector<HostEntry> all;
+    for (const std::string& name : c.present) {
+      Touch(name);
+      all.push_back({name, "", false});
+    }
+    all.push_back({c.added, "", false});
+    const std::vector<HostEntry> truth = AssignShortNames(all);
     DirCache cache(clock_, kHour);
     cache.Entries(dir_);
+    std::string foreseen = cache.NameIfAdded(dir_, c.added);
+    EXPECT_EQ(foreseen.empty(), c.read_again) << foreseen;
+    if (!c.read_again) {
+      EXPECT_EQ(foreseen, ShortOf(truth, c.added));
+    }
     Touch(c.added);
     cache.Added(dir_, c.added, false);
     int reads = cache.Reads();
-    const HostEntry* e = cache.FindHost(dir_, c.added);
-    EXPECT_EQ(cache.Reads(), reads + 1);
-    ASSERT_NE(e, nullptr);
-    if (*c.short_name) {
-      EXPECT_EQ(e->short_name, c.short_name);
+    const std::vector<HostEntry>& listed = cache.Entries(dir_);
+    EXPECT_EQ(cache.Reads(), reads + (c.read_again ? 1 : 0));
+    ASSERT_EQ(listed.size(), truth.size());
+    for (size_t k = 0; k < truth.size(); ++k) {
+      EXPECT_EQ(listed[k].host, truth[k].host);
+      EXPECT_EQ(listed[k].short_name, truth[k].short_name);
     }
   }
+}
+
+TEST_F(DirCacheTest, NoNameIsForeseenForAnEntryThatIsThere) {
+  Touch("a.txt");
+  DirCache cache(clock_, kHour);
+  EXPECT_EQ(cache.NameIfAdded(dir_, "a.txt"), "");
+  EXPECT_EQ(cache.NameIfAdded(dir_, "b.txt"), "B.TXT");
+  EXPECT_EQ(cache.NameIfAdded(dir_ + "/missing", "b.txt"), "");
 }
 
 TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
