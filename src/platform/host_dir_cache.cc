@@ -290,7 +290,15 @@ const HostEntry* FindIn(const std::vector<HostEntry>& v, std::string_view short_
 const HostEntry* DirCache::FindShort(const std::string& dir, std::string_view short_name) {
   Listing& l = Fresh(dir);
   const HostEntry* e = FindIn(l.by_short, short_name);
-  return e ? e : FindIn(l.added, short_name);
+  if (!e) e = FindIn(l.added, short_name);
+  if (e || former_.empty()) return e;
+  // A name the entry showed before the layer removed a twin of it.
+  auto dir_it = former_.find(dir);
+  if (dir_it == former_.end()) return nullptr;
+  auto it = dir_it->second.find(std::string(short_name));
+  if (it == dir_it->second.end()) return nullptr;
+  const HostEntry* now = FindHost(dir, it->second.host);
+  return now && now->is_dir == it->second.is_dir ? &it->second : nullptr;
 }
 
 const HostEntry* DirCache::FindShortIfListed(const std::string& dir, std::string_view short_name,
@@ -341,6 +349,27 @@ void DirCache::Forget(int64_t since_ns) {
   }
 }
 
+void DirCache::KeepFormerNames(const std::string& dir, const Listing& l,
+                               const std::string& host_name) {
+  // The rest in host order, named afresh; host_order gives each one's
+  // place among the new names.
+  std::vector<const HostEntry*> rest;
+  rest.reserve(l.by_host.size());
+  for (size_t i : l.by_host) {
+    if (l.by_short[i].host != host_name) rest.push_back(&l.by_short[i]);
+  }
+  std::vector<HostEntry> entries;
+  entries.reserve(rest.size());
+  for (const HostEntry* e : rest) entries.push_back(*e);
+  std::vector<size_t> host_order;
+  std::vector<HostEntry> now = AssignShortNames(std::move(entries), &host_order);
+  for (size_t k = 0; k < rest.size(); ++k) {
+    if (now[host_order[k]].short_name != rest[k]->short_name) {
+      former_[dir][rest[k]->short_name] = *rest[k];
+    }
+  }
+}
+
 void DirCache::Removed(const std::string& dir, const std::string& host_name) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;
@@ -366,6 +395,7 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
     }
   }
   if (!keep) {
+    KeepFormerNames(dir, l, host_name);
     l.stale = true;
     return;
   }

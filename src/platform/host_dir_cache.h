@@ -100,7 +100,11 @@ class DirCache {
   /// directories (after following links) are left out, and so are files
   /// being created under their temporary names (host_target.h).
   const std::vector<HostEntry>& Entries(const std::string& dir);
-  /// The entry with this (upper-case) short name; nullptr when none.
+  /// The entry with this (upper-case) short name; nullptr when none. A
+  /// name that an entry showed before the layer removed another entry of
+  /// dir (a case twin, a mangled name it had to step around) still finds
+  /// it, unless another entry shows that name now: the names the logic
+  /// listed stay good while it files and deletes.
   const HostEntry* FindShort(const std::string& dir, std::string_view short_name);
   /// As FindShort where dir has a listing (read again where it is no
   /// longer good); otherwise *listed is false and nothing is read.
@@ -172,6 +176,9 @@ class DirCache {
   void TakeOwnChange(Listing& l, const struct stat& st);
   static void Merge(Listing& l);
   static std::string NameIfAdded(const Listing& l, const std::string& host_name);
+  // Before host_name leaves l in a way that moves other entries' names:
+  // the names those entries showed, to find them by.
+  void KeepFormerNames(const std::string& dir, const Listing& l, const std::string& host_name);
 
   // When a listing that has just become racy stops being trusted.
   int64_t RacyTrustEnds(const Listing& l) const;
@@ -180,6 +187,8 @@ class DirCache {
   const int64_t racy_trust_ns_;
   const int64_t verify_ns_;
   std::unordered_map<std::string, Listing> listings_;
+  // Per directory: names entries showed before a removal moved them.
+  std::unordered_map<std::string, std::unordered_map<std::string, HostEntry>> former_;
   int reads_ = 0;
 };
 

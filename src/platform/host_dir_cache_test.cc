@@ -348,5 +348,30 @@ TEST_F(DirCacheTest, WhatTheLayerRemovesLeavesTheListingWithoutAReadWhereNoNameC
   }
 }
 
+TEST_F(DirCacheTest, ANameMovedByARemovalStillFindsItsEntry) {
+  // The logic lists a directory, then files and erases its entries one by
+  // one: a twin that shows a plain name once the other is gone is still
+  // found by the name it was listed under.
+  Touch("CAT.TXT");
+  Touch("cat.txt");
+  Touch("long name.text");
+  DirCache cache(clock_, kHour, /*verify_ns=*/0);
+  const std::string twin = cache.FindHost(dir_, "cat.txt")->short_name;
+  ASSERT_NE(twin, "CAT.TXT");
+  std::filesystem::remove(dir_ + "/CAT.TXT");
+  cache.Removed(dir_, "CAT.TXT");
+  ASSERT_NE(cache.FindShort(dir_, twin), nullptr);
+  EXPECT_EQ(cache.FindShort(dir_, twin)->host, "cat.txt");
+  EXPECT_EQ(cache.FindShort(dir_, "CAT.TXT")->host, "cat.txt");
+  // A search shows the names as they are now.
+  std::vector<std::string> names;
+  for (const HostEntry& e : cache.Entries(dir_)) names.push_back(e.short_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CAT.TXT", LongNameShort()}));
+  // Once the entry is gone, so is the name.
+  std::filesystem::remove(dir_ + "/cat.txt");
+  cache.Removed(dir_, "cat.txt");
+  EXPECT_EQ(cache.FindShort(dir_, twin), nullptr);
+}
+
 }  // namespace
 }  // namespace pixo
