@@ -27,6 +27,7 @@
 #include "platform/dos_name.h"
 #include "platform/encoding.h"
 #include "platform/host_attr.h"
+#include "platform/host_carried_name.h"
 #include "platform/host_config.h"
 #include "platform/host_console.h"
 #include "platform/host_env.h"
@@ -178,7 +179,8 @@ class HostDos : public Dos {
     // name at Close, when it is complete; the leftovers of killed runs in
     // that directory go first. Only Close puts the name into the listing.
     // An ordinary file of that name is emptied in place, as DOS does. A
-    // copy is private until it is done, when it takes its source's bits.
+    // copy is private until it is done, when it takes its source's bits,
+    // and a new one carries its source's host name where it can.
     CopySource source;
     bool copy = files_.FindCopySource(&source);
     if (!r.exists) {
@@ -192,6 +194,9 @@ class HostDos : public Dos {
       PendingTarget target;
       target.dir = r.host_dir;
       target.final_leaf = HostLeaf(r.host_path);
+      if (copy) {
+        target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), source);
+      }
       int fd = OpenPendingTarget(&target, copy ? 0600 : 0666);
       if (fd < 0) return DosCodeFromErrno(errno, true);
       fs_.cache.Unlisted(r.host_dir);

@@ -254,10 +254,10 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   if (close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   if (f.pending) {
     // Only a file that was written and closed without fault takes its name.
-    std::string leaf = FinalHostName(f.target);
+    std::string leaf;
     if (code != kDosOk) {
       unlink(f.target.TempPath().c_str());
-    } else if (int err = PlacePendingTarget(f.target, leaf)) {
+    } else if (int err = PlacePendingTarget(f.target, &leaf)) {
       code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
     } else {
       if (placed) {

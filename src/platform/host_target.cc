@@ -60,20 +60,36 @@ int OpenPendingTarget(PendingTarget* target, mode_t mode) {
 }
 
 std::string FinalHostName(const PendingTarget& target) {
-  return target.final_leaf;
+  return target.carried_leaf.empty() ? target.final_leaf : target.carried_leaf;
 }
 
-int PlacePendingTarget(const PendingTarget& target, const std::string& final_leaf) {
-  const std::string from = target.TempPath();
-  const std::string to = target.dir + "/" + final_leaf;
-  int err = 0;
+namespace {
+
+// Gives from the second name to, never over an entry; the temporary name
+// stays. 0 or the errno.
+int Rename(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  err = errno;
+  int err = errno;
   if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
     // No such rename on this file system: a second name, which link never
-    // puts over an entry either, then the temporary one goes.
+    // puts over an entry either.
     err = link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
+  return err;
+}
+
+}  // namespace
+
+int PlacePendingTarget(const PendingTarget& target, std::string* leaf) {
+  const std::string from = target.TempPath();
+  *leaf = FinalHostName(target);
+  int err = Rename(from, target.dir + "/" + *leaf);
+  if (err && *leaf != target.final_leaf &&
+      (err == EEXIST || err == ENAMETOOLONG || err == EILSEQ || err == EINVAL)) {
+    *leaf = target.final_leaf;
+    err = Rename(from, target.dir + "/" + *leaf);
+  }
+  // After a rename it is gone already; after a link it is the second name.
   unlink(from.c_str());
   return err;
 }

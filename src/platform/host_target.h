@@ -21,7 +21,9 @@ namespace pixo {
 struct PendingTarget {
   std::string dir;         // the host directory that holds both names
   std::string temp_leaf;   // the temporary name it is written under
-  std::string final_leaf;  // the host name Create resolved for it
+  std::string final_leaf;  // the host name Create resolved for it: its DOS name
+  // The source's host name, where a copy carries it (host_carried_name.h).
+  std::string carried_leaf;
   std::string TempPath() const { return dir + "/" + temp_leaf; }
 };
 
@@ -34,14 +36,18 @@ bool IsPendingTargetName(std::string_view host_leaf);
 /// errno set.
 int OpenPendingTarget(PendingTarget* target, mode_t mode);
 
-/// The host name a completed file takes in its directory. The one place
-/// that decides it.
+/// The host name a completed file takes in its directory: the one it
+/// carries from its source where it has one, otherwise its DOS name. The
+/// one place that decides it.
 std::string FinalHostName(const PendingTarget& target);
 
-/// Gives the temporary file its final name, never over an existing entry:
-/// 0, or the errno of the failure (EEXIST when the name was taken
-/// meanwhile). The temporary name is gone afterwards either way.
-int PlacePendingTarget(const PendingTarget& target, const std::string& final_leaf);
+/// Gives the temporary file its final name, never over an existing entry,
+/// and puts that name into *leaf: FinalHostName's, or the DOS name where a
+/// carried name cannot be had after all (taken meanwhile, or one this file
+/// system cannot hold). 0, or the errno of the failure (EEXIST when the
+/// name was taken meanwhile). The temporary name is gone afterwards either
+/// way.
+int PlacePendingTarget(const PendingTarget& target, std::string* leaf);
 
 /// Puts the directory's entries on the disk (after a rename).
 int SyncDirectory(const std::string& dir);

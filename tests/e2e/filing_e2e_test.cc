@@ -116,11 +116,11 @@ TEST_F(FilingE2eTest, FilesIntoAuthorDirectoriesAndKeepsWhatIsThere) {
                 "A:\\DOG.MAG" + kArrow + "D:\\PICS\\Pochi\\DOG.MAG  40000 bytes copying! ",
                 "A:\\OWL.MAG" + kArrow + "D:\\PICS\\Tama\\OWL.MAG  300 bytes copying! ",
             }));
-  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.MAG"), Mag("Tama", 20480));
-  EXPECT_EQ(tmp_.Read("dest/PICS/Pochi/DOG.MAG"), Mag("Pochi", 40000));
-  EXPECT_EQ(StatOf(tmp_.Path("dest/PICS/Tama/CAT.MAG")).st_mtime, when);
-  EXPECT_EQ(StatOf(tmp_.Path("dest/PICS/Tama/OWL.MAG")).st_mode & 0222, 0u);  // read-only carried
-  EXPECT_NE(StatOf(tmp_.Path("dest/PICS/Tama/CAT.MAG")).st_mode & 0200, 0u);
+  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/cat.mag"), Mag("Tama", 20480));
+  EXPECT_EQ(tmp_.Read("dest/PICS/Pochi/dog.mag"), Mag("Pochi", 40000));
+  EXPECT_EQ(StatOf(tmp_.Path("dest/PICS/Tama/cat.mag")).st_mtime, when);
+  EXPECT_EQ(StatOf(tmp_.Path("dest/PICS/Tama/owl.mag")).st_mode & 0222, 0u);  // read-only carried
+  EXPECT_NE(StatOf(tmp_.Path("dest/PICS/Tama/cat.mag")).st_mode & 0200, 0u);
 
   RunResult second = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
   EXPECT_EQ(second.status, 0) << second.out << second.err;
@@ -137,7 +137,7 @@ TEST_F(FilingE2eTest, FilesIntoAuthorDirectoriesAndKeepsWhatIsThere) {
   EXPECT_EQ(third.status, 0) << third.out << third.err;
   EXPECT_EQ(third.out, "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.000  20000 bytes copying! \n");
   EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.000"), Mag("Tama", 20000, 'y'));
-  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.MAG"), Mag("Tama", 20480));
+  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/cat.mag"), Mag("Tama", 20480));
 }
 
 TEST_F(FilingE2eTest, MoveErasesOnlyTheSourcesItCopied) {
@@ -159,7 +159,7 @@ TEST_F(FilingE2eTest, MoveErasesOnlyTheSourcesItCopied) {
   EXPECT_FALSE(tmp_.Exists("new/cat.mag"));
   EXPECT_EQ(tmp_.Read("new/dog.mag"), Mag("Tama", 2000));
   EXPECT_EQ(tmp_.Read("new/owl.mag"), Mag("Tama", 3000));
-  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.MAG"), Mag("Tama", 1000));
+  EXPECT_EQ(tmp_.Read("dest/PICS/Tama/cat.mag"), Mag("Tama", 1000));
 }
 
 TEST_F(FilingE2eTest, TooLittleFreeSpaceEndsTheRunBeforeAnythingIsMade) {
@@ -205,8 +205,8 @@ TEST_F(FilingE2eTest, FullDiskRemovesThePartialCopyAndLeavesTheSource) {
                 "A:\\BIG.MAG" + kNotCopied,
                 "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! ",
             }));
-  EXPECT_FALSE(tmp_.Exists("small/PICS/Tama/BIG.MAG"));
-  EXPECT_EQ(tmp_.Read("small/PICS/Tama/CAT.MAG"), Mag("Tama", 1000));
+  EXPECT_FALSE(tmp_.Exists("small/PICS/Tama/big.mag"));
+  EXPECT_EQ(tmp_.Read("small/PICS/Tama/cat.mag"), Mag("Tama", 1000));
   EXPECT_EQ(tmp_.Read("new/big.mag"), big);
 }
 
