@@ -313,5 +313,21 @@ TEST_F(HostKeepsTest, FilerCopyAndMoveKeepNamesTimesAndModes) {
   EXPECT_EQ(Count(r.out, "file copying now!"), 0u) << r.out;
 }
 
+TEST_F(HostKeepsTest, CompanionsCarryTheirNamesToo) {
+  WriteSources({{"pat16.mag", "Tama", {Local(1975, 6, 7, 8, 9, 10), 5}, 0640, "", ""}});
+  std::string doc = tmp_.Write("new/pat16.doc", "notes");
+  timespec times[2] = {{Local(2110, 1, 1, 0, 0, 1), 7}, {Local(2110, 1, 1, 0, 0, 1), 7}};
+  ASSERT_EQ(utimensat(AT_FDCWD, doc.c_str(), times, 0), 0);
+  ASSERT_EQ(chmod(doc.c_str(), 0600), 0);
+  RunResult r = Pixo({"-a", "-dC:\\SORTED", "C:\\NEW\\PAT16.MAG"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ListTree(tmp_.Path("SORTED/Tama")), "f 600 5 pat16.doc\nf 640 328 pat16.mag\n");
+  struct stat st = {};
+  ASSERT_EQ(stat(tmp_.Path("SORTED/Tama/pat16.doc").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, times[0].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 7);
+  ExpectOnlyStays(Pixo({"-a", "-dC:\\SORTED", "C:\\NEW\\PAT16.MAG"}), 2);
+}
+
 }  // namespace
 }  // namespace pixo::e2e
