@@ -329,5 +329,15 @@ TEST_F(HostKeepsTest, CompanionsCarryTheirNamesToo) {
   ExpectOnlyStays(Pixo({"-a", "-dC:\\SORTED", "C:\\NEW\\PAT16.MAG"}), 2);
 }
 
+TEST_F(HostKeepsTest, AFifoAtTheCarriedNameLeavesTheDosName) {
+  WriteSources({{"pat16.mag", "Tama", {Local(1975, 6, 7, 8, 9, 10), 5}, 0640, "", ""}});
+  tmp_.MakeDir("SORTED/Tama");
+  ASSERT_EQ(mkfifo(tmp_.Path("SORTED/Tama/pat16.mag").c_str(), 0600), 0);
+  RunResult r = Pixo({"-dC:\\SORTED", "C:\\NEW\\*.MAG"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(tmp_.Path("SORTED/Tama/PAT16.MAG")), written_["pat16.mag"]);
+  ExpectOnlyStays(Pixo({"-dC:\\SORTED", "C:\\NEW\\*.MAG"}), 1);
+}
+
 }  // namespace
 }  // namespace pixo::e2e
