@@ -413,6 +413,77 @@ TYPED_TEST_P(DosContractTest, AClosedHandleIsInvalid) {
   }
 }
 
+// A file made under a new name shows nothing until Close gives it the name,
+// with the date-time and attribute word set on the handle already there.
+TYPED_TEST_P(DosContractTest, ANewFileAppearsWholeAtClose) {
+  Dos& d = this->dos();
+  DosHandle h;
+  ASSERT_EQ(d.Create("C:\\N.MAG", &h), kDosOk);
+  uint16_t done;
+  ASSERT_EQ(d.Write(h, "whole", 5, &done), kDosOk);
+  ASSERT_EQ(d.SetFileTime(h, kContractTime), kDosOk);
+  ASSERT_EQ(d.SetFileAttr(h, kAttrReadOnly | kAttrArchive), kDosOk);
+  ASSERT_EQ(d.SyncFile(h), kDosOk);
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).code, kDosNoMoreFiles);
+  uint16_t attr;
+  EXPECT_EQ(d.GetAttr("C:\\N.MAG", &attr), kDosFileNotFound);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  DosSearchHit hit = this->HitOf("C:\\N.MAG");
+  EXPECT_EQ(hit.attr, kAttrReadOnly | kAttrArchive);
+  EXPECT_EQ(hit.date_time, kContractTime);
+  EXPECT_EQ(hit.size, 5);
+  EXPECT_EQ(this->ReadAll("C:\\N.MAG"), "whole");
+}
+
+// Discard leaves nothing of a new file; of two new files of one name, the
+// one closed first takes it and the other is refused with 80 and gone.
+TYPED_TEST_P(DosContractTest, DiscardAndATakenNameLeaveNoPartOfAFile) {
+  Dos& d = this->dos();
+  DosHandle h;
+  uint16_t done;
+  ASSERT_EQ(d.Create("C:\\GONE.MAG", &h), kDosOk);
+  ASSERT_EQ(d.Write(h, "part", 4, &done), kDosOk);
+  ASSERT_EQ(d.Discard(h), kDosOk);
+  EXPECT_EQ(d.Close(h), kDosInvalidHandle);
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).code, kDosNoMoreFiles);
+
+  DosHandle first, second;
+  ASSERT_EQ(d.Create("C:\\TWICE.MAG", &first), kDosOk);
+  ASSERT_EQ(d.Create("C:\\TWICE.MAG", &second), kDosOk);
+  ASSERT_EQ(d.Write(first, "first", 5, &done), kDosOk);
+  ASSERT_EQ(d.Write(second, "second", 6, &done), kDosOk);
+  EXPECT_EQ(d.Close(first), kDosOk);
+  EXPECT_EQ(d.Close(second), kDosFileExists);
+  EXPECT_EQ(this->ReadAll("C:\\TWICE.MAG"), "first");
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).names, std::vector<std::string>{"TWICE.MAG"});
+}
+
+// Two handles on one file are told from handles on two files, and the real
+// size comes with them.
+TYPED_TEST_P(DosContractTest, IdentifyTellsOneFileFromAnother) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\A.MAG", "four");
+  this->MakeFile("C:\\B.MAG", "four");
+  DosHandle a1, a2, b;
+  ASSERT_EQ(d.OpenRead("C:\\A.MAG", &a1), kDosOk);
+  ASSERT_EQ(d.OpenRead("c:\\a.mag", &a2), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\B.MAG", &b), kDosOk);
+  DosFileIdentity ia1, ia2, ib;
+  ASSERT_EQ(d.Identify(a1, &ia1), kDosOk);
+  ASSERT_EQ(d.Identify(a2, &ia2), kDosOk);
+  ASSERT_EQ(d.Identify(b, &ib), kDosOk);
+  EXPECT_EQ(ia1.volume, ia2.volume);
+  EXPECT_EQ(ia1.file, ia2.file);
+  EXPECT_FALSE(ia1.volume == ib.volume && ia1.file == ib.file);
+  EXPECT_EQ(ia1.size, 4);
+  for (DosHandle open : {a1, a2, b}) EXPECT_EQ(d.Close(open), kDosOk);
+  DosFileIdentity none;
+  EXPECT_EQ(d.Identify(a1, &none), kDosInvalidHandle);
+  EXPECT_EQ(d.SyncFile(a1), kDosInvalidHandle);
+  EXPECT_EQ(d.SetFileAttr(a1, kAttrArchive), kDosInvalidHandle);
+  EXPECT_EQ(d.Discard(a1), kDosInvalidHandle);
+}
+
 // --- Date-times ------------------------------------------------------------
 
 TYPED_TEST_P(DosContractTest, ADateTimeSetStaysWithTheFile) {
@@ -602,13 +673,17 @@ TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
   EXPECT_EQ(this->FreeBytes(0), this->FreeBytes(4));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(
-    DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem, AHitDescribesItsEntry,
-    ASearchThatFindsNothingSaysWhy, AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes,
-    WhatIsWrittenIsReadBack, AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere,
-    FileRefusalsGiveTheirCodes, AClosedHandleIsInvalid, ADateTimeSetStaysWithTheFile,
-    DirectoriesAreMadeAndRemoved, MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
-    ChangeDirMovesTheCurrentDirectoryOfItsDrive, ChangeDirRefusalsKeepTheDriveItSelected,
-    DeleteFileRemovesFilesOnly, DiskFreeReportsTheDriveOrInvalid);
+REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem,
+                            AHitDescribesItsEntry, ASearchThatFindsNothingSaysWhy,
+                            AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes,
+                            WhatIsWrittenIsReadBack, AWriteOfNoBytesEndsTheFileThere,
+                            CreateEmptiesAFileThatIsThere, FileRefusalsGiveTheirCodes,
+                            AClosedHandleIsInvalid, ANewFileAppearsWholeAtClose,
+                            DiscardAndATakenNameLeaveNoPartOfAFile, IdentifyTellsOneFileFromAnother,
+                            ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved,
+                            MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
+                            ChangeDirMovesTheCurrentDirectoryOfItsDrive,
+                            ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
+                            DiskFreeReportsTheDriveOrInvalid);
 
 }  // namespace pixo
