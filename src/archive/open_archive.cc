@@ -1,20 +1,27 @@
 #include "archive/open_archive.h"
 
+#include <string>
+
 #include "author/classify.h"
 #include "filing/free_space.h"
+#include "startup/path_fit.h"
 #include "startup/work_dir.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/path_search.h"
+#include "state/program_path.h"
 #include "state/run_error.h"
 
 namespace pixo {
 
 namespace {
 
-// A name of up to 12 bytes must fit behind WorkDir and a `\` in the
-// 79 bytes of CurrentPath, or no unpacked file could be named.
-constexpr int kLongestUsableWorkDir = 79 - 1 - 12;
+// The command tail of the archiver for the archive in CurrentPath, whole;
+// it may be longer than a tail can be.
+Text255 ArchiverTail(const RunState& rs) {
+  if (rs.CurExt == ".LZH") return "e -n2 " + rs.CurrentPath + " " + rs.WorkDir + "\\";
+  return "e " + rs.WorkDir + "\\ " + rs.CurrentPath + ">null";
+}
 
 // A directory prefix of a program search as a diagnostic shows it.
 std::string TriedDir(RunState& rs, const Text255& prefix) {
@@ -28,26 +35,57 @@ std::string TriedDir(RunState& rs, const Text255& prefix) {
 
 // Runs the archiver from each directory of the search in turn until one
 // attempt finds the program (any result but 2). *tried lists the
-// directories, for the diagnostic when none held it.
+// directories, for the diagnostic when none held it. Directories whose
+// program path would not fit, and the current directory while it is the
+// temporary base or the work directory, are passed over as not holding
+// the program.
 void RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_program,
-                 std::string* tried) {
+                 const Text<126>& tail, std::string* tried) {
   ProgramSearch search;
   StartProgramSearch(search, rs.dos->GetEnv("PATH"));
   Text255 prefix;
   while (NextSearchDir(search, &prefix)) {
+    if (rs.CurExt != ".LZH" && rs.CurExt != ".ZIP") continue;
+    const Text<13>& name = rs.CurExt == ".LZH" ? lzh_program : zip_program;
+    Text<79> program;
+    if (RefusedSearchDir(rs, prefix) || !BuildProgramPath(rs, prefix, name.View(), &program)) {
+      rs.DosErrorCode = kDosFileNotFound;
+      continue;
+    }
     if (!tried->empty()) *tried += ", ";
     *tried += TriedDir(rs, prefix);
-    if (rs.CurExt == ".LZH") {
-      Text<79> program = prefix + lzh_program;
-      Text<126> tail = "e -n2 " + rs.CurrentPath + " " + rs.WorkDir + "\\";
-      rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View());
-    } else if (rs.CurExt == ".ZIP") {
-      Text<79> program = prefix + zip_program;
-      Text<126> tail = "e " + rs.WorkDir + "\\ " + rs.CurrentPath + ">null";
-      rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View());
-    }
+    rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View());
     if (rs.DosErrorCode != kDosFileNotFound) break;
   }
+}
+
+// The work directory for this archive, made when missing: false when it
+// cannot be had as an empty directory of this user's own.
+bool PrepareWorkDir(RunState& rs) {
+  DosSearchHit hit;
+  rs.DosErrorCode = rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit);
+  if (rs.DosErrorCode == kDosOk) {
+    // Left from before: what the last clean-up could not remove would be
+    // taken for this archive's files.
+    CleanWorkDir(rs);
+    rs.DosErrorCode = rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit);
+    if (rs.DosErrorCode == kDosOk && WorkDirUsable(rs)) {
+      Diagnose(rs, "the work directory " + DosAndHostPath(rs, rs.WorkDir.View()) +
+                       " cannot be emptied; the archive " +
+                       DosAndHostPath(rs, rs.ArchivePath.View()) + " is skipped");
+      return false;
+    }
+  }
+  if (!WorkDirUsable(rs)) return false;
+  CheckFreeSpace(rs);
+  rs.dos->MakeDir(rs.WorkDir.View());
+  if (rs.dos->CheckOwnDir(rs.WorkDir.View()) != kDosOk) {
+    // Something else took its place: never unpack into it.
+    rs.WorkDirState = kWorkDirNotOwn;
+    ReportWorkDirUnusable(rs);
+    return false;
+  }
+  return true;
 }
 
 // How the run of the archiver went, when it did not go well.
@@ -65,29 +103,30 @@ void OpenArchive(RunState& rs) {
   SplitCurrentPath(rs);
   rs.ArchivePath = rs.CurrentPath;
 
-  if (rs.WorkDir.Length() > kLongestUsableWorkDir) {
-    // The unpacked files could not be named: say so once and skip archives.
-    if (!rs.WorkDirTooLongReported) {
-      Diagnose(rs, "the work directory " + DosAndHostPath(rs, rs.WorkDir.View()) +
-                       " is too long to name the files unpacked into it; archives are skipped");
-      rs.WorkDirTooLongReported = true;
-    }
+  if (!WorkDirUsable(rs)) {
+    ReportWorkDirUnusable(rs);
     return;
   }
 
-  // The work directory, made when missing.
-  DosSearchHit hit;
-  rs.DosErrorCode = rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit);
-  if (rs.DosErrorCode != kDosOk) {
-    CheckFreeSpace(rs);
-    rs.dos->MakeDir(rs.WorkDir.View());
+  // A tail cut short would name another directory to unpack into.
+  Text255 whole_tail = ArchiverTail(rs);
+  if (whole_tail.Length() > kTailBound) {
+    Diagnose(rs, "the archiver's command line for " + DosAndHostPath(rs, rs.ArchivePath.View()) +
+                     " would be " + std::to_string(whole_tail.Length()) + " bytes, more than " +
+                     std::to_string(kTailBound) + "; the archive is skipped");
+    CleanWorkDir(rs);
+    return;
   }
+  Text<126> tail = whole_tail;
+
+  if (!PrepareWorkDir(rs)) return;
+
   // A signal that ends the run while the archiver works leaves no work
   // directory behind.
   rs.dos->NoteWorkDir(rs.WorkDir.View());
 
   std::string tried;
-  RunArchiver(rs, lzh_program, zip_program, &tried);
+  RunArchiver(rs, lzh_program, zip_program, tail, &tried);
   const std::string_view program = (rs.CurExt == ".LZH" ? lzh_program : zip_program).View();
   const std::string archive = DosAndHostPath(rs, rs.ArchivePath.View());
   if (rs.DosErrorCode == kDosFileNotFound) {
@@ -110,6 +149,7 @@ void OpenArchive(RunState& rs) {
   if (rs.dos->ChangeDir(rs.WorkDir.View()) != kDosOk) {
     Diagnose(rs, archive + " is left where it is: the work directory " +
                      DosAndHostPath(rs, rs.WorkDir.View()) + " cannot be entered");
+    CleanWorkDir(rs);
     return;
   }
 

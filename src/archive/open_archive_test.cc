@@ -22,7 +22,7 @@ class OpenArchiveTest : public LogicTest {
     dos_->AddDir("C:\\DOS");
     dos_->AddDir("C:\\BIN");
     dos_->AddDir("D:\\PICS");
-    dos_->SetCurrentDir("C:\\TEMP");
+    dos_->SetCurrentDir("C:\\HERE");  // where the run started
     dos_->AddFile("A:\\NEW\\CAT.LZH", "lzh bytes");
     dos_->AddFile("A:\\NEW\\CAT.ZIP", "zip bytes");
     rs_->LzhMode = true;
@@ -93,24 +93,43 @@ TEST_F(OpenArchiveTest, ZipTailNamesTheWorkDirectoryFirstAndEndsInNull) {
 }
 
 // A last PATH directory without ';' is searched too, then the current
-// directory; a PATH ending in ';' gives the same attempts.
+// directory; a PATH ending in ';' gives the same attempts. The current
+// directory is never searched while it is the temporary base or the work
+// directory (after an archive, pixo itself made the base current), nor is
+// a directory whose program path would not fit 79 bytes.
 TEST_F(OpenArchiveTest, AttemptOrderAlongPath) {
+  const std::string deep = "C:\\" + std::string(8, 'D') + "\\" + std::string(8, 'E') + "\\" +
+                           std::string(8, 'F') + "\\" + std::string(8, 'G') + "\\" +
+                           std::string(8, 'H') + "\\" + std::string(8, 'I') + "\\" +
+                           std::string(8, 'J') + "\\" + std::string(7, 'K');  // 73 bytes
   struct Case {
-    const char* path;
+    std::string path;
+    const char* current;
     std::vector<std::string> programs;
   };
   const Case cases[] = {
-      {"C:\\DOS;C:\\BIN", {"C:\\DOS\\LHA.EXE", "C:\\BIN\\LHA.EXE", "LHA.EXE"}},
-      {"C:\\DOS;C:\\BIN;", {"C:\\DOS\\LHA.EXE", "C:\\BIN\\LHA.EXE", "LHA.EXE"}},
-      {"C:\\DOS", {"C:\\DOS\\LHA.EXE", "LHA.EXE"}},
-      {"", {"LHA.EXE"}},
+      {"C:\\DOS;C:\\BIN", "C:\\HERE", {"C:\\DOS\\LHA.EXE", "C:\\BIN\\LHA.EXE", "LHA.EXE"}},
+      {"C:\\DOS;C:\\BIN;", "C:\\HERE", {"C:\\DOS\\LHA.EXE", "C:\\BIN\\LHA.EXE", "LHA.EXE"}},
+      {"C:\\DOS", "C:\\HERE", {"C:\\DOS\\LHA.EXE", "LHA.EXE"}},
+      {"", "C:\\HERE", {"LHA.EXE"}},
+      {"C:\\DOS;", "C:\\TEMP", {"C:\\DOS\\LHA.EXE"}},
+      {"C:\\DOS;", "C:\\TEMP\\$pixo$", {"C:\\DOS\\LHA.EXE"}},
+      {"", "c:\\temp\\", {}},
+      {deep + ";C:\\DOS;", "C:\\HERE", {"C:\\DOS\\LHA.EXE", "LHA.EXE"}},
   };
   for (const Case& c : cases) {
     Reset();
     SetLoaders({"MAG"});
-    if (*c.path) dos_->SetEnv("PATH", c.path);
+    dos_->SetCurrentDir(c.current);
+    dos_->AddDir(deep);
+    dos_->AddProgram(deep + "\\LHA.EXE");   // never reached: its path does not fit
+    dos_->AddProgram("C:\\TEMP\\LHA.EXE");  // planted where others can write
+    if (!c.path.empty()) dos_->SetEnv("PATH", c.path);
     Open("A:\\NEW\\CAT.LZH");
     EXPECT_EQ(ProgramsRun(), c.programs) << "PATH " << c.path;
+    EXPECT_EQ(dos_->StdErr().find("is longer than 79 bytes") != std::string::npos,
+              c.path.find(deep) == 0)
+        << "PATH " << c.path;
     // Found nowhere: the archive itself goes to etc.
     EXPECT_TRUE(dos_->Exists("D:\\PICS\\etc\\CAT.LZH")) << "PATH " << c.path;
   }
@@ -187,16 +206,59 @@ TEST_F(OpenArchiveTest, WorkDirectoryThatCannotBeEnteredSkipsTheArchive) {
   EXPECT_TRUE(dos_->Exists("C:\\TEMP\\OTHER.MAG"));
 }
 
-TEST_F(OpenArchiveTest, TooLongWorkDirectoryIsReportedOnceAndArchivesSkipped) {
-  rs_->WorkDir = "C:\\" + std::string(61, 'T') + "\\$pixo$";
-  ASSERT_GT(rs_->WorkDir.Length(), 66);
-  Open("A:\\NEW\\CAT.LZH");
-  Open("A:\\NEW\\CAT.LZH");
-  EXPECT_TRUE(dos_->Runs().empty());
-  EXPECT_EQ(dos_->StdOut(), "");
-  std::string out = dos_->StdErr();
-  EXPECT_NE(out.find("too long"), std::string::npos);
-  EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line only";
+// A work directory that start-up found unusable (too long to name its
+// files, no temporary base, not this user's own) is never made or unpacked
+// into; each archive is skipped and the run says why once.
+TEST_F(OpenArchiveTest, WithoutAUsableWorkDirectoryArchivesAreSkippedWithOneLine) {
+  for (uint8_t state : {kWorkDirTooLong, kWorkDirNoBase, kWorkDirNotOwn}) {
+    Reset();
+    dos_->SetEnv("PATH", "C:\\BIN;");
+    AddArchiver("C:\\BIN\\LHA.EXE", {{"CAT.MAG", MagWithAuthor("TAMA")}});
+    rs_->WorkDirState = state;
+    Open("A:\\NEW\\CAT.LZH");
+    Open("A:\\NEW\\CAT.LZH");
+    EXPECT_TRUE(dos_->Runs().empty()) << int{state};
+    EXPECT_FALSE(dos_->Exists("C:\\TEMP\\$pixo$")) << int{state};
+    EXPECT_EQ(dos_->ListDir("D:\\PICS"), std::vector<std::string>{}) << int{state};
+    EXPECT_EQ(dos_->StdOut(), "");
+    std::string err = dos_->StdErr();
+    EXPECT_EQ(err.rfind("pixo: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line only: " << err;
+  }
+}
+
+// An archive whose command tail would pass 126 bytes is skipped: cut, the
+// tail would name another directory to unpack into.
+TEST_F(OpenArchiveTest, ArchiveWhoseTailWouldNotFitIsSkipped) {
+  dos_->SetEnv("PATH", "C:\\BIN;");
+  AddArchiver("C:\\BIN\\LHA.EXE", {{"CAT.MAG", MagWithAuthor("TAMA")}});
+  // "e -n2 " + 79 + " " + 40 + "\\" = 127 bytes; with a base one shorter, 126.
+  const std::string dir = "A:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" +
+                          std::string(8, 'C') + "\\" + std::string(8, 'D') + "\\" +
+                          std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" +
+                          std::string(9, 'G');  // 67 bytes with its closing backslash
+  const std::string archive = dir + "\\" + "12345678.LZH";
+  ASSERT_EQ(archive.size(), 79u);
+  dos_->AddFile(archive, "lzh bytes");
+  struct Case {
+    std::string base;
+    bool runs;
+  };
+  for (const Case& c : {Case{"C:\\" + std::string(24, 'T') + "\\" + std::string(5, 'U'), false},
+                        Case{"C:\\" + std::string(24, 'T') + "\\" + std::string(4, 'U'), true}}) {
+    dos_->AddDir(c.base);
+    rs_->TmpBase = c.base + "\\";
+    rs_->WorkDir = c.base + "\\$pixo$";
+    size_t runs = dos_->Runs().size();
+    Open(archive.c_str());
+    EXPECT_EQ(dos_->Runs().size() > runs, c.runs) << c.base;
+    if (!c.runs) {
+      EXPECT_NE(dos_->StdErr().find("more than 126"), std::string::npos);
+      EXPECT_FALSE(dos_->Exists(rs_->WorkDir.View()));
+    } else {
+      EXPECT_EQ(dos_->Runs().back().tail.size(), 126u);
+    }
+  }
 }
 
 TEST_F(OpenArchiveTest, FindLastWithExtKeepsCurrentPathWithoutHit) {

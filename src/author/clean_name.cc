@@ -59,6 +59,15 @@ bool NamesAPath(const Text<79>& name) {
   return false;
 }
 
+// True when name is only dots: ".", ".." and longer runs name the
+// directory itself or a parent, never one below it.
+bool OnlyDots(const Text<79>& name) {
+  for (int i = 1; i <= name.Length(); ++i) {
+    if (name.At(i) != '.') return false;
+  }
+  return !name.Empty();
+}
+
 }  // namespace
 
 void CleanAuthorName(RunState& rs) {
@@ -95,10 +104,10 @@ void ApplyEtcFallback(RunState& rs) {
   // The test is a real directory made and removed at once in the current
   // directory; only a directory made here is removed. An empty name is
   // never tried: it would name the current directory itself; nor is a
-  // name that is a path.
+  // name that is a path, or only dots (the directory itself, a parent).
   bool made = false;
   rs.AttrWord = 0;
-  if (!rs.UserName.Empty() && !NamesAPath(rs.UserName)) {
+  if (!rs.UserName.Empty() && !NamesAPath(rs.UserName) && !OnlyDots(rs.UserName)) {
     Text<79> name = rs.UserName;
     if (rs.dos->MakeDir(name.View()) == kDosOk) made = rs.dos->RemoveDir(name.View()) == kDosOk;
     uint16_t attr = 0;

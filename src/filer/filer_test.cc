@@ -29,7 +29,7 @@ class FilerTest : public LogicTest {
     dos_->AddDir("D:\\PICS");
     dos_->AddProgram("C:\\BIN\\VIEW.EXE");
     dos_->SetEnv("PATH", "C:\\BIN;");
-    dos_->SetCurrentDir("C:\\TEMP");
+    dos_->SetCurrentDir("C:\\HERE");  // where the run started
     rs_->FilerMode = true;
     rs_->PromptState = 1;
     rs_->LoaderTable[1].ext = "MAG";
@@ -401,6 +401,18 @@ TEST_F(FilerTest, ViewerGetsItsArgumentsBeforeThePath) {
   Sweep("n", "A:\\NEW\\P01.MAG");
   ASSERT_EQ(dos_->Runs().size(), 1u);
   EXPECT_EQ(dos_->Runs()[0].tail, "-x A:\\NEW\\P01.MAG");
+}
+
+// The current-directory step never runs a viewer from the temporary base:
+// what lies there was put there by an archive or by whoever shares it.
+TEST_F(FilerTest, NoViewerRunsFromTheTemporaryBase) {
+  dos_->UnsetEnv("PATH");
+  dos_->SetCurrentDir("C:\\TEMP");
+  dos_->AddProgram("C:\\TEMP\\VIEW.EXE");
+  AddImages(1);
+  EXPECT_EQ(Sweep("n", "A:\\NEW\\P01.MAG"), 1);
+  EXPECT_TRUE(dos_->Runs().empty());
+  EXPECT_EQ(dos_->StdOut(), "MAGloader is not found!\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/path_search.h"
+#include "state/program_path.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -52,11 +53,18 @@ bool LaunchViewer(RunState& rs) {
       if (!NextSearchDir(search, &prefix)) break;
       rs.LoaderDir = prefix;
     }
+    // A directory pixo must not run programs from, or whose program path
+    // would not fit, holds no loader for this search.
+    Text<79> program;
+    if (RefusedSearchDir(rs, rs.LoaderDir) ||
+        !BuildProgramPath(rs, rs.LoaderDir, loader.name.View(), &program)) {
+      rs.LoaderDirKnown = false;
+      continue;
+    }
     if (!tried.empty()) tried += ", ";
     tried += rs.LoaderDir.Empty() ? std::string("the current directory")
                                   : DosAndHostPath(rs, rs.LoaderDir.View());
     ConsoleEscape(rs, kClearScreen);
-    Text<79> program = rs.LoaderDir + loader.name;
     Text<126> tail = loader.args + " " + rs.CurrentPath;
     rs.DosErrorCode = rs.dos->RunInteractiveProgram(program.View(), tail.View());
     if (rs.DosErrorCode == kDosFileNotFound) {

@@ -130,9 +130,25 @@ class Dos {
   virtual int MakeDir(std::string_view path) = 0;
   virtual int RemoveDir(std::string_view path) = 0;
   virtual int DeleteFile(std::string_view path) = 0;
+  // Whether path names a directory of this user's own that is no link: 0;
+  // kDosFileNotFound when nothing at all is there (no dangling link
+  // either); kDosAccessDenied for anything else (a link, a file, another
+  // user's directory, a directory others may write to).
+  virtual int CheckOwnDir(std::string_view path) = 0;
+  // Removes the directory at path with everything in it, whatever the
+  // entries' attributes, names or kinds; never follows a link (a link is
+  // removed as a link, its target stays). 0 when nothing is left.
+  virtual int RemoveTree(std::string_view path) = 0;
 
   // The process.
   virtual Text255 GetEnv(std::string_view name) = 0;  // empty when unset
+  // Whether the environment defines name at all; an empty value counts.
+  virtual bool HasEnv(std::string_view name) = 0;
+  // The temporary base the platform supplies when the environment names
+  // none (neither TMP nor PIXOTMP is set): a directory that is this user's
+  // alone, with a short DOS path. 0 and its DOS path; otherwise an error
+  // code, and *problem says why none can be had (for a diagnostic).
+  virtual int SuppliedTempBase(Text255* dos_path, std::string* problem) = 0;
   virtual int ArgCount() = 0;
   // 1..ArgCount(); 0 is the program's path, in the directory where pixo.def is
   // looked for (on the host: that of the pixo.def in use, host_config.h).

@@ -4,9 +4,8 @@
 
 namespace pixo {
 
-PathParts SplitPath(std::string_view path) {
-  PathParts parts;
-  size_t dir_end = 0;  // bytes of the directory part
+size_t DirPartLength(std::string_view path) {
+  size_t dir_end = 0;
   for (size_t k = 0; k < path.size(); ++k) {
     uint8_t b = static_cast<uint8_t>(path[k]);
     if (IsSjisLeadByte(b) && k + 1 < path.size()) {
@@ -15,6 +14,12 @@ PathParts SplitPath(std::string_view path) {
       dir_end = k + 1;
     }
   }
+  return dir_end;
+}
+
+PathParts SplitPath(std::string_view path) {
+  PathParts parts;
+  size_t dir_end = DirPartLength(path);
   parts.dir = path.substr(0, dir_end);
   std::string_view rest = path.substr(dir_end);
   size_t dot = SjisFindLast(rest, '.');

@@ -17,6 +17,10 @@ struct PathParts {
   Text<4> ext;  // with its dot; empty when the name has no dot
 };
 
+/// The length of the directory part of path, uncut: the bytes up to and
+/// including its last single-byte `\` or drive colon.
+size_t DirPartLength(std::string_view path);
+
 /// Splits a path as DOS does: the directory part ends with the last `\`
 /// (or the colon of a bare drive), the extension starts at the last dot of
 /// the rest. Each part is cut to its bound.

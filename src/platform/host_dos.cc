@@ -34,6 +34,7 @@
 #include "platform/host_errors.h"
 #include "platform/host_files.h"
 #include "platform/host_names.h"
+#include "platform/host_own_dir.h"
 #include "platform/host_resolve.h"
 #include "platform/host_run.h"
 #include "platform/host_run_lock.h"
@@ -323,6 +324,23 @@ class HostDos : public Dos {
     return kDosOk;
   }
 
+  int CheckOwnDir(std::string_view path) override {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (r.is_root) return kDosAccessDenied;
+    return OwnHostDirCode(r.host_path);
+  }
+
+  int RemoveTree(std::string_view path) override {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error) return r.error;
+    if (r.is_root) return kDosAccessDenied;
+    int code = RemoveHostTree(r.host_path);
+    fs_.cache.Changed(r.host_dir);
+    fs_.cache.Changed(r.host_path);
+    return code;
+  }
+
   int DeleteFile(std::string_view path) override {
     ResolvedPath r = fs_.Resolve(path);
     if (r.error) return r.error;
@@ -337,7 +355,42 @@ class HostDos : public Dos {
   }
 
   // --- The process --------------------------------------------------------
-  Text255 GetEnv(std::string_view name) override { return Text255(DosEnvValue(fs_, name, utf8_)); }
+  Text255 GetEnv(std::string_view name) override {
+    if (name.size() == 4 && (name[0] | 0x20) == 'p' && (name[1] | 0x20) == 'a' &&
+        (name[2] | 0x20) == 't' && (name[3] | 0x20) == 'h') {
+      return Text255(DosPath());
+    }
+    return Text255(DosEnvValue(name, utf8_));
+  }
+
+  bool HasEnv(std::string_view name) override {
+    std::string value;
+    return FindHostEnv(name, &value);
+  }
+
+  int SuppliedTempBase(Text255* dos_path, std::string* problem) override {
+    dos_path->Clear();
+    if (temp_letter_ == 0) {
+      std::string host_dir;
+      if (!PreparePrivateTempBase(&host_dir, problem)) return kDosAccessDenied;
+      // A drive of its own keeps the base's DOS path short, however deep
+      // the host directory lies.
+      for (char letter = 'Y'; letter >= 'D' && temp_letter_ == 0; --letter) {
+        if (!fs_.drives.Mapped(letter)) temp_letter_ = letter;
+      }
+      if (temp_letter_ == 0) {
+        *problem = "no drive letter is free for the private temporary directory " + host_dir;
+        return kDosAccessDenied;
+      }
+      HostDrive& d = fs_.drives.At(temp_letter_);
+      d.mapped = true;
+      d.root = host_dir;
+      char real[PATH_MAX];
+      d.real_root = realpath(host_dir.c_str(), real) ? real : host_dir;
+    }
+    *dos_path = std::string(1, temp_letter_) + ":\\";
+    return kDosOk;
+  }
 
   int ArgCount() override { return argc_ > 0 ? argc_ - 1 : 0; }
 
@@ -489,6 +542,20 @@ class HostDos : public Dos {
     return shown;
   }
 
+  // PATH for the DOS side; the entries it had to leave out are said once.
+  std::string DosPath() {
+    std::vector<std::string> left_out;
+    std::string host = HostProgramFile(argc_ > 0 ? argv_[0] : nullptr);
+    std::string value = DosPathValue(fs_, host.substr(0, host.rfind('/')), &left_out);
+    if (!left_out.empty() && !path_left_out_said_) {
+      path_left_out_said_ = true;
+      std::string line = "pixo: PATH holds at most 255 bytes; left out of it:";
+      for (const std::string& entry : left_out) line += " " + entry;
+      WriteStdErr(line + "\n");
+    }
+    return value;
+  }
+
   // The logic looks for pixo.def in the directory of the program's path:
   // the program's own path where the pixo.def in use lies beside it,
   // otherwise a program path in the directory of the user's pixo.def.
@@ -519,6 +586,8 @@ class HostDos : public Dos {
   size_t next_hit_ = 0;
   int child_status_ = 0;
   std::set<std::string> swept_;  // directories cleared of leftover temporary files
+  char temp_letter_ = 0;  // the drive of the private temporary base, once made
+  bool path_left_out_said_ = false;
 };
 
 }  // namespace

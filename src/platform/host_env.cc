@@ -37,17 +37,17 @@ std::string DosDirOf(HostFs& fs, const std::string& host_dir) {
   return {};
 }
 
-std::string ConvertedPath(HostFs& fs, std::string_view host_path) {
-  std::string out;
-  while (true) {
-    size_t colon = host_path.find(':');
-    std::string entry(host_path.substr(0, colon));
-    std::string dos = DosDirOf(fs, entry);
-    if (!dos.empty()) out += dos + ";";
-    if (colon == std::string_view::npos) break;
-    host_path.remove_prefix(colon + 1);
+// Appends "DOS;" for the host directory when it names one, or notes the
+// entry as left out when it would not fit.
+void AddPathEntry(HostFs& fs, const std::string& host_dir, std::string* out,
+                  std::vector<std::string>* left_out) {
+  std::string dos = DosDirOf(fs, host_dir);
+  if (dos.empty()) return;
+  if (out->size() + dos.size() + 1 > kDosEnvValueMax) {
+    left_out->push_back(dos + " (" + host_dir + ")");
+    return;
   }
-  return out;
+  *out += dos + ";";
 }
 
 }  // namespace
@@ -65,23 +65,27 @@ bool FindHostEnv(std::string_view name, std::string* value) {
   return false;
 }
 
-std::string DosEnvValue(HostFs& fs, std::string_view name, bool utf8_locale) {
+std::string DosEnvValue(std::string_view name, bool utf8_locale) {
   std::string value;
-  if (SameNameIgnoringCase(name, "PATH")) {
-    if (FindHostEnv("DOSPATH", &value)) return value;
-    if (!FindHostEnv("PATH", &value)) return {};
-    return ConvertedPath(fs, value);
-  }
   if (FindHostEnv(name, &value)) return LocaleToSjis(value, utf8_locale);
-  if (SameNameIgnoringCase(name, "TMP")) {
-    std::string dir;
-    if (FindHostEnv("TMPDIR", &dir)) {
-      std::string dos = DosDirOf(fs, dir);
-      if (!dos.empty()) return dos;
-    }
-    return DosDirOf(fs, "/tmp");
-  }
   return {};
+}
+
+std::string DosPathValue(HostFs& fs, const std::string& program_host_dir,
+                         std::vector<std::string>* left_out) {
+  std::string value;
+  if (FindHostEnv("DOSPATH", &value)) return value;
+  std::string out;
+  AddPathEntry(fs, program_host_dir, &out, left_out);
+  if (!FindHostEnv("PATH", &value)) return out;
+  std::string_view host_path = value;
+  while (true) {
+    size_t colon = host_path.find(':');
+    AddPathEntry(fs, std::string(host_path.substr(0, colon)), &out, left_out);
+    if (colon == std::string_view::npos) break;
+    host_path.remove_prefix(colon + 1);
+  }
+  return out;
 }
 
 }  // namespace pixo

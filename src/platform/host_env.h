@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_resolve.h"
 
@@ -13,10 +14,21 @@ namespace pixo {
 /// letter case; false when it is not set.
 bool FindHostEnv(std::string_view name, std::string* value);
 
-/// The value the DOS side sees for name; empty when unset. PATH is the
-/// host DOSPATH as it stands, or else the host PATH's entries that are
-/// existing directories on mapped drives, each in DOS form followed by
-/// ';'. TMP, when the host has none, is the DOS path of $TMPDIR or /tmp.
-std::string DosEnvValue(HostFs& fs, std::string_view name, bool utf8_locale);
+/// The most a DOS environment value holds.
+inline constexpr size_t kDosEnvValueMax = 255;
+
+/// The value the DOS side sees for name (not PATH: see DosPathValue);
+/// empty when unset.
+std::string DosEnvValue(std::string_view name, bool utf8_locale);
+
+/// PATH as the DOS side sees it. The host DOSPATH as it stands, when set.
+/// Otherwise the directory of the running program first (the archivers
+/// and the viewer that come with pixo live there), then the host PATH's
+/// entries that are existing directories on mapped drives, each in DOS
+/// form followed by ';'. An entry that would take the value past 255
+/// bytes is left out whole, never cut, and goes to *left_out (its host
+/// path and DOS path).
+std::string DosPathValue(HostFs& fs, const std::string& program_host_dir,
+                         std::vector<std::string>* left_out);
 
 }  // namespace pixo

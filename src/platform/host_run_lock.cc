@@ -41,6 +41,13 @@ int LockHostFile(const std::string& host_path, bool wait) {
     int fd = open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return DosCodeFromErrno(errno);
+    // Only a regular file of this user's own can be the lock: a file of
+    // another user could be held by that user for ever, or be a device.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      close(fd);
+      return kDosAccessDenied;
+    }
     int rc;
     do {
       rc = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));

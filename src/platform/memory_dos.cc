@@ -188,6 +188,13 @@ void MemoryDos::AddDir(std::string_view path, uint16_t attr) {
   impl_->MakeDirs(path, static_cast<uint16_t>(attr | kAttrDirectory));
 }
 
+void MemoryDos::MarkNotOwn(std::string_view path) {
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr)
+    throw std::invalid_argument("MarkNotOwn: nothing at " + std::string(path));
+  at.node->not_own = true;
+}
+
 void MemoryDos::AddFile(std::string_view path, std::string_view contents, uint16_t attr,
                         uint32_t date_time) {
   size_t cut = SjisFindLast(path, '\\');

@@ -61,11 +61,18 @@ class MemoryDos : public Dos {
   /// making the directory when it is missing.
   void SetCurrentDir(std::string_view path);
   void SetEnv(std::string_view name, std::string_view value);
+  /// What SuppliedTempBase gives when the environment names no temporary
+  /// base ("C:\" unless told): this DOS path, or, when problem is not
+  /// empty, a refusal with that reason.
+  void SetSuppliedTempBase(std::string_view dos_path, std::string_view problem = {});
   void UnsetEnv(std::string_view name);
   /// The program's own path (Arg(0)) and its arguments (Arg(1)...).
   void SetProgramPath(std::string_view path);
   void SetArgs(std::vector<std::string> args);
 
+  /// Marks the entry at path as not this user's own directory: a link made
+  /// to look like one, or another user's directory.
+  void MarkNotOwn(std::string_view path);
   /// Makes a runnable program file at path. RunProgram on it gives 0 and
   /// then calls effect (when given) with the command tail, so a fake
   /// archiver can unpack files into the work directory.
@@ -170,7 +177,11 @@ class MemoryDos : public Dos {
   int MakeDir(std::string_view path) override;
   int RemoveDir(std::string_view path) override;
   int DeleteFile(std::string_view path) override;
+  int CheckOwnDir(std::string_view path) override;
+  int RemoveTree(std::string_view path) override;
   Text255 GetEnv(std::string_view name) override;
+  bool HasEnv(std::string_view name) override;
+  int SuppliedTempBase(Text255* dos_path, std::string* problem) override;
   int ArgCount() override;
   Text255 Arg(int index) override;
   int RunProgram(std::string_view program, std::string_view tail) override;

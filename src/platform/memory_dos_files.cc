@@ -340,4 +340,37 @@ int MemoryDos::DeleteFile(std::string_view path) {
   return kDosOk;
 }
 
+int MemoryDos::CheckOwnDir(std::string_view path) {
+  ParsedPath parsed = impl_->Parse(path);
+  parsed.trailing_separator = false;
+  Located at = impl_->LocateParsed(parsed);
+  if (at.code != kDosOk) return at.code;
+  if (at.node == nullptr) return kDosFileNotFound;
+  if (!at.node->IsDir() || at.node->not_own) return kDosAccessDenied;
+  return kDosOk;
+}
+
+namespace {
+
+int64_t BytesBelow(const MemoryNode& node) {
+  int64_t bytes = static_cast<int64_t>(node.contents.size());
+  for (const auto& [key, child] : node.children) bytes += BytesBelow(*child);
+  return bytes;
+}
+
+}  // namespace
+
+int MemoryDos::RemoveTree(std::string_view path) {
+  ParsedPath parsed = impl_->Parse(path);
+  parsed.trailing_separator = false;
+  Located at = impl_->LocateParsed(parsed);
+  if (at.code != kDosOk) return at.code;
+  if (at.node == nullptr) return kDosOk;
+  if (at.parent == nullptr || HoldsCurrentDir(at)) return kDosAccessDenied;
+  // A link goes as a link: what it leads to is not below it here.
+  if (!at.node->not_own) at.disk->free_bytes += BytesBelow(*at.node);
+  at.parent->children.erase(at.keys.back());
+  return kDosOk;
+}
+
 }  // namespace pixo

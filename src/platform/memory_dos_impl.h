@@ -22,6 +22,9 @@ struct MemoryNode {
   uint32_t date_time = kMemoryDosDefaultTime;
   std::string contents;
   bool is_program = false;
+  // An entry that is not this user's own directory though it looks like
+  // one: a link, or a directory of another user (MarkNotOwn).
+  bool not_own = false;
   MemoryDos::ProgramEffect effect;
   // Keyed by the upper-case name, so that lookup ignores ASCII case and
   // iteration gives the ascending byte order of the search.
@@ -91,6 +94,8 @@ struct MemoryDos::Impl {
 
   std::map<std::string, std::string> env;  // upper-case name -> value
   std::string program_path = "C:\\PIXO\\PIXO.EXE";
+  std::string supplied_temp_base = "C:\\";
+  std::string supplied_temp_problem;  // not empty: no base can be supplied
   std::vector<std::string> args;
 
   std::map<std::string, int> run_results;  // upper-case full path -> code

@@ -10,6 +10,25 @@ Text255 MemoryDos::GetEnv(std::string_view name) {
   return it == impl_->env.end() ? Text255() : Text255(it->second);
 }
 
+bool MemoryDos::HasEnv(std::string_view name) {
+  return impl_->env.count(MemoryKey(name)) != 0;
+}
+
+int MemoryDos::SuppliedTempBase(Text255* dos_path, std::string* problem) {
+  dos_path->Clear();
+  if (!impl_->supplied_temp_problem.empty()) {
+    *problem = impl_->supplied_temp_problem;
+    return kDosAccessDenied;
+  }
+  *dos_path = impl_->supplied_temp_base;
+  return kDosOk;
+}
+
+void MemoryDos::SetSuppliedTempBase(std::string_view dos_path, std::string_view problem) {
+  impl_->supplied_temp_base = dos_path;
+  impl_->supplied_temp_problem = problem;
+}
+
 int MemoryDos::ArgCount() {
   return static_cast<int>(impl_->args.size());
 }

@@ -3,6 +3,7 @@
 
 #include "platform/dos_path.h"
 #include "startup/file_argument.h"
+#include "startup/path_fit.h"
 #include "startup/startup.h"
 #include "state/diagnostic.h"
 
@@ -32,7 +33,10 @@ void ValueOption(RunState& rs, const Text255& s) {
       rs.ContinueNo = ParseIntOrOne(s.Sub(3, 4));
       break;
     case 'd':
-      rs.DestDir = s.Sub(3, 79);
+      // A longer value would be cut into another directory.
+      if (s.Length() - 2 > kPathBound)
+        RefusePathTooLong(rs, "the -d destination", s.From(3), kPathBound);
+      rs.DestDir = s.Sub(3, kPathBound);
       break;
     case 'e':
       rs.EtcDirName = s.Sub(3, 12);
@@ -103,13 +107,14 @@ void NoteHostPathArgument(RunState& rs, const Text255& s) {
 void ParseOptions(RunState& rs) {
   int file_arguments = 0;
   Text<79> first_file;
+  Text255 pattern;
   for (int i = 1; i <= rs.dos->ArgCount(); ++i) {
     Text255 s = rs.dos->Arg(i);
     if (s.Empty()) continue;
     if (s == "--help") ShowHelp(rs);  // both end the run
     if (s == "--version") ShowVersion(rs);
     if (IsFileArgument(s.View())) {
-      rs.CurrentPath = s;  // a later file argument replaces an earlier one
+      pattern = s;  // a later file argument replaces an earlier one
       if (++file_arguments == 1) first_file = s;
       continue;
     }
@@ -122,11 +127,11 @@ void ParseOptions(RunState& rs) {
   }
   if (file_arguments > 1) {
     Diagnose(rs, std::to_string(file_arguments) + " file arguments (" +
-                     std::string(first_file.View()) + " ... " + std::string(rs.CurrentPath.View()) +
+                     std::string(first_file.View()) + " ... " + std::string(pattern.View()) +
                      "): only the last is used; " +
                      "quote a pattern so that the shell does not expand it");
   }
-  rs.CurrentPath = ExpandPath(*rs.dos, rs.CurrentPath.View());
+  TakePattern(rs, pattern);
 }
 
 }  // namespace pixo

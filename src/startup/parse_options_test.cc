@@ -115,13 +115,45 @@ TEST(ParseOptionsUsageTest, QuestionMarkShowsTheUsageAndStops) {
   EXPECT_FALSE(rs->FilerMode);
 }
 
-TEST(ParseOptionsUsageTest, ALongPatternIsCutTo79Bytes) {
-  MemoryDos dos;
-  std::string pattern = "C:\\" + std::string(100, 'A');
-  dos.SetArgs({pattern});
-  auto rs = std::make_unique<RunState>(&dos);
-  ParseOptions(*rs);
-  EXPECT_EQ(rs->CurrentPath.View(), pattern.substr(0, 79));
+// A pattern or -d that does not fit where the run keeps it is refused with
+// status 3 and a line naming it, never cut into a shorter path (which
+// names the parent, or a name without its extension).
+TEST(ParseOptionsUsageTest, APathThatDoesNotFitEndsTheRunWithStatus3) {
+  // Seven levels of eight bytes below C:\ make a 66-byte directory part.
+  std::string dir66 = "C:\\";
+  for (char c = '1'; c <= '7'; ++c) dir66 += std::string(7, 'A') + c + "\\";
+  ASSERT_EQ(dir66.size(), 66u);
+  const std::string dir67 = dir66.substr(0, 65) + "X\\";
+  struct Case {
+    std::vector<std::string> args;
+    std::string current;
+    int status;  // -1: returned
+    std::string pattern;
+  };
+  const Case cases[] = {
+      {{"C:\\" + std::string(100, 'A')}, "C:\\", 3, ""},
+      {{dir67.substr(0, 66) + "XX\\*.MAG"}, "C:\\", 3, ""},            // directory part 68
+      {{dir67 + "*.MAG"}, "C:\\", -1, dir67 + "*.MAG"},                // 67: fits
+      {{dir66 + "12345678.MAG"}, "C:\\", -1, dir66 + "12345678.MAG"},  // 78 in all
+      {{"AAAAAAA7\\XX\\*.MAG"}, dir66.substr(0, 57), 3, ""},           // 69 once expanded
+      {{"-d" + std::string(80, 'D'), "X.MAG"}, "C:\\", 3, ""},
+      {{"-d" + std::string(79, 'D'), "X.MAG"}, "C:\\", -1, "C:\\X.MAG"},
+  };
+  for (const Case& c : cases) {
+    MemoryDos dos;
+    dos.AddDir(dir66);
+    dos.SetCurrentDir(c.current);
+    dos.SetArgs(c.args);
+    auto rs = std::make_unique<RunState>(&dos);
+    EXPECT_EQ(RunToExit(*rs, ParseOptions), c.status) << c.args[0];
+    if (c.status == 3) {
+      EXPECT_EQ(dos.StdErr().rfind("pixo: the ", 0), 0u) << dos.StdErr();
+      EXPECT_NE(dos.StdErr().find("more than the "), std::string::npos) << dos.StdErr();
+    } else {
+      EXPECT_EQ(rs->CurrentPath, c.pattern) << c.args[0];
+      EXPECT_EQ(dos.StdErr(), "");
+    }
+  }
 }
 
 }  // namespace

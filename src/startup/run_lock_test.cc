@@ -73,14 +73,27 @@ TEST_F(RunLockTest, AWorkDirectoryLeftBehindGoesOnceTheLockIsTaken) {
   EXPECT_EQ(dos_.StdOut(), "");
 }
 
-TEST_F(RunLockTest, ABaseThatCannotHoldTheLockFileLetsTheRunGoOn) {
-  // A temporary base that does not exist: no lock, and the run goes on as
-  // it would without one.
+TEST_F(RunLockTest, AMissingBaseTakesNoLockAndTheRunGoesOn) {
+  // A temporary base that does not exist has no work directory to guard:
+  // nothing is made there, and the run goes on.
   dos_.SetEnv("TMP", "C:\\NOWHERE");
   EXPECT_EQ(Start(), -1);
   EXPECT_FALSE(dos_.HoldsRunLock("C:\\NOWHERE\\$PIXO$.LCK"));
   EXPECT_EQ(dos_.StdOut(), "");
   EXPECT_EQ(rs_->LoaderCount, 1);
+}
+
+// A lock that cannot be had as a file of this user's own (here a directory
+// stands in its place) is never skipped: the run ends with status 5 before
+// the work directory is touched.
+TEST_F(RunLockTest, ALockThatCannotBeHeldEndsTheRunWithStatus5) {
+  dos_.AddDir("C:\\TEMP\\$PIXO$.LCK");
+  dos_.AddFile("C:\\TEMP\\$PIXO$\\CAT.MAG", "left over");
+  EXPECT_EQ(Start(), 5);
+  EXPECT_TRUE(dos_.Exists("C:\\TEMP\\$PIXO$\\CAT.MAG"));
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(dos_.StdErr().rfind("pixo: the run lock C:\\TEMP\\$pixo$.lck ", 0), 0u)
+      << dos_.StdErr();
 }
 
 TEST_F(RunLockTest, TheUsageSwitchEndsBeforeAnyLock) {

@@ -6,7 +6,9 @@
 #include "platform/sjis.h"
 #include "startup/dest_drive.h"
 #include "startup/file_argument.h"
+#include "startup/path_fit.h"
 #include "startup/work_dir.h"
+#include "state/diagnostic.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -50,6 +52,34 @@ bool EndsWithBackslash(const Text255& text) {
   return !IsSjisTrailByteAt(text.View(), static_cast<size_t>(text.Length() - 1));
 }
 
+// TmpBase from the environment, or the platform's private base when the
+// environment names none. False when TMP or PIXOTMP is set but names
+// nothing (empty); the run ends when no private base can be had.
+bool TakeTempBase(RunState& rs) {
+  Dos& dos = *rs.dos;
+  if (dos.HasEnv("TMP") || dos.HasEnv("PIXOTMP")) {
+    rs.TmpBase = dos.GetEnv("TMP");
+    if (rs.TmpBase.Empty()) rs.TmpBase = dos.GetEnv("PIXOTMP");
+    return !rs.TmpBase.Empty();
+  }
+  std::string problem;
+  if (dos.SuppliedTempBase(&rs.TmpBase, &problem) != kDosOk) {
+    Diagnose(rs, problem + "; set TMP to a directory of your own");
+    EndProcess(rs, kExitNoSafeTemp);
+  }
+  return true;
+}
+
+// The program's own directory, where pixo.def is; it must fit whole.
+void TakeProgramDir(RunState& rs) {
+  Text255 program = rs.dos->Arg(0);
+  size_t dir = DirPartLength(program.View());
+  if (dir > static_cast<size_t>(kDirPartBound)) {
+    RefusePathTooLong(rs, "the program directory", program.View().substr(0, dir), kDirPartBound);
+  }
+  rs.ProgramDir = program.View().substr(0, dir);
+}
+
 bool NamesAFile(Dos& dos) {
   for (int i = 1; i <= dos.ArgCount(); ++i) {
     if (IsFileArgument(dos.Arg(i).View())) return true;
@@ -69,16 +99,21 @@ void StartUp(RunState& rs) {
   rs.DestDir = current;
   rs.StartDir = rs.DestDir;
 
-  rs.ProgramDir = SplitPath(dos.Arg(0).View()).dir;
+  TakeProgramDir(rs);
 
-  rs.TmpBase = dos.GetEnv("TMP");
-  if (rs.TmpBase.Empty()) rs.TmpBase = dos.GetEnv("PIXOTMP");
+  bool base_given = TakeTempBase(rs);
 
   ParseOptions(rs);
+  // The debug file goes to the start directory, which must fit whole.
+  if (rs.DebugMode && current.Length() > kDirPartBound) {
+    RefusePathTooLong(rs, "the start directory", current.View(), kDirPartBound);
+  }
+  bool names_a_file = dos.ArgCount() != 0 && NamesAFile(dos);
+  // Targets that would not fit end the run before anything is made.
+  if (names_a_file) CheckTargetsFit(rs);
 
-  // An empty base becomes `\`, the root of the current drive.
   if (!EndsWithBackslash(rs.TmpBase)) rs.TmpBase.Append('\\');
-  rs.WorkDir = rs.TmpBase + "$pixo$";
+  DecideWorkDir(rs, base_given);
 
   // Runs that share the temporary base share the work directory: the lock
   // keeps a second run from cleaning or reading it while the first one
@@ -88,7 +123,7 @@ void StartUp(RunState& rs) {
   // A work directory left by an interrupted run goes before anything else.
   CleanWorkDir(rs);
 
-  if (dos.ArgCount() == 0 || !NamesAFile(dos)) ShowUsage(rs);
+  if (!names_a_file) ShowUsage(rs);
 
   rs.DestDrive = DestDriveNumber(rs.DestDir);
 

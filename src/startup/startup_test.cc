@@ -86,7 +86,7 @@ TEST_F(StartUpTest, TheTemporaryBaseComesFromTmpThenPixotmp) {
       {"C:\\TEMP", "D:\\OTHER", "C:\\TEMP\\$pixo$"},
       {nullptr, "D:\\OTHER", "D:\\OTHER\\$pixo$"},
       {"", "D:\\OTHER\\", "D:\\OTHER\\$pixo$"},
-      {nullptr, nullptr, "\\$pixo$"},
+      {nullptr, nullptr, "C:\\$pixo$"},  // the base the platform supplies
       {"", "", "\\$pixo$"},
       {"D:\\", nullptr, "D:\\$pixo$"},
       // A double-byte character whose second byte is 0x5C is no separator.
@@ -136,6 +136,66 @@ TEST_F(StartUpTest, ALeftOverWorkDirectoryIsRemovedBeforeTheConfigurationIsRead)
   EXPECT_EQ(Start({"x.mag"}), 0);
   EXPECT_FALSE(dos_.Exists("C:\\TEMP\\$PIXO$"));
   EXPECT_TRUE(dos_.IsDir("C:\\TEMP"));
+}
+
+// With no TMP and no PIXOTMP the platform supplies a private base; when it
+// cannot, the run ends with status 5 before anything is touched.
+TEST_F(StartUpTest, WithoutAPrivateTemporaryBaseTheRunEndsWithStatus5) {
+  dos_.SetSuppliedTempBase("", "the private temporary directory /tmp/pixo-1000 is a symbolic link");
+  dos_.AddFile("C:\\$PIXO$\\LEFT.MAG", "left over");
+  EXPECT_EQ(Start({"x.mag"}), 5);
+  EXPECT_EQ(dos_.StdOut(), "");
+  EXPECT_EQ(dos_.StdErr(),
+            "pixo: the private temporary directory /tmp/pixo-1000 is a symbolic link; set TMP to a "
+            "directory of your own\n");
+  EXPECT_TRUE(dos_.Exists("C:\\$PIXO$\\LEFT.MAG"));
+  EXPECT_FALSE(dos_.HoldsRunLock("C:\\$PIXO$.LCK"));
+
+  // Given a base, the run takes it and never asks for the private one.
+  dos_.SetEnv("TMP", "C:\\TEMP");
+  dos_.AddDir("C:\\TEMP");
+  auto rs = std::make_unique<RunState>(&dos_);
+  EXPECT_EQ(RunToExit(*rs, StartUp), -1);
+  EXPECT_EQ(rs->WorkDir, "C:\\TEMP\\$pixo$");
+}
+
+// A destination (from -d or the start directory) or an etc directory name
+// that would make targets longer than 79 bytes ends the run with status 3
+// before anything is read or made: no clean-up, no lock, no configuration.
+TEST_F(StartUpTest, TargetsThatWouldNotFitEndTheRunWithStatus3) {
+  const std::string d57 = "D:\\" + std::string(54, 'P');
+  struct Case {
+    std::vector<std::string> args;
+    std::string current;
+    int status;
+  };
+  const Case cases[] = {
+      {{"-d" + d57, "x.mag"}, "C:\\WORK", -1},  // 57 + \ + 8 + \ + 12 = 79
+      {{"-d" + d57 + "Q", "x.mag"}, "C:\\WORK", 3},
+      {{"-d" + d57, "-eMYDIRECTORY", "x.mag"}, "C:\\WORK", 3},  // etc name of 12 bytes
+      {{"-d" + d57.substr(0, 53), "-eMYDIRECTORY", "x.mag"}, "C:\\WORK", -1},
+      // The start directory, 59 bytes, is the destination without -d.
+      {{"x.mag"}, "C:\\WWWWWWW1\\WWWWWWW2\\WWWWWWW3\\WWWWWWW4\\WWWWWWW5\\WWWWWWW6\\WW", 3},
+      {{"-d" + d57 + "Q"}, "C:\\WORK", 0},  // no file named: the usage text
+  };
+  for (const Case& c : cases) {
+    MemoryDos dos;
+    dos.AddDrive('D');
+    dos.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE\r\n");
+    dos.SetProgramPath("C:\\PIXO\\PIXO.EXE");
+    dos.SetCurrentDir(c.current);
+    dos.AddFile("C:\\TEMP\\$PIXO$\\LEFT.MAG", "left over");
+    dos.SetEnv("TMP", "C:\\TEMP");
+    dos.SetArgs(c.args);
+    auto rs = std::make_unique<RunState>(&dos);
+    EXPECT_EQ(RunToExit(*rs, StartUp), c.status) << c.args[0] << " in " << c.current;
+    if (c.status == 3) {
+      EXPECT_NE(dos.StdErr().find("leaves no room for the targets"), std::string::npos)
+          << dos.StdErr();
+      EXPECT_TRUE(dos.Exists("C:\\TEMP\\$PIXO$\\LEFT.MAG"));
+      EXPECT_FALSE(dos.HoldsRunLock("C:\\TEMP\\$PIXO$.LCK"));
+    }
+  }
 }
 
 TEST(DestDriveNumberTest, CountsFromAInEitherCase) {

@@ -20,7 +20,9 @@ enum ExitStatus : int {
   kExitViewerMissing = 1,   // a PATH directory is missing, or no viewer program found
   kExitBadDestination = 2,  // destination without a drive letter; header read failure
   kExitHeaderFailure = 2,
-  kExitDiskFull = 101,  // 64 KB or less free on the destination drive
+  kExitPathTooLong = 3,  // a path given at start-up would not fit where the run puts it
+  kExitNoSafeTemp = 5,   // no private temporary base, or the run lock cannot be had
+  kExitDiskFull = 101,   // 64 KB or less free on the destination drive
 };
 
 /// Table capacities. The tables are indexed by 16-bit numbers, so 32767
@@ -44,6 +46,15 @@ enum class CopyProof : uint8_t {
   kIncomplete,  // the copy was cut short or came out at another size
   kNotOnDisk,   // the copy's data could not be put on the disk
   kReadOnly,    // the file carries attributes a move keeps (0x21 and above)
+};
+
+/// Whether the archive road has a work directory in this run; decided at
+/// start-up, before anything is cleaned.
+enum WorkDirUse : uint8_t {
+  kWorkDirUsable = 0,
+  kWorkDirTooLong,  // TmpBase + "$pixo$" leaves no room for a `\` and an 8.3 name within 79 bytes
+  kWorkDirNoBase,   // the temporary base is no existing directory (missing, empty, wildcards)
+  kWorkDirNotOwn,   // "$pixo$" is a link, a file or a directory of another user
 };
 
 struct LoaderEntry {
@@ -126,7 +137,9 @@ struct RunState {
   bool ZipToolSet = false;
   bool DeletePending = false;
   bool BackRequested = false;
-  bool WorkDirTooLongReported = false;  // the too-long work directory is reported once
+  uint8_t WorkDirState = kWorkDirUsable;  // a WorkDirUse
+  bool WorkDirProblemReported = false;    // an unusable work directory is reported once
+  bool LongProgramPathReported = false;   // a program path that does not fit is reported once
   bool ArchiverMissingReported = false;  // an archiver found nowhere is reported once
   RunTally Tally;
   // The file that the filer is about to delete after filing it (move, or

@@ -28,9 +28,10 @@ TEST(RunStateTest, AFreshStateIsEmptyFalseAndZero) {
         int{rs->VisitResult}, int{rs->PromptState}, int{rs->AttrWord}, rs->DosErrorCode}) {
     EXPECT_EQ(counter, 0);
   }
-  for (bool flag : {rs->SameCopy, rs->FilerMode, rs->MoveMode, rs->AlwaysNormal, rs->DebugMode,
-                    rs->LzhMode, rs->ZipMode, rs->LoaderDirKnown, rs->LzhToolSet, rs->ZipToolSet,
-                    rs->DeletePending, rs->BackRequested, rs->WorkDirTooLongReported}) {
+  for (bool flag :
+       {rs->SameCopy, rs->FilerMode, rs->MoveMode, rs->AlwaysNormal, rs->DebugMode, rs->LzhMode,
+        rs->ZipMode, rs->LoaderDirKnown, rs->LzhToolSet, rs->ZipToolSet, rs->DeletePending,
+        rs->BackRequested, rs->WorkDirProblemReported, rs->LongProgramPathReported}) {
     EXPECT_FALSE(flag);
   }
   EXPECT_EQ(rs->SourceFile, -1);

@@ -226,20 +226,108 @@ TEST_F(HostLayerTest, PathComesFromDosPathOrTheConvertedHostPath) {
       tmp_.Path("bin") + ":/no/such/dir:relative:" + tmp_.Path("tools/long directory name");
   RunResult r = Probe({"env", "PATH", "env", "path"}, {{"PATH", host_path}});
   std::string first = r.out.substr(0, r.out.find('\n'));
-  EXPECT_EQ(first.substr(0, 16), "[C:\\BIN;C:\\TOOLS") << r.out;
+  // The program's own directory comes first: the tools that come with it
+  // are found before anything of the same name along the host PATH.
+  std::string own = first.substr(1, first.find(';'));
+  EXPECT_EQ(own.substr(0, 3), "Z:\\") << first;
+  std::string rest = first.substr(1 + own.size());
+  EXPECT_EQ(rest.substr(0, 15), "C:\\BIN;C:\\TOOLS") << r.out;
   EXPECT_EQ(first.substr(first.size() - 2), ";]");
-  EXPECT_EQ(first.find("LONG~"), 17u) << first;
+  EXPECT_EQ(rest.find("LONG~"), 16u) << first;
   EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), first + "\n");
+  EXPECT_EQ(r.err, "");
 
   EXPECT_EQ(Probe({"env", "PATH"}, {{"PATH", host_path}, {"DOSPATH", "A:\\X;B:\\"}}).out,
             "[A:\\X;B:\\]\n");
 }
 
-TEST_F(HostLayerTest, TmpIsSuppliedOnlyWhenTheHostHasNone) {
+// Host PATH entries that would take PATH past 255 bytes are left out
+// whole, with one line on standard error; none is cut mid-entry.
+TEST_F(HostLayerTest, PathEntriesThatDoNotFitAreLeftOutWhole) {
+  std::string host_path;
+  for (int i = 0; i < 12; ++i) {
+    std::string rel = "d" + std::to_string(i) + "/AAAAAAAA/BBBBBBBB";
+    tmp_.MakeDir(rel);
+    host_path += (i ? ":" : "") + tmp_.Path(rel);
+  }
+  RunResult r = Probe({"env", "PATH", "env", "PATH"}, {{"PATH", host_path}});
+  std::string first = r.out.substr(1, r.out.find(']') - 1);
+  EXPECT_LE(first.size(), 255u);
+  EXPECT_EQ(first.back(), ';');
+  // Every entry is a whole one: the program's directory or C:\Dn\...
+  size_t start = first.find(';') + 1;
+  int kept = 0;
+  for (size_t semi; (semi = first.find(';', start)) != std::string::npos; start = semi + 1) {
+    std::string entry = first.substr(start, semi - start);
+    EXPECT_EQ(entry, "C:\\D" + std::to_string(kept) + "\\AAAAAAAA\\BBBBBBBB") << first;
+    ++kept;
+  }
+  EXPECT_LT(kept, 12);
+  EXPECT_EQ(r.err.rfind("pixo: PATH holds at most 255 bytes; left out of it: C:\\D", 0), 0u)
+      << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line for the run: " << r.err;
+}
+
+// TMP is the host's own, as it stands; when the host names no temporary
+// base the platform supplies a private one on a drive of its own.
+TEST_F(HostLayerTest, TmpIsTheHostsAndAPrivateBaseIsSuppliedApart) {
   tmp_.MakeDir("work");
-  EXPECT_EQ(Probe({"env", "TMP"}, {{"TMPDIR", tmp_.Path("work")}}).out, "[C:\\WORK]\n");
+  EXPECT_EQ(Probe({"env", "TMP"}, {{"TMPDIR", tmp_.Path("work")}}).out, "[]\n");
   EXPECT_EQ(Probe({"env", "tmp"}, {{"TMP", ""}, {"TMPDIR", tmp_.Path("work")}}).out, "[]\n");
   EXPECT_EQ(Probe({"env", "Tmp", "env", "NONE"}, {{"tmp", "D:\\T"}}).out, "[D:\\T]\n[]\n");
+}
+
+TEST_F(HostLayerTest, ThePrivateTemporaryBaseIsTheUsersAlone) {
+  const std::string uid = std::to_string(geteuid());
+  tmp_.MakeDir("run");
+  tmp_.MakeDir("tmpdir");
+  // Under $XDG_RUNTIME_DIR first, else $TMPDIR; made 0700 on a drive of
+  // its own, whatever the depth of the host directory.
+  RunResult r = Probe({"tempbase", "pwd", "25"},
+                      {{"XDG_RUNTIME_DIR", tmp_.Path("run")}, {"TMPDIR", tmp_.Path("tmpdir")}});
+  EXPECT_EQ(r.out, "0 Y:\\\n0 Y:\\\n") << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat(tmp_.Path("run/pixo-" + uid).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(tmp_.Exists("tmpdir/pixo-" + uid));
+  EXPECT_EQ(Probe({"tempbase"}, {{"TMPDIR", tmp_.Path("tmpdir")}}).out, "0 Y:\\\n");
+  EXPECT_TRUE(tmp_.Exists("tmpdir/pixo-" + uid));
+
+  // Prepared by someone else: a link, or a directory others may write to.
+  tmp_.MakeDir("victim");
+  tmp_.Write("victim/keep.doc", "keep");
+  tmp_.MakeDir("evil");
+  ASSERT_EQ(symlink(tmp_.Path("victim").c_str(), tmp_.Path("evil/pixo-" + uid).c_str()), 0);
+  r = Probe({"tempbase"}, {{"TMPDIR", tmp_.Path("evil")}});
+  EXPECT_EQ(r.out.substr(0, 2), "5 ") << r.out;
+  EXPECT_NE(r.out.find("symbolic link"), std::string::npos) << r.out;
+  tmp_.MakeDir("open/pixo-" + uid);
+  ASSERT_EQ(chmod(tmp_.Path("open/pixo-" + uid).c_str(), 0777), 0);
+  r = Probe({"tempbase"}, {{"TMPDIR", tmp_.Path("open")}});
+  EXPECT_NE(r.out.find("may write to it"), std::string::npos) << r.out;
+  EXPECT_EQ(ListTree(tmp_.Path("victim")), "f 644 4 keep.doc\n");
+}
+
+// The work directory goes whole, whatever is in it; a link goes as a link.
+TEST_F(HostLayerTest, RemoveTreeNeverFollowsALink) {
+  tmp_.Write("victim/keep.doc", "keep");
+  tmp_.Write("w/$pixo$/.hidden", "dot");
+  tmp_.Write("w/$pixo$/Cat.Mag", "twin");
+  tmp_.Write("w/$pixo$/CAT.MAG", "twin");
+  std::string ro = tmp_.Write("w/$pixo$/sub/ro.mag", "ro");
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(tmp_.Path("w/$pixo$/sub").c_str(), 0500), 0);
+  ASSERT_EQ(symlink(tmp_.Path("victim").c_str(), tmp_.Path("w/$pixo$/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink(tmp_.Path("victim/keep.doc").c_str(), tmp_.Path("w/$pixo$/filelink").c_str()),
+            0);
+  ASSERT_EQ(symlink(tmp_.Path("victim").c_str(), tmp_.Path("w/link").c_str()), 0);
+  RunResult r = Probe({"owndir", "C:\\W\\$PIXO$", "owndir", "C:\\W\\LINK", "owndir", "C:\\W\\NONE",
+                       "rmtree", "C:\\W\\LINK", "rmtree", "C:\\W\\$PIXO$"});
+  EXPECT_EQ(r.out, "0\n5\n2\n5\n0\n");
+  EXPECT_FALSE(tmp_.Exists("w/$pixo$"));
+  EXPECT_EQ(ListTree(tmp_.Path("victim")), "f 644 4 keep.doc\n");
+  EXPECT_EQ(ReadFile(tmp_.Path("victim/keep.doc")), "keep");
 }
 
 TEST_F(HostLayerTest, ProgramRunsGiveTheirCodesAndConvertDrivePaths) {

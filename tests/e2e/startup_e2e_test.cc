@@ -108,14 +108,14 @@ TEST_F(StartUpE2eTest, ALeftOverWorkDirectoryIsRemoved) {
   EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");
 }
 
-TEST_F(StartUpE2eTest, AReadOnlyFileKeepsTheWorkDirectory) {
+TEST_F(StartUpE2eTest, AReadOnlyFileGoesWithTheWorkDirectory) {
   tmp_.Write("tmp/$pixo$/CAT.MAG", "cat");
   std::string kept = tmp_.Write("tmp/$pixo$/KEEP.MAG", "keep");
   ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
   RunResult r = Pixo({"x.mag"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kMissingSjis);
-  EXPECT_EQ(ListTree(tmp_.Path("tmp")), "d 755 $pixo$/\nf 444 4 $pixo$/KEEP.MAG\n");
+  EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");
 }
 
 }  // namespace

@@ -156,6 +156,15 @@ int main(int argc, char** argv) {
       pixo::DosDiskFree f = dos->DiskFree(static_cast<uint8_t>(std::atoi(operand().c_str())));
       say(std::to_string(f.sectors_per_cluster) + " " + std::to_string(f.free_clusters) + " " +
           std::to_string(f.bytes_per_sector));
+    } else if (cmd == "tempbase") {
+      pixo::Text255 base;
+      std::string problem;
+      int code = dos->SuppliedTempBase(&base, &problem);
+      say(std::to_string(code) + " " + (code == 0 ? std::string(base.View()) : problem));
+    } else if (cmd == "owndir") {
+      say(std::to_string(dos->CheckOwnDir(operand())));
+    } else if (cmd == "rmtree") {
+      say(std::to_string(dos->RemoveTree(operand())));
     } else if (cmd == "env") {
       say("[" + std::string(dos->GetEnv(operand()).View()) + "]");
     } else if (cmd == "run") {

@@ -1,0 +1,66 @@
+#include "startup/path_fit.h"
+
+#include <string>
+
+#include "filing/copy.h"
+#include "platform/dos_path.h"
+#include "state/diagnostic.h"
+#include "state/run_error.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr int kAuthorNameBound = 8;
+constexpr std::string_view kLastResortDir = "pixo.etc";
+
+}  // namespace
+
+void RefusePathTooLong(RunState& rs, std::string_view what, std::string_view path, int bound) {
+  Diagnose(rs, std::string(what) + " " + DosAndHostPath(rs, path) + " is " +
+                   std::to_string(path.size()) + " bytes, more than the " + std::to_string(bound) +
+                   " it may have; nothing was done");
+  EndProcess(rs, kExitPathTooLong);
+}
+
+void TakePattern(RunState& rs, const Text255& given) {
+  if (given.Empty()) {
+    // No file is named (the usage text follows): nothing to refuse.
+    Text255 here = ExpandPath(*rs.dos, "");
+    rs.CurrentPath.Clear();
+    if (here.Length() <= kPathBound) rs.CurrentPath = here;
+    return;
+  }
+  // An argument the platform had to cut already is longer than any bound.
+  if (given.Length() > kPathBound)
+    RefusePathTooLong(rs, "the file pattern", given.View(), kPathBound);
+  Text255 expanded = ExpandPath(*rs.dos, given.View());
+  if (expanded.Length() > kPathBound) {
+    RefusePathTooLong(rs, "the expanded file pattern", expanded.View(), kPathBound);
+  }
+  size_t dir = DirPartLength(expanded.View());
+  if (dir > static_cast<size_t>(kDirPartBound)) {
+    RefusePathTooLong(rs, "the directory of the file pattern", expanded.View().substr(0, dir),
+                      kDirPartBound);
+  }
+  rs.CurrentPath = expanded;
+}
+
+void CheckTargetsFit(RunState& rs) {
+  int below = kAuthorNameBound;
+  if (rs.EtcDirName.Length() > below) below = rs.EtcDirName.Length();
+  if (static_cast<int>(kLastResortDir.size()) > below)
+    below = static_cast<int>(kLastResortDir.size());
+  int longest = rs.DestDir.Length() + DestSeparator(rs).Length() + below + 1 + kLongestName;
+  if (longest <= kPathBound) return;
+  std::string what = "the destination directory";
+  if (rs.EtcDirName.Length() > kAuthorNameBound)
+    what += " with the etc directory " + std::string(rs.EtcDirName.View());
+  Diagnose(rs, what + " " + DosAndHostPath(rs, rs.DestDir.View()) +
+                   " leaves no room for the targets below it: they would be up to " +
+                   std::to_string(longest) + " bytes, more than the " + std::to_string(kPathBound) +
+                   " a path may have; nothing was done");
+  EndProcess(rs, kExitPathTooLong);
+}
+
+}  // namespace pixo

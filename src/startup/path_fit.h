@@ -1,0 +1,32 @@
+/// Paths given at start-up that the run would have to cut to store: the
+/// run ends before anything is read or made, rather than work on the
+/// shorter path, which names another place.
+#pragma once
+
+#include <string_view>
+
+#include "state/run_state.h"
+
+namespace pixo {
+
+/// The bounds a path is held to.
+inline constexpr int kPathBound = 79;     // a whole path
+inline constexpr int kDirPartBound = 67;  // the directory part of a path
+inline constexpr int kTailBound = 126;    // a program's command tail
+inline constexpr int kLongestName = 12;   // an 8.3 name with its dot
+
+/// Says which path does not fit, and ends the run with status 3.
+[[noreturn]] void RefusePathTooLong(RunState& rs, std::string_view what, std::string_view path,
+                                    int bound);
+
+/// The file pattern as given: it must fit 79 bytes as given and once
+/// expanded, and its expanded directory part 67 bytes. Sets CurrentPath
+/// to the expanded pattern, or ends the run.
+void TakePattern(RunState& rs, const Text255& given);
+
+/// Every target the run can build, DestDir + separator + a directory below
+/// it (an author name of 8 bytes, the etc directory name or "pixo.etc") +
+/// "\" + an 8.3 name, must fit 79 bytes; otherwise the run ends.
+void CheckTargetsFit(RunState& rs);
+
+}  // namespace pixo

@@ -1,0 +1,49 @@
+#include "state/program_path.h"
+
+#include <string>
+
+#include "platform/dos_path.h"
+#include "state/diagnostic.h"
+
+namespace pixo {
+
+namespace {
+
+constexpr int kProgramPathBound = 79;
+
+// A directory in the expanded form, without a closing `\` unless it is a
+// root, so that two spellings of one directory compare equal.
+Text255 ComparableDir(Dos& dos, std::string_view dir) {
+  Text255 full = ExpandPath(dos, dir);
+  if (full.Length() > 3 && full.Last() == '\\') full.Truncate(full.Length() - 1);
+  return full;
+}
+
+}  // namespace
+
+bool BuildProgramPath(RunState& rs, const Text255& prefix, std::string_view name,
+                      Text<79>* program) {
+  if (prefix.Length() + name.size() <= static_cast<size_t>(kProgramPathBound)) {
+    *program = prefix + name;
+    return true;
+  }
+  if (!rs.LongProgramPathReported) {
+    rs.LongProgramPathReported = true;
+    std::string whole = std::string(prefix.View()) + std::string(name);
+    Diagnose(rs, "the program path " + DosAndHostPath(rs, whole) + " is longer than " +
+                     std::to_string(kProgramPathBound) + " bytes; that directory is not tried");
+  }
+  return false;
+}
+
+bool RefusedSearchDir(RunState& rs, const Text255& prefix) {
+  if (!prefix.Empty() || rs.WorkDirState == kWorkDirNoBase || rs.TmpBase.Empty()) return false;
+  Dos& dos = *rs.dos;
+  Text255 current;
+  if (dos.GetCurrentDir(0, &current) != kDosOk) return false;
+  Text255 here = ComparableDir(dos, current.View());
+  if (here == ComparableDir(dos, rs.TmpBase.View())) return true;
+  return !rs.WorkDir.Empty() && here == ComparableDir(dos, rs.WorkDir.View());
+}
+
+}  // namespace pixo
