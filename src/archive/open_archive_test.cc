@@ -210,7 +210,7 @@ TEST_F(OpenArchiveTest, WorkDirectoryThatCannotBeEnteredSkipsTheArchive) {
 // files, no temporary base, not this user's own) is never made or unpacked
 // into; each archive is skipped and the run says why once.
 TEST_F(OpenArchiveTest, WithoutAUsableWorkDirectoryArchivesAreSkippedWithOneLine) {
-  for (uint8_t state : {kWorkDirTooLong, kWorkDirNoBase, kWorkDirNotOwn}) {
+  for (uint8_t state : {kWorkDirTooLong, kWorkDirNoBase, kWorkDirNoName, kWorkDirNotOwn}) {
     Reset();
     dos_->SetEnv("PATH", "C:\\BIN;");
     AddArchiver("C:\\BIN\\LHA.EXE", {{"CAT.MAG", MagWithAuthor("TAMA")}});

@@ -50,7 +50,11 @@ void DecideWorkDir(RunState& rs, bool base_given) {
     return;
   }
   rs.WorkDir = rs.TmpBase + kWorkDirName;
-  if (!base_given || !BaseIsDirectory(rs)) {
+  if (!base_given) {
+    rs.WorkDirState = kWorkDirNoName;
+    return;
+  }
+  if (!BaseIsDirectory(rs)) {
     rs.WorkDirState = kWorkDirNoBase;
     return;
   }
@@ -71,6 +75,11 @@ void ReportWorkDirUnusable(RunState& rs) {
       Diagnose(rs, "the temporary directory " + base +
                        " is too long to hold a work directory whose files can be named; "
                        "archives are skipped");
+      break;
+    case kWorkDirNoName:
+      Diagnose(rs,
+               "TMP (or PIXOTMP) is set but empty, so it names no temporary directory; no "
+               "work directory is made and archives are skipped");
       break;
     case kWorkDirNoBase:
       Diagnose(rs, "the temporary directory " + base +

@@ -93,7 +93,7 @@ TEST(DecideWorkDirTest, UsableOnlyWithRoomABaseAndNothingForeign) {
       {fits + "GG\\", true, kWorkDirUsable, fits + "GG\\$pixo$"},  // 66 bytes: fits
       {longer, true, kWorkDirTooLong, ""},                         // 67 bytes: no room
       {"C:\\NO\\SUCH\\", true, kWorkDirNoBase, "C:\\NO\\SUCH\\$pixo$"},
-      {"\\", false, kWorkDirNoBase, "\\$pixo$"},  // TMP set but empty
+      {"\\", false, kWorkDirNoName, "\\$pixo$"},  // TMP set but empty
       {"C:\\*\\", true, kWorkDirNoBase, "C:\\*\\$pixo$"},
       {"C:\\TE?P\\", true, kWorkDirNoBase, "C:\\TE?P\\$pixo$"},
       {"C:\\FILE.TXT\\", true, kWorkDirNoBase, "C:\\FILE.TXT\\$pixo$"},

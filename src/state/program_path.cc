@@ -37,7 +37,7 @@ bool BuildProgramPath(RunState& rs, const Text255& prefix, std::string_view name
 }
 
 bool RefusedSearchDir(RunState& rs, const Text255& prefix) {
-  if (!prefix.Empty() || rs.WorkDirState == kWorkDirNoBase || rs.TmpBase.Empty()) return false;
+  if (!prefix.Empty() || rs.WorkDirState == kWorkDirNoName || rs.TmpBase.Empty()) return false;
   Dos& dos = *rs.dos;
   Text255 current;
   if (dos.GetCurrentDir(0, &current) != kDosOk) return false;

@@ -53,7 +53,8 @@ enum class CopyProof : uint8_t {
 enum WorkDirUse : uint8_t {
   kWorkDirUsable = 0,
   kWorkDirTooLong,  // TmpBase + "$pixo$" leaves no room for a `\` and an 8.3 name within 79 bytes
-  kWorkDirNoBase,   // the temporary base is no existing directory (missing, empty, wildcards)
+  kWorkDirNoBase,   // the temporary base is no existing directory (missing, wildcards)
+  kWorkDirNoName,   // TMP or PIXOTMP is set, but empty: it names no temporary base
   kWorkDirNotOwn,   // "$pixo$" is a link, a file or a directory of another user
 };
 
@@ -140,7 +141,7 @@ struct RunState {
   uint8_t WorkDirState = kWorkDirUsable;  // a WorkDirUse
   bool WorkDirProblemReported = false;    // an unusable work directory is reported once
   bool LongProgramPathReported = false;   // a program path that does not fit is reported once
-  bool ArchiverMissingReported = false;  // an archiver found nowhere is reported once
+  bool ArchiverMissingReported = false;   // an archiver found nowhere is reported once
   RunTally Tally;
   // The file that the filer is about to delete after filing it (move, or
   // delete with -n), empty otherwise; and what its filing showed. Its

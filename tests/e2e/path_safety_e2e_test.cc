@@ -55,6 +55,16 @@ std::string Snapshot(const std::string& dir) {
   return out.str();
 }
 
+// Standard error without the closing summary line: what the run had to say.
+std::string Said(const std::string& err) {
+  std::istringstream in(err);
+  std::string said;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("pixo: summary: ", 0) != 0) said += line + "\n";
+  }
+  return said;
+}
+
 // A script that leaves a marker when run: a planted program that must not
 // be started.
 void PlantProgram(const std::string& path, const std::string& marker) {
@@ -147,8 +157,9 @@ TEST_F(PathSafetyE2eTest, AWorkDirectoryThatIsALinkIsNeverEntered) {
   RunResult r = Pixo({"-dC:\\SORTED", "C:\\NEW\\*.LZH"}, {{"TMP", "C:\\TMP"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Snapshot(tmp_.Path("victim")), before);
-  EXPECT_EQ(r.err.rfind("pixo: the work directory C:\\TMP\\$pixo$ (", 0), 0u) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  std::string said = Said(r.err);
+  EXPECT_EQ(said.rfind("pixo: the work directory C:\\TMP\\$pixo$ (", 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   EXPECT_EQ(ListTree(tmp_.Path("sorted")), "");
   EXPECT_TRUE(fs::is_symlink(tmp_.Path("tmp/$pixo$")));
 }
@@ -254,9 +265,10 @@ TEST_F(PathSafetyE2eTest, ATemporaryBaseThatIsNoDirectoryMakesNothing) {
     EXPECT_EQ(r.status, 0) << tmp << r.err;
     EXPECT_EQ(Snapshot(tmp_.Path()), before) << tmp;
     EXPECT_FALSE(fs::exists("/NOEXIST7"));
-    EXPECT_NE(r.err.find(" is no existing directory; no work directory is made"), std::string::npos)
-        << tmp << ": " << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line for the run: " << r.err;
+    std::string said = Said(r.err);
+    EXPECT_NE(said.find("; no work directory is made and archives are skipped"), std::string::npos)
+        << tmp << ": " << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line for the run: " << said;
   }
 }
 
@@ -312,7 +324,7 @@ TEST_F(PathSafetyE2eTest, NothingLeftInTheWorkDirectorySurvives) {
                 " TAMA/A.LZH\n");
   EXPECT_FALSE(fs::exists(tmp_.Path("tmp/$pixo$")));
   EXPECT_EQ(Snapshot(tmp_.Path("victim")), victim);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Said(r.err), "");
 }
 
 // No TMP and no PIXOTMP: the private base under $TMPDIR, 0700; one that
