@@ -194,6 +194,7 @@ TEST_F(PathSafetyE2eTest, AnArchiveWhoseTailWouldBeCutIsSkipped) {
 TEST_F(PathSafetyE2eTest, NoProgramRunsFromTheTemporaryBase) {
   tmp_.MakeDir("tmp");
   PlantProgram(tmp_.Path("tmp/LHA.EXE"), Marker());
+  PlantProgram(tmp_.Path("tmp/lha"), Marker());  // a host program serves under its DOS name
   tmp_.Write("new/A.LZH", Lzh({{"A.MAG", Mag("TAMA")}}));
   tmp_.Write("new/B.LZH", Lzh({{"B.MAG", Mag("KURO")}}));
   std::map<std::string, std::string> env = {{"TMP", "C:\\TMP"}, {"PATH", "/usr/bin:/bin"}};
@@ -203,7 +204,9 @@ TEST_F(PathSafetyE2eTest, NoProgramRunsFromTheTemporaryBase) {
   EXPECT_TRUE(tmp_.Exists("sorted/KURO/B.LZH")) << r.out;
   EXPECT_FALSE(fs::exists(Marker()));
 
-  // No archiver anywhere but the planted one: both archives go to etc.
+  // No archiver anywhere but the planted one (and no host PATH, whose lha
+  // would serve): both archives go to etc.
+  env.erase("PATH");
   fs::remove(tmp_.Path("prog/LHA.EXE"));
   fs::remove_all(tmp_.Path("sorted"));
   tmp_.MakeDir("sorted");
