@@ -366,7 +366,8 @@ int MemoryDos::RemoveTree(std::string_view path) {
   Located at = impl_->LocateParsed(parsed);
   if (at.code != kDosOk) return at.code;
   if (at.node == nullptr) return kDosOk;
-  if (at.parent == nullptr || HoldsCurrentDir(at)) return kDosAccessDenied;
+  if (at.parent == nullptr) return kDosAccessDenied;
+  if (IsCurrentDir(at)) return kDosCurrentDirectory;
   // A link goes as a link: what it leads to is not below it here.
   if (!at.node->not_own) at.disk->free_bytes += BytesBelow(*at.node);
   at.parent->children.erase(at.keys.back());

@@ -34,11 +34,18 @@ bool TakeDryRunSwitch(int* argc, char** argv) {
 
 OverlayDos::OverlayDos(Dos& lower) : lower_(lower) {
   store_.SetFreeBytes('C', kStoreBytes);
-  // The work directory as start-up derives it: TMP, else PIXOTMP, with a
-  // `\` appended, then "$pixo$". It is resolved against the current
-  // directory of this moment, the one start-up resolves it against.
-  Text255 base = lower_.GetEnv("TMP");
-  if (base.Empty()) base = lower_.GetEnv("PIXOTMP");
+  // The work directory as start-up derives it: TMP, else PIXOTMP, or the
+  // private base the platform supplies when neither is set, with a `\`
+  // appended, then "$pixo$". It is resolved against the current directory
+  // of this moment, the one start-up resolves it against.
+  Text255 base;
+  if (lower_.HasEnv("TMP") || lower_.HasEnv("PIXOTMP")) {
+    base = lower_.GetEnv("TMP");
+    if (base.Empty()) base = lower_.GetEnv("PIXOTMP");
+  } else {
+    std::string problem;
+    if (lower_.SuppliedTempBase(&base, &problem) != kDosOk) base.Clear();
+  }
   std::string dir(base.View());
   if (!EndsWithBackslash(dir)) dir += '\\';
   dir += "$pixo$";
@@ -221,6 +228,14 @@ char OverlayDos::CurrentLetter() {
   Text255 current;
   lower_.GetCurrentDir(0, &current);
   return current.Empty() ? 'C' : current.bytes[0];
+}
+
+bool OverlayDos::HasEnv(std::string_view name) {
+  return lower_.HasEnv(name);
+}
+
+int OverlayDos::SuppliedTempBase(Text255* dos_path, std::string* problem) {
+  return lower_.SuppliedTempBase(dos_path, problem);
 }
 
 Text255 OverlayDos::GetEnv(std::string_view name) {

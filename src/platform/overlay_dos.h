@@ -89,7 +89,11 @@ class OverlayDos : public Dos {
   int MakeDir(std::string_view path) override;
   int RemoveDir(std::string_view path) override;
   int DeleteFile(std::string_view path) override;
+  int CheckOwnDir(std::string_view path) override;
+  int RemoveTree(std::string_view path) override;
   Text255 GetEnv(std::string_view name) override;
+  bool HasEnv(std::string_view name) override;
+  int SuppliedTempBase(Text255* dos_path, std::string* problem) override;
   int ArgCount() override;
   Text255 Arg(int index) override;
   int RunProgram(std::string_view program, std::string_view tail) override;

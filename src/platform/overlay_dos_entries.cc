@@ -216,6 +216,25 @@ int OverlayDos::RemoveDir(std::string_view path) {
   return kDosOk;
 }
 
+// The work directory is the lower layer's own; anything else is only what
+// the view shows.
+int OverlayDos::CheckOwnDir(std::string_view path) {
+  Key k = MakeKey(path);
+  if (InWorkDir(k)) return lower_.CheckOwnDir(k.path);
+  if (Locate(k) == Where::kNone) return kDosFileNotFound;
+  uint16_t attr = 0;
+  int code = AttrOf(k, &attr);
+  if (code != kDosOk) return code;
+  return (attr & kAttrDirectory) && Locate(k) == Where::kStore ? kDosOk : kDosAccessDenied;
+}
+
+// Only the work directory is ever removed whole, and it is removed for real.
+int OverlayDos::RemoveTree(std::string_view path) {
+  Key k = MakeKey(path);
+  if (InWorkDir(k)) return lower_.RemoveTree(k.path);
+  return kDosAccessDenied;
+}
+
 int OverlayDos::DeleteFile(std::string_view path) {
   Key k = MakeKey(path);
   if (InWorkDir(k)) return lower_.DeleteFile(k.path);
