@@ -335,6 +335,10 @@ class HostDos : public Dos {
     ResolvedPath r = fs_.Resolve(path);
     if (r.error) return r.error;
     if (r.is_root) return kDosAccessDenied;
+    // Nothing current on its drive may lie in it, as for RemoveDir.
+    const std::string below = r.dos_path.substr(3);
+    const std::string& current = fs_.drives.At(r.drive).current;
+    if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);
     fs_.cache.Changed(r.host_path);

@@ -367,7 +367,12 @@ int MemoryDos::RemoveTree(std::string_view path) {
   if (at.code != kDosOk) return at.code;
   if (at.node == nullptr) return kDosOk;
   if (at.parent == nullptr) return kDosAccessDenied;
-  if (IsCurrentDir(at)) return kDosCurrentDirectory;
+  // Nothing current on its drive may lie in it, as for RemoveDir.
+  const std::vector<std::string>& current = at.disk->current;
+  if (current.size() >= at.keys.size() &&
+      std::equal(at.keys.begin(), at.keys.end(), current.begin())) {
+    return kDosCurrentDirectory;
+  }
   // A link goes as a link: what it leads to is not below it here.
   if (!at.node->not_own) at.disk->free_bytes += BytesBelow(*at.node);
   at.parent->children.erase(at.keys.back());

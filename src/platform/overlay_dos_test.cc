@@ -240,7 +240,7 @@ TEST_F(OverlayDosTest, TheWorkDirectoryFollowsTheTemporaryBase) {
   const Row rows[] = {
       {"C:\\TMP\\", nullptr, "C:\\TMP\\$PIXO$"},
       {nullptr, "D:\\PICS", "D:\\PICS\\$PIXO$"},
-      {nullptr, nullptr, "A:\\$PIXO$"},  // the root of the current drive
+      {nullptr, nullptr, "C:\\$PIXO$"},  // the private base the platform supplies
   };
   for (const Row& row : rows) {
     row.tmp ? lower_.SetEnv("TMP", row.tmp) : lower_.UnsetEnv("TMP");

@@ -580,6 +580,36 @@ TYPED_TEST_P(DosContractTest, RemoveDirRefusalsGiveTheirCodes) {
   EXPECT_EQ(d.RemoveDir("C:\\HERE"), kDosOk);
 }
 
+// The ownership test and the removal of a whole tree, as the work
+// directory needs them: everything below goes, whatever its attributes; a
+// tree that holds a current directory stays.
+TYPED_TEST_P(DosContractTest, RemoveTreeTakesEverythingBelow) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\W"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\W\\SUB"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\W\\SUB\\RO"), kDosOk);
+  this->MakeFile("C:\\W\\A.MAG");
+  this->MakeFile("C:\\W\\RO.MAG");
+  this->MakeFile("C:\\W\\SUB\\H.MAG");
+  this->MakeFile("C:\\F.MAG");
+  ASSERT_EQ(d.SetAttr("C:\\W\\RO.MAG", kAttrArchive | kAttrReadOnly), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\W\\SUB\\H.MAG", kAttrArchive | kAttrHidden | kAttrSystem), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\W\\SUB\\RO", kAttrDirectory | kAttrReadOnly), kDosOk);
+  EXPECT_EQ(d.CheckOwnDir("C:\\W"), kDosOk);
+  EXPECT_EQ(d.CheckOwnDir("C:\\NONE"), kDosFileNotFound);
+  EXPECT_EQ(d.CheckOwnDir("C:\\F.MAG"), kDosAccessDenied);
+  EXPECT_EQ(d.CheckOwnDir("C:\\NODIR\\SUB"), kDosPathNotFound);
+
+  ASSERT_EQ(d.ChangeDir("C:\\W\\SUB"), kDosOk);
+  EXPECT_EQ(d.RemoveTree("C:\\W"), kDosCurrentDirectory);
+  EXPECT_EQ(this->AttrOf("C:\\W\\A.MAG"), kAttrArchive);
+  ASSERT_EQ(d.ChangeDir("C:\\"), kDosOk);
+  EXPECT_EQ(d.RemoveTree("C:\\W"), kDosOk);
+  EXPECT_EQ(d.CheckOwnDir("C:\\W"), kDosFileNotFound);
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).names, std::vector<std::string>{"F.MAG"});
+  EXPECT_EQ(d.RemoveTree("C:\\W"), kDosOk);  // nothing there: nothing to do
+}
+
 TYPED_TEST_P(DosContractTest, ChangeDirMovesTheCurrentDirectoryOfItsDrive) {
   Dos& d = this->dos();
   ASSERT_EQ(d.MakeDir("C:\\PICS"), kDosOk);
@@ -684,6 +714,6 @@ REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMa
                             MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
                             ChangeDirMovesTheCurrentDirectoryOfItsDrive,
                             ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
-                            DiskFreeReportsTheDriveOrInvalid);
+                            DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
