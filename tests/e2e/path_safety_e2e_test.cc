@@ -258,6 +258,7 @@ TEST_F(PathSafetyE2eTest, ATemporaryBaseThatIsNoDirectoryMakesNothing) {
   tmp_.Write("new/A.LZH", Lzh({{"A.MAG", Mag("TAMA")}}));
   tmp_.Write("new/B.LZH", Lzh({{"B.MAG", Mag("KURO")}}));
   ASSERT_FALSE(fs::exists("/NOEXIST7"));
+  tmp_.MakeDir("t");  // drive T:, without NO\SUCH\DIR
   for (const std::string tmp : {"T:\\NO\\SUCH\\DIR", "", "C:\\*", "Z:\\NOEXIST7"}) {
     std::string before = Snapshot(tmp_.Path());
     RunOptions o;
