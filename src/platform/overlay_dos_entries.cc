@@ -216,23 +216,47 @@ int OverlayDos::RemoveDir(std::string_view path) {
   return kDosOk;
 }
 
-// The work directory is the lower layer's own; anything else is only what
-// the view shows.
+// The work directory is the lower layer's own, and so are the lower
+// layer's entries; what the view made is the user's by making.
 int OverlayDos::CheckOwnDir(std::string_view path) {
   Key k = MakeKey(path);
   if (InWorkDir(k)) return lower_.CheckOwnDir(k.path);
-  if (Locate(k) == Where::kNone) return kDosFileNotFound;
+  Where where = Locate(k);
+  if (where == Where::kNone) return MissingCode(k);
   uint16_t attr = 0;
   int code = AttrOf(k, &attr);
-  if (code != kDosOk) return code;
-  return (attr & kAttrDirectory) && Locate(k) == Where::kStore ? kDosOk : kDosAccessDenied;
+  if (code != kDosOk) return code == kDosFileNotFound ? MissingCode(k) : code;
+  if (!(attr & kAttrDirectory)) return kDosAccessDenied;
+  return where == Where::kLower ? lower_.CheckOwnDir(k.path) : kDosOk;
 }
 
-// Only the work directory is ever removed whole, and it is removed for real.
+// The work directory goes for real. Anything else goes from the view only,
+// entry by entry through the view's own operations, so that the view stays
+// one consistent DOS.
 int OverlayDos::RemoveTree(std::string_view path) {
   Key k = MakeKey(path);
   if (InWorkDir(k)) return lower_.RemoveTree(k.path);
-  return kDosAccessDenied;
+  uint16_t attr = 0;
+  int found = Locate(k) == Where::kNone ? kDosFileNotFound : AttrOf(k, &attr);
+  if (found != kDosOk) return kDosOk;  // nothing there: nothing to do
+  if (!(attr & kAttrDirectory)) return kDosAccessDenied;
+  if (k.parts.empty()) return kDosAccessDenied;
+  // Nothing current on its drive may lie in it, as for RemoveDir.
+  Text255 current;
+  if (GetCurrentDir(static_cast<uint8_t>(k.drive - 'A' + 1), &current) == kDosOk) {
+    std::string here = MakeKey(current.View()).key;
+    if (here == k.key || here.rfind(k.key + "\\", 0) == 0) return kDosCurrentDirectory;
+  }
+  std::vector<DosSearchHit> inside;
+  CollectHits(k, "*.*", kMaskEverything, &inside);
+  for (const DosSearchHit& hit : inside) {
+    std::string entry = k.path + "\\" + std::string(hit.name.View());
+    int code = (hit.attr & kAttrDirectory) ? RemoveTree(entry)
+                                           : (SetAttr(entry, kAttrArchive), DeleteFile(entry));
+    if (code != kDosOk) return code;
+  }
+  SetAttr(k.path, kAttrDirectory);
+  return RemoveDir(k.path);
 }
 
 int OverlayDos::DeleteFile(std::string_view path) {
