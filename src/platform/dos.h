@@ -65,6 +65,11 @@ struct DosDiskFree {
   uint16_t sectors_per_cluster = 0xFFFF;
   uint32_t free_clusters = 0;
   uint16_t bytes_per_sector = 0;
+  // Beneath the DOS view, which caps the product at 2147483647: the free
+  // bytes uncapped (-1 where the DOS knows no more), and whether the figure
+  // is a set one that writes do not move (a drive's free= option).
+  int64_t real_bytes = -1;
+  bool set_figure = false;
 };
 
 /// What tells one file from another beneath the DOS view: the volume and

@@ -254,6 +254,8 @@ class HostDos : public Dos {
                   ? static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)
                   : 0;
     }
+    result.real_bytes = bytes;
+    result.set_figure = d.free_bytes >= 0;
     if (bytes > INT32_MAX) bytes = INT32_MAX;
     // Split so that the product of the three is the byte count exactly.
     uint32_t n = static_cast<uint32_t>(bytes);

@@ -277,6 +277,7 @@ DosDiskFree MemoryDos::DiskFree(uint8_t drive) {
   answer.bytes_per_sector = 1;
   answer.free_clusters =
       static_cast<uint32_t>(std::clamp<int64_t>(disk->free_bytes, 0, int64_t{2147483647}));
+  answer.real_bytes = std::max<int64_t>(disk->free_bytes, 0);
   return answer;
 }
 

@@ -126,16 +126,22 @@ int OverlayDos::SetAttr(std::string_view path, uint16_t attr) {
 
 DosDiskFree OverlayDos::DiskFree(uint8_t drive) {
   DosDiskFree answer = lower_.DiskFree(drive);
-  if (answer.sectors_per_cluster == 0xFFFF) return answer;
+  // A set figure stays what it is, as it does when the run writes for real.
+  if (answer.sectors_per_cluster == 0xFFFF || answer.set_figure) return answer;
   char letter = drive == 0 ? CurrentLetter() : static_cast<char>('A' + drive - 1);
   int64_t written = BytesWritten(letter);
   if (written == 0) return answer;
-  int64_t bytes =
-      int64_t{answer.sectors_per_cluster} * answer.free_clusters * answer.bytes_per_sector;
+  // What the disk would have left, from its real figure where the lower
+  // layer knows it: a disk with more than the view shows still shows the
+  // most the view can show after a small copy.
+  int64_t bytes = answer.real_bytes >= 0 ? answer.real_bytes
+                                         : int64_t{answer.sectors_per_cluster} *
+                                               answer.free_clusters * answer.bytes_per_sector;
   bytes = std::max<int64_t>(bytes - written, 0);
+  answer.real_bytes = bytes;
   answer.sectors_per_cluster = 1;
   answer.bytes_per_sector = 1;
-  answer.free_clusters = static_cast<uint32_t>(bytes);
+  answer.free_clusters = static_cast<uint32_t>(std::min<int64_t>(bytes, INT32_MAX));
   return answer;
 }
 

@@ -266,6 +266,46 @@ TEST_F(OverlayDosTest, FreeSpaceIsTheLowerLayersLessWhatTheViewHolds) {
   EXPECT_EQ(view.DiskFree(17).sectors_per_cluster, 0xFFFF);  // Q: is no drive
 }
 
+// A lower DOS whose drives report a set figure, as a drive with free= does.
+class SetFigureDos : public MemoryDos {
+ public:
+  DosDiskFree DiskFree(uint8_t drive) override {
+    DosDiskFree answer = MemoryDos::DiskFree(drive);
+    answer.set_figure = true;
+    return answer;
+  }
+};
+
+TEST_F(OverlayDosTest, FreeSpaceShowsWhatTheDiskWouldShowAfterTheWrites) {
+  const int64_t three_gib = int64_t{3} << 30;
+  struct Row {
+    const char* what;
+    bool set_figure;
+    int64_t free_before;
+    int64_t shown_after;  // the product of the answer
+    int64_t real_after;
+  };
+  const Row rows[] = {
+      {"a disk with more than the view can show", false, three_gib, 2147483647, three_gib - 5000},
+      {"a disk that the writes take below it", false, 2147483647, 2147483647 - 5000,
+       2147483647 - 5000},
+      {"a set figure", true, 1000000, 1000000, 1000000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetFigureDos set_figure;
+    MemoryDos plain;
+    MemoryDos& lower = row.set_figure ? set_figure : plain;
+    lower.SetFreeBytes('D', row.free_before);
+    OverlayDos view(lower);
+    ASSERT_EQ(WriteFile(view, "D:\\BIG.MAG", std::string(5000, 'x')), kDosOk);
+    DosDiskFree f = view.DiskFree(4);
+    EXPECT_EQ(int64_t{f.sectors_per_cluster} * f.free_clusters * f.bytes_per_sector,
+              row.shown_after);
+    EXPECT_EQ(f.real_bytes, row.real_after);
+  }
+}
+
 TEST_F(OverlayDosTest, TimesAndAttributesSetOnLowerFilesStayInTheView) {
   std::string before = LowerSnapshot();
   OverlayDos view(lower_);

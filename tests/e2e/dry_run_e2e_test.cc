@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,14 +56,20 @@ class DryRunE2eTest : public ::testing::Test {
 
   // The run with --dry-run (placed at `at` among the arguments), then the
   // same run for real. Returns the real run.
-  RunResult DryThenReal(const std::vector<std::string>& args, size_t at = 0) {
+  // With keys, both runs read them from standard input.
+  RunResult DryThenReal(const std::vector<std::string>& args, size_t at = 0,
+                        std::optional<std::string> keys = std::nullopt) {
     std::vector<std::string> dry_args = args;
     dry_args.insert(dry_args.begin() + static_cast<long>(std::min(at, args.size())), "--dry-run");
     std::string before = Tree();
-    RunResult dry = Execute(program_, Options(dry_args));
+    RunOptions dry_options = Options(dry_args);
+    dry_options.stdin_bytes = keys;
+    RunResult dry = Execute(program_, dry_options);
     EXPECT_EQ(Tree(), before) << "the dry run changed the tree";
     EXPECT_FALSE(tmp_.Exists("tmp/$pixo$")) << "the work directory was left";
-    RunResult real = Execute(program_, Options(args));
+    RunOptions real_options = Options(args);
+    real_options.stdin_bytes = keys;
+    RunResult real = Execute(program_, real_options);
     EXPECT_EQ(dry.out, real.out);
     EXPECT_EQ(dry.status, real.status);
     // The dry run says so once, in its summary when it has one, and the
@@ -154,6 +161,46 @@ TEST_F(DryRunE2eTest, AMoveThatIsADryRunKeepsEverySource) {
   DryThenReal({"-m", "-dC:\\MOVED", "C:\\NEW\\*.LZH"}, 3);
   EXPECT_FALSE(tmp_.Exists("new/A1.LZH"));
   EXPECT_TRUE(tmp_.Exists("moved/TAMA/A1.LZH"));
+}
+
+TEST_F(DryRunE2eTest, TheFilersKeysActOnTheViewAndTheViewerRunsForReal) {
+  // The viewer records what it was asked to show, in the temporary base.
+  std::string viewer = tmp_.Write("tools/VIEW.EXE",
+                                  "#!/bin/sh\necho \"$@\" >> " + tmp_.Path("tmp/shown.log") + "\n");
+  chmod(viewer.c_str(), 0755);
+  // P1 copied, P2 passed, back from P3 to P2 and on, P3 moved, P4 deleted.
+  // With -n the copies go by author.
+  for (bool by_author : {false, true}) {
+    SCOPED_TRACE(by_author ? "-n" : "into the destination");
+    for (int i = 1; i <= 4; ++i) tmp_.Write("new/P" + std::to_string(i) + ".MAG", Mag("Tama", 'f'));
+    std::vector<std::string> args = {"-f", "-dC:\\KEPT", "C:\\NEW\\*.MAG"};
+    if (by_author) args.insert(args.begin(), "-n");
+    std::vector<std::string> dry_args = args;
+    dry_args.push_back("--dry-run");
+    std::vector<std::string> shown;
+    std::vector<RunResult> runs;
+    for (const auto* run_args : {&dry_args, &args}) {
+      unlink(tmp_.Path("tmp/shown.log").c_str());
+      std::string before = Tree();
+      RunOptions o = Options(*run_args);
+      o.stdin_bytes = "ynbnmdq";
+      runs.push_back(Execute(program_, o));
+      shown.push_back(tmp_.Read("tmp/shown.log"));
+      if (run_args == &dry_args) {
+        EXPECT_EQ(Tree(), before) << "the dry run changed the tree";
+      }
+    }
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    // The viewer was started on the same files, for real.
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_NE(shown[0].find("P2.MAG\n" + tmp_.Path("new/P3.MAG")), std::string::npos) << shown[0];
+    EXPECT_NE(runs[1].out.find("this file deleted!"), std::string::npos) << runs[1].out;
+    EXPECT_TRUE(tmp_.Exists("new/P2.MAG"));
+    EXPECT_FALSE(tmp_.Exists("new/P3.MAG"));
+    EXPECT_FALSE(tmp_.Exists("new/P4.MAG"));
+    EXPECT_TRUE(tmp_.Exists(by_author ? "KEPT/TAMA/P3.MAG" : "KEPT/P3.MAG"));
+  }
 }
 
 TEST_F(DryRunE2eTest, EndingsAreTheSameToo) {
