@@ -133,17 +133,10 @@ std::string CutDosPattern(std::string_view pattern) {
     }
     return out;
   };
-  size_t dot = std::string_view::npos;
-  for (size_t k = 0; k < pattern.size(); ++k) {
-    if (IsSjisLeadByte(static_cast<uint8_t>(pattern[k])) && k + 1 < pattern.size()) {
-      ++k;
-    } else if (pattern[k] == '.') {
-      dot = k;
-      break;
-    }
-  }
-  if (dot == std::string_view::npos) return cut(pattern, 8);
-  return cut(pattern.substr(0, dot), 8) + "." + cut(pattern.substr(dot + 1), 3);
+  std::string_view base, ext;
+  SplitName(pattern, &base, &ext);
+  if (base.size() == pattern.size()) return cut(base, 8);  // no dot
+  return cut(base, 8) + "." + cut(ext, 3);
 }
 
 Text<12> DosUpperName(std::string_view name) {

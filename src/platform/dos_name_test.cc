@@ -95,6 +95,23 @@ TEST(DosWildcardMatchTest, SecondBytesOfCharactersMatchExactly) {
   EXPECT_TRUE(DosWildcardMatch("\x83\x61.MAG", "\x83\x61.mag"));
 }
 
+TEST(CutDosPatternTest, CutsBaseAndExtensionNeverInsideACharacter) {
+  const struct {
+    const char* pattern;
+    const char* cut;
+  } cases[] = {
+      {"ABCDEFGHIJ.LZHX", "ABCDEFGH.LZH"},
+      {"*.*", "*.*"},
+      {"LONGNAME*", "LONGNAME"},
+      {"A.", "A."},
+      // The double-byte character at bytes 8 and 9 does not fit: it goes whole.
+      {"ABCDEFG\x95\x5c.MAG", "ABCDEFG.MAG"},
+      // The byte after a lead byte belongs to it, a dot too.
+      {"\x95.X.MAGS", "\x95.X.MAG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CutDosPattern(c.pattern), c.cut) << c.pattern;
+}
+
 TEST(DosMaskAdmitsTest, AdmitsHiddenSystemAndDirectoriesOnlyWhenAsked) {
   struct Row {
     uint16_t attr;
