@@ -179,6 +179,13 @@ class Bench:
         if self.verbose:
             print(f"    ratios {' '.join(f'{r:.2f}' for r in ratios)}{detail}", flush=True)
 
+    def report_peak(self, number, what, rss_kib, goal_mib):
+        peak = max(rss_kib) / 1024
+        ok = peak < goal_mib
+        self.failed |= not ok
+        print(f"{number} peak memory of {what}: {peak:.1f} MiB (goal < {goal_mib}) "
+              f"{'ok' if ok else 'MISSED'}", flush=True)
+
     # --- inputs ------------------------------------------------------------
 
     def make_images(self, folder, count, author_of, stem="IMG"):
@@ -237,11 +244,7 @@ class Bench:
         self.report(2, f"second run over {files} files vs the first",
                     [s / f for s, f in zip(second, first)], 0.5,
                     f"; median second run {statistics.median(second):.3f} s")
-        peak = max(rss) / 1024
-        ok = peak < 16
-        self.failed |= not ok
-        print(f"6 peak memory of case 1: {peak:.1f} MiB (goal < 16) {'ok' if ok else 'MISSED'}",
-              flush=True)
+        self.report_peak(6, "case 1", rss, 16)
         shutil.rmtree(self.path("SRC1"))
 
     def dry_run(self):
@@ -266,11 +269,7 @@ class Bench:
         self.report(7, f"dry run over {files} files vs the real run",
                     [d / r for d, r in zip(dry, real)], 1.0,
                     f"; median dry run {statistics.median(dry):.3f} s, real {statistics.median(real):.3f} s")
-        peak = max(rss) / 1024
-        ok = peak < 32
-        self.failed |= not ok
-        print(f"8 peak memory of the dry run of case 7: {peak:.1f} MiB (goal < 32) "
-              f"{'ok' if ok else 'MISSED'}", flush=True)
+        self.report_peak(8, "the dry run of case 7", rss, 32)
         shutil.rmtree(self.path("SRC7"))
 
     def full_directory(self):

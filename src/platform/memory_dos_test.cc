@@ -5,18 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/search_names.h"
+
 namespace pixo {
 namespace {
-
-// Every name a search gives, in order.
-std::vector<std::string> SearchNames(MemoryDos& dos, std::string_view pattern, uint8_t mask) {
-  std::vector<std::string> names;
-  DosSearchHit hit;
-  for (int code = dos.FindFirst(pattern, mask, &hit); code == kDosOk; code = dos.FindNext(&hit)) {
-    names.emplace_back(hit.name.View());
-  }
-  return names;
-}
 
 TEST(MemoryDosSearchTest, MasksAdmitOnlyTheEntriesTheyAskFor) {
   MemoryDos dos;

@@ -10,8 +10,8 @@
 /// never changed.
 ///
 /// One directory is passed through: the work directory, the temporary base
-/// (TMP, else PIXOTMP, else the root of the current drive) followed by
-/// "$pixo$", which is pixo's own. Archivers unpack into it for real, so the
+/// (TMP, else PIXOTMP, else the private base the platform supplies)
+/// followed by "$pixo$", which is pixo's own. Archivers unpack into it for real, so the
 /// images inside can be read and classified, and its clean-up is real too.
 /// The run lock next to it is taken for real, so that a dry run and a real
 /// run never share the work directory.

@@ -12,6 +12,7 @@
 #include "state/run_state.h"
 #include "testing/images.h"
 #include "testing/run_to_exit.h"
+#include "testing/search_names.h"
 
 namespace pixo {
 namespace {
@@ -25,10 +26,7 @@ struct Outcome {
 
 std::string Names(Dos& dos, std::string_view pattern) {
   std::string names;
-  DosSearchHit hit;
-  for (int c = dos.FindFirst(pattern, kMaskFiles, &hit); c == kDosOk; c = dos.FindNext(&hit)) {
-    names += std::string(hit.name.View()) + " ";
-  }
+  for (const std::string& name : SearchNames(dos, pattern, kMaskFiles)) names += name + " ";
   return names + "| ";
 }
 

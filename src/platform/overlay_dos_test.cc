@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/memory_dos.h"
+#include "testing/search_names.h"
 
 namespace pixo {
 namespace {
@@ -21,15 +22,6 @@ std::string Snapshot(MemoryDos& dos, const std::string& dir) {
     if (dos.IsDir(path)) out += Snapshot(dos, path);
   }
   return out;
-}
-
-std::vector<std::string> Names(Dos& dos, std::string_view pattern, uint8_t mask) {
-  std::vector<std::string> names;
-  DosSearchHit hit;
-  for (int code = dos.FindFirst(pattern, mask, &hit); code == kDosOk; code = dos.FindNext(&hit)) {
-    names.emplace_back(hit.name.View());
-  }
-  return names;
 }
 
 int WriteFile(Dos& dos, std::string_view path, std::string_view bytes) {
@@ -90,7 +82,7 @@ TEST_F(OverlayDosTest, WhatTheRunMakesIsSeenThroughTheViewAndNotBelowIt) {
   EXPECT_EQ(view.GetAttr("d:\\pics\\tama\\cat.mag", &attr), kDosOk);
   EXPECT_EQ(attr, 0x21);
   EXPECT_EQ(ReadFile(view, "D:\\PICS\\TAMA\\CAT.MAG"), "abc");
-  EXPECT_EQ(Names(view, "D:\\PICS\\*.*", kMaskDirectories), std::vector<std::string>{"TAMA"});
+  EXPECT_EQ(SearchNames(view, "D:\\PICS\\*.*", kMaskDirectories), std::vector<std::string>{"TAMA"});
   DosSearchHit hit;
   ASSERT_EQ(view.FindFirst("D:\\PICS\\TAMA\\*.MAG", kMaskFiles, &hit), kDosOk);
   EXPECT_EQ(hit.name, "CAT.MAG");
@@ -112,7 +104,7 @@ TEST_F(OverlayDosTest, AnErasedFileIsGoneFromTheViewOnly) {
   EXPECT_EQ(view.GetAttr("A:\\NEW\\CAT.MAG", &attr), kDosFileNotFound);
   EXPECT_EQ(ReadFile(view, "CAT.MAG"), "<missing>");
   EXPECT_EQ(view.DeleteFile("A:\\NEW\\CAT.MAG"), kDosFileNotFound);
-  EXPECT_EQ(Names(view, "A:\\NEW\\*.MAG", kMaskFiles),
+  EXPECT_EQ(SearchNames(view, "A:\\NEW\\*.MAG", kMaskFiles),
             (std::vector<std::string>{"DOG.MAG", "RO.MAG"}));
   // A new file of that name is the new one, not the old one come back.
   ASSERT_EQ(WriteFile(view, "A:\\NEW\\CAT.MAG", "new"), kDosOk);
@@ -141,13 +133,13 @@ TEST_F(OverlayDosTest, TheSearchShowsBothLayersInNameOrderUnderTheMasks) {
       {kMaskEverything, {"BEE.MAG", "CAT.MAG", "HID.MAG", "RO.MAG", "SUB.MAG", "ZOO.MAG"}},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(Names(view, "A:\\NEW\\*.MAG", row.mask), row.names) << int(row.mask);
+    EXPECT_EQ(SearchNames(view, "A:\\NEW\\*.MAG", row.mask), row.names) << int(row.mask);
   }
   // One name without wildcards, and a relative pattern in the current
   // directory.
-  EXPECT_EQ(Names(view, "A:\\NEW\\BEE.MAG", kMaskFiles), std::vector<std::string>{"BEE.MAG"});
-  EXPECT_EQ(Names(view, "DOG.MAG", kMaskFiles), std::vector<std::string>{});
-  EXPECT_EQ(Names(view, "Z*.*", kMaskFiles), std::vector<std::string>{"ZOO.MAG"});
+  EXPECT_EQ(SearchNames(view, "A:\\NEW\\BEE.MAG", kMaskFiles), std::vector<std::string>{"BEE.MAG"});
+  EXPECT_EQ(SearchNames(view, "DOG.MAG", kMaskFiles), std::vector<std::string>{});
+  EXPECT_EQ(SearchNames(view, "Z*.*", kMaskFiles), std::vector<std::string>{"ZOO.MAG"});
   DosSearchHit hit;
   EXPECT_EQ(view.FindFirst("A:\\NONE\\*.*", kMaskFiles, &hit), kDosPathNotFound);
 }
@@ -165,10 +157,10 @@ TEST_F(OverlayDosTest, ARemovedDirectoryTakesWhatWasBelowItAlong) {
   EXPECT_EQ(view.RemoveDir("D:\\OLD"), kDosPathNotFound);
   // Made again, it is a new, empty directory.
   ASSERT_EQ(view.MakeDir("D:\\OLD"), kDosOk);
-  EXPECT_EQ(Names(view, "D:\\OLD\\*.*", kMaskEverything), std::vector<std::string>{});
+  EXPECT_EQ(SearchNames(view, "D:\\OLD\\*.*", kMaskEverything), std::vector<std::string>{});
   EXPECT_EQ(view.GetAttr("D:\\OLD\\X.MAG", &attr), kDosFileNotFound);
   ASSERT_EQ(WriteFile(view, "D:\\OLD\\Y.MAG", "y"), kDosOk);
-  EXPECT_EQ(Names(view, "D:\\OLD\\*.*", kMaskEverything), std::vector<std::string>{"Y.MAG"});
+  EXPECT_EQ(SearchNames(view, "D:\\OLD\\*.*", kMaskEverything), std::vector<std::string>{"Y.MAG"});
   EXPECT_EQ(view.RemoveDir("D:\\OLD"), kDosAccessDenied);
   ASSERT_EQ(view.DeleteFile("D:\\OLD\\Y.MAG"), kDosOk);
   EXPECT_EQ(view.RemoveDir("D:\\OLD"), kDosOk);
@@ -220,7 +212,7 @@ TEST_F(OverlayDosTest, TheWorkDirectoryIsTheRealOne) {
   ASSERT_EQ(view.ChangeDir("C:\\TMP\\$pixo$"), kDosOk);
   ASSERT_EQ(WriteFile(view, "UNPACKED.MAG", "img"), kDosOk);
   EXPECT_EQ(lower_.Contents("C:\\TMP\\$PIXO$\\UNPACKED.MAG"), "img");
-  EXPECT_EQ(Names(view, "*.*", kMaskFiles), std::vector<std::string>{"UNPACKED.MAG"});
+  EXPECT_EQ(SearchNames(view, "*.*", kMaskFiles), std::vector<std::string>{"UNPACKED.MAG"});
   // A name that only starts like it is no part of it.
   ASSERT_EQ(view.MakeDir("C:\\TMP\\$PIXO$X"), kDosOk);
   EXPECT_FALSE(lower_.Exists("C:\\TMP\\$PIXO$X"));
