@@ -168,6 +168,13 @@ int OverlayDos::MissingCode(const Key& k) {
   return IsVisibleDir(k.Parent()) ? kDosFileNotFound : kDosPathNotFound;
 }
 
+// Whether the lower layer holds the name of an entry it does not show (a
+// FIFO, a socket, a link that leads nowhere): such a name is taken, for
+// the view as for the real run. Asked only where the view shows nothing.
+bool OverlayDos::HeldBelow(const Key& k) {
+  return !k.parts.empty() && lower_.CheckOwnDir(k.path) != kDosFileNotFound;
+}
+
 bool OverlayDos::IsVisibleDir(const Key& k) {
   uint16_t attr = 0;
   return AttrOf(k, &attr) == kDosOk && (attr & kAttrDirectory) != 0;

@@ -162,6 +162,7 @@ class OverlayDos : public Dos {
   int AttrOf(const Key& k, uint16_t* attr);
   int MissingCode(const Key& k);
   bool IsVisibleDir(const Key& k);
+  bool HeldBelow(const Key& k);
   bool IsCurrentDir(const Key& k);
   int EnsureStoreDir(const Key& dir);
   void DropMirror(const Key& k);

@@ -186,7 +186,7 @@ int OverlayDos::MakeDir(std::string_view path) {
   if (where == Where::kLower) {
     uint16_t attr = 0;
     int code = lower_.GetAttr(k.path, &attr);
-    if (code == kDosOk) return kDosAccessDenied;
+    if (code == kDosOk || (code == kDosFileNotFound && HeldBelow(k))) return kDosAccessDenied;
     if (code != kDosFileNotFound) return code;
   }
   if (!k.valid_name || !IsVisibleDir(k.Parent())) return kDosPathNotFound;

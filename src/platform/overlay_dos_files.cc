@@ -103,6 +103,8 @@ int OverlayDos::Create(std::string_view path, DosHandle* handle) {
       replaces_lower = true;
     } else if (code != kDosFileNotFound) {
       return code;
+    } else if (HeldBelow(k)) {
+      return kDosFileExists;
     }
   }
   if (k.parts.empty()) return kDosAccessDenied;

@@ -111,6 +111,8 @@ TEST_F(DryRunE2eTest, ARunAndItsDryRunSayTheSameAndOnlyTheRealOneWrites) {
   tmp_.Write("new/P1.PI", Pi("Tama", 'p'));
   tmp_.Write("sorted/TAMA/M4.MAG", "another M4");
   tmp_.Write("sorted/TAMA/M4.000", "yet another M4");
+  // A name the DOS view does not show is taken all the same.
+  ASSERT_EQ(mkfifo(tmp_.Path("sorted/TAMA/M2.MAG").c_str(), 0644), 0);
   if (XattrsWork()) {
     setxattr(tmp_.Path("new/M3.MAG").c_str(), "user.DOSATTRIB", "0x0", 3, 0);
     setxattr(tmp_.Path("sorted/TAMA/M4.MAG").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
@@ -124,7 +126,7 @@ TEST_F(DryRunE2eTest, ARunAndItsDryRunSayTheSameAndOnlyTheRealOneWrites) {
   EXPECT_EQ(images.status, 0);
   EXPECT_NE(images.out.find("C:\\SORTED\\TAMA\\M4.001"), std::string::npos) << images.out;
   EXPECT_TRUE(tmp_.Exists("sorted/TAMA/M1.DOC"));
-  EXPECT_TRUE(tmp_.Exists("sorted/TAMA/M2.MAG"));
+  EXPECT_TRUE(tmp_.Exists("sorted/TAMA/M2.000"));
   DryThenReal({"-dC:\\SORTED", "C:\\NEW\\*.LZH"}, 2);
   DryThenReal({"-dC:\\SORTED", "C:\\NEW\\*.ZIP"}, 1);
   EXPECT_TRUE(tmp_.Exists("sorted/TAMA/A2.LZH"));
