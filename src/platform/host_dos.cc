@@ -592,7 +592,7 @@ class HostDos : public Dos {
   size_t next_hit_ = 0;
   int child_status_ = 0;
   std::set<std::string> swept_;  // directories cleared of leftover temporary files
-  char temp_letter_ = 0;  // the drive of the private temporary base, once made
+  char temp_letter_ = 0;         // the drive of the private temporary base, once made
   bool path_left_out_said_ = false;
 };
 
