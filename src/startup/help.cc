@@ -33,7 +33,7 @@ constexpr const char* kHelp[] = {
     " -s[user]   search user: file only images whose author text holds user",
     " -#         debug option: write the raw author text to pixo.deb",
     " -?         the short usage text",
-    " --dry-run  do everything in memory only: nothing on the disk changes",
+    " --dry-run  do the whole run, changing nothing but pixo's work directory",
     " --help     this text",
     " --version  the version and the pixo.def in use",
     "",
