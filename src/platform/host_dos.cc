@@ -206,6 +206,12 @@ class HostDos : public Dos {
     }
     int fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return DosCodeFromErrno(errno, true);
+    // As in DOS, the emptied file starts with the attribute word of a new
+    // one: hidden and system bits it had are gone.
+    if (int code = SetHostAttr(r.host_path, kAttrArchive); code != kDosOk) {
+      close(fd);
+      return code;
+    }
     *handle = files_.AddCreated(fd, r.host_path, copy ? &source : nullptr);
     return kDosOk;
   }

@@ -342,10 +342,13 @@ TYPED_TEST_P(DosContractTest, AWriteOfNoBytesEndsTheFileThere) {
   EXPECT_EQ(this->ReadAll("C:\\F.BIN"), "abcdef");
 }
 
-// Create empties a file that is there; it keeps nothing of the old one.
+// Create empties a file that is there; it keeps nothing of the old one, not
+// its hidden and system bits either.
 TYPED_TEST_P(DosContractTest, CreateEmptiesAFileThatIsThere) {
   this->MakeFile("C:\\F.BIN", "old and longer contents");
+  ASSERT_EQ(this->dos().SetAttr("C:\\F.BIN", kAttrHidden | kAttrSystem), kDosOk);
   this->MakeFile("c:\\F.bin", "new");
+  EXPECT_EQ(this->AttrOf("C:\\F.BIN"), kAttrArchive);
   EXPECT_EQ(this->ReadAll("C:\\F.BIN"), "new");
   EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).names, std::vector<std::string>{"F.BIN"});
 }
