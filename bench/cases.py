@@ -174,8 +174,9 @@ class Bench:
         ratio = statistics.median(ratios)
         ok = ratio <= goal
         self.failed |= not ok
-        print(f"{number} {what}: {ratio:.2f} (goal <= {goal}) {'ok' if ok else 'MISSED'}",
-              flush=True)
+        verdict = "(no goal)" if goal == float("inf") else \
+            f"(goal <= {goal}) {'ok' if ok else 'MISSED'}"
+        print(f"{number} {what}: {ratio:.2f} {verdict}", flush=True)
         if self.verbose:
             print(f"    ratios {' '.join(f'{r:.2f}' for r in ratios)}{detail}", flush=True)
 
@@ -200,6 +201,18 @@ class Bench:
             write_file(self.path(folder, name), mag(author_name(a), size, self.rng), self.mtime)
             by_author.setdefault(author_dir(a), []).append(name)
         return by_author
+
+    def make_big_image(self, folder, size):
+        """One image C:\\folder\\HUGE.MAG of size bytes (a multiple of 1 MiB)
+        by the author of case 4."""
+        os.makedirs(self.path(folder))
+        src = self.path(folder, "HUGE.MAG")
+        block = self.rng.randbytes(1 << 20)
+        with open(src, "wb") as f:
+            f.write(mag(author_name(1), 1 << 20, self.rng))
+            for _ in range(size // len(block) - 1):
+                f.write(block)
+        os.utime(src, (self.mtime, self.mtime))
 
     def cp_floor(self, src, dst, by_author):
         """One cp -p per author directory, the directories made beforehand."""
@@ -302,14 +315,7 @@ class Bench:
     def big_file(self):
         """Case 4: one image of 1 GiB, against cp -p."""
         size = 1 << 30
-        os.makedirs(self.path("SRC4"))
-        src = self.path("SRC4", "HUGE.MAG")
-        block = self.rng.randbytes(1 << 20)
-        with open(src, "wb") as f:
-            f.write(mag(author_name(1), 1 << 20, self.rng))
-            for _ in range(size // len(block) - 1):
-                f.write(block)
-        os.utime(src, (self.mtime, self.mtime))
+        self.make_big_image("SRC4", size)
         floor, times = [], []
         for _ in range(self.runs):
             floor.append(self.cp_floor("SRC4", "FLOOR4", {author_dir(1): ["HUGE.MAG"]}))
@@ -367,12 +373,69 @@ class Bench:
                     f"; median pixo {statistics.median(times):.3f} s, LHA.EXE {statistics.median(floor):.3f} s")
 
 
+    def moves(self):
+        """Cases 9 and 10: moves, which put every copy on the disk (its data,
+        then its name) before the source goes. 2,000 images of 2 to 8 KB of
+        200 authors, and one image of 256 MiB, each against cp -p and rm of
+        the sources, and against cp -p, sync of each copy and rm."""
+        files = 2000
+        by_author = self.make_images("PRISTINE9", files, lambda k: self.rng.randrange(AUTHORS))
+        self.moving(9, f"move {files} files", "PRISTINE9", by_author, files)
+        self.make_big_image("PRISTINE10", 256 << 20)
+        self.moving(10, "move 256 MiB", "PRISTINE10", {author_dir(1): ["HUGE.MAG"]}, 1)
+
+    def moving(self, number, what, pristine, by_author, files):
+        floor, synced, moves, copies = [], [], [], []
+
+        def fresh(*folders):
+            for name in folders:
+                shutil.rmtree(self.path(name), ignore_errors=True)
+            shutil.copytree(self.path(pristine), self.path("SRCM"))
+            os.makedirs(self.path("FLOORM"))
+            for d in by_author:
+                os.makedirs(self.path("FLOORM", d))
+
+        def script(sync):
+            lines = []
+            for d, names in by_author.items():
+                copied = " ".join(f"FLOORM/{d}/{n}" for n in names)
+                lines.append("cp -p " + " ".join(f"SRCM/{n}" for n in names) + f" FLOORM/{d}/" +
+                             (f" && sync {copied}" if sync else "") + " && rm " +
+                             " ".join(f"SRCM/{n}" for n in names))
+            return lines
+
+        for _ in range(self.runs):
+            fresh("SRCM", "DSTM", "FLOORM")
+            floor.append(self.run_script(script(False)))
+            fresh("SRCM", "FLOORM")
+            synced.append(self.run_script(script(True)))
+            fresh("SRCM", "FLOORM")
+            copies.append(self.run_pixo("-dC:\\DSTM", "C:\\SRCM\\*.MAG")[0])
+            shutil.rmtree(self.path("DSTM"))
+            moves.append(self.run_pixo("-m", "-dC:\\DSTM", "C:\\SRCM\\*.MAG")[0])
+            if self.count_files("DSTM") != files or self.count_files("SRCM") != 0:
+                sys.exit(f"bench: case {number} did not move every file")
+        for name in ("SRCM", "DSTM", "FLOORM", pristine):
+            shutil.rmtree(self.path(name), ignore_errors=True)
+        detail = (f"; median move {statistics.median(moves):.3f} s, copy "
+                  f"{statistics.median(copies):.3f} s, cp -p and rm "
+                  f"{statistics.median(floor):.3f} s, cp -p, sync and rm "
+                  f"{statistics.median(synced):.3f} s")
+        # What a move pays to put each copy on the disk is the disk's own
+        # flush: no goal against the floor that never waits for it.
+        self.report(number, f"{what} vs cp -p and rm", [m / f for m, f in zip(moves, floor)],
+                    float("inf"), detail)
+        self.report(number, f"{what} vs cp -p, sync and rm",
+                    [m / s for m, s in zip(moves, synced)], 1.5)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the bin directory of a release build")
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
-    parser.add_argument("--cases", default="1,3,4,5,7",
-                        help="which to run: 1 (also gives 2 and 6), 3, 4, 5, 7 (also gives 8)")
+    parser.add_argument("--cases", default="1,3,4,5,7,9",
+                        help="which to run: 1 (also gives 2 and 6), 3, 4, 5, 7 (also gives 8), "
+                        "9 (also gives 10)")
     parser.add_argument("--work-on-disk", action="store_true",
                         help="case 5: unpack on the disk of the sources, not on /dev/shm")
     parser.add_argument("-v", "--verbose", action="store_true",
@@ -381,7 +444,7 @@ def main():
     bench = Bench(args.bin, args.runs, args.verbose, args.work_on_disk)
     try:
         cases = {"1": bench.sorting, "3": bench.full_directory, "4": bench.big_file,
-                 "5": bench.archives, "7": bench.dry_run}
+                 "5": bench.archives, "7": bench.dry_run, "9": bench.moves}
         for c in args.cases.split(","):
             cases[c.strip()]()
     finally:

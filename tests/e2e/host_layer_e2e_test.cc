@@ -30,6 +30,15 @@ class HostLayerTest : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     return r;
   }
+  // Runs a shell script with drive C: on the temporary directory, from its
+  // root, for the cases that signal a probe while it works.
+  RunResult Shell(const std::string& script) {
+    RunOptions o;
+    o.args = {"-c", script};
+    o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
+    o.cwd = tmp_.Path();
+    return Execute("/bin/sh", o);
+  }
   // The line of a listing that describes name, empty when there is none.
   static std::string HitOf(const std::string& listing, const std::string& name) {
     size_t at = 0;
@@ -401,11 +410,7 @@ TEST_F(HostLayerTest, TermEndsTheRunningChildsGroupAndTheRun) {
                        "sleep 0.2; g=$(cat grandchild)\n"
                        // Gone, or a zombie that nobody has reaped yet.
                        "grep -qs '^[0-9]* ([^)]*) [^Z]' /proc/$g/stat && echo alive\n";
-  RunOptions o;
-  o.args = {"-c", script};
-  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
-  o.cwd = tmp_.Path();
-  RunResult r = Execute("/bin/sh", o);
+  RunResult r = Shell(script);
   EXPECT_EQ(r.out, "143\n");
   EXPECT_FALSE(tmp_.Exists("work"));
 }
@@ -472,11 +477,7 @@ TEST_F(HostLayerTest, FatalSignalRemovesOpenCreatedFilesAndEndsWith128PlusSignal
                        " hold C:\\PART.TMP > out.txt & p=$!\n"
                        "while ! grep -q holding out.txt 2>/dev/null; do sleep 0.01; done\n"
                        "kill -TERM $p; wait $p; echo $?\n";
-  RunOptions o;
-  o.args = {"-c", script};
-  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
-  o.cwd = tmp_.Path();
-  RunResult r = Execute("/bin/sh", o);
+  RunResult r = Shell(script);
   EXPECT_EQ(r.out, "143\n");
   // Neither under its name nor under the temporary one.
   EXPECT_EQ(ListTree(tmp_.Path()), "f 644 8 out.txt\n");
@@ -491,11 +492,7 @@ TEST_F(HostLayerTest, ANewFileIsWrittenUnderAHiddenNameAndPlacedAtClose) {
                        "while ! grep -q holding out.txt 2>/dev/null; do sleep 0.01; done\n" +
                        probe +
                        " ls 'C:\\*.*' 3F attr C:\\PART.TMP; ls -A; kill -KILL $p; wait $p\n";
-  RunOptions o;
-  o.args = {"-c", script};
-  o.env = BaseEnv("C=" + tmp_.Path(), {{"PATH", "/usr/bin:/bin"}});
-  o.cwd = tmp_.Path();
-  RunResult r = Execute("/bin/sh", o);
+  RunResult r = Shell(script);
   EXPECT_EQ(r.out.find("PART"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(".pixo-part-"), std::string::npos) << r.out;
   // The killed writer left its temporary file; the next create in that
