@@ -229,7 +229,15 @@ void CopyOneFile(RunState& rs) {
     ReportNotCopied(rs);
     return;
   }
-  if (code != kDosOk && proof == CopyProof::kProven) proof = CopyProof::kNotOnDisk;
+  if (code != kDosOk) {
+    // The name may stand all the same (only putting it on the disk
+    // failed); a copy that never got it is a failed close.
+    uint16_t attr = 0;
+    if (rs.dos->GetAttr(rs.TargetPath.View(), &attr) != kDosOk) {
+      RunError(rs, code, "CopyOneFile/close target", rs.TargetPath.View());
+    }
+    proof = CopyProof::kNotOnDisk;
+  }
   if (erase_follows && proof == CopyProof::kProven) proof = ProofOfWrittenCopy(rs, source);
   if (erase_follows) NoteProof(rs, proof);
 
