@@ -54,26 +54,42 @@ void EndChild(pid_t child, int sig) {
   }
 }
 
-// Empties the work directory of its files and removes it, with the calls a
-// signal handler may make.
+// Removes everything below the directory open as fd, with the calls a
+// signal handler may make; what unpacked archives nest deeper than a few
+// levels stays.
+void RemoveBelow(int fd, int depth) {
+  alignas(8) char buffer[2048];
+  bool removed = true;
+  while (removed) {
+    // Entries removed shift what the next read returns: start over.
+    removed = false;
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        auto* e = reinterpret_cast<dirent64*>(buffer + at);
+        at += e->d_reclen;
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (unlinkat(fd, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (depth >= 8) continue;
+        int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        RemoveBelow(sub, depth + 1);
+        close(sub);
+        removed = unlinkat(fd, name, AT_REMOVEDIR) == 0 || removed;
+      }
+    }
+  }
+}
+
 void RemoveWorkDir() {
   if (!g_work_dir_set.load()) return;
   int fd = open(g_work_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  alignas(8) char buffer[4096];
-  for (;;) {
-    ssize_t n = getdents64(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    bool removed = false;
-    for (ssize_t at = 0; at < n;) {
-      auto* e = reinterpret_cast<dirent64*>(buffer + at);
-      at += e->d_reclen;
-      if (e->d_type == DT_DIR) continue;
-      removed = unlinkat(fd, e->d_name, 0) == 0 || removed;
-    }
-    // Entries removed shift what the next read returns: start over.
-    if (removed) lseek(fd, 0, SEEK_SET);
-  }
+  RemoveBelow(fd, 0);
   close(fd);
   rmdir(g_work_dir);
 }

@@ -25,8 +25,8 @@ void RestoreTerminalMode();
 int RememberCreatedFile(const char* host_path);
 void ForgetCreatedFile(int slot);
 
-/// The host directory that a fatal signal empties (of its files) and
-/// removes: the work directory; empty for none.
+/// The host directory that a fatal signal empties and removes: the work
+/// directory; empty for none.
 void RememberWorkDir(const char* host_path);
 
 /// A child runs as the leader of its own process group, so that a signal

@@ -403,6 +403,7 @@ TEST_F(HostLayerTest, TermEndsTheRunningChildsGroupAndTheRun) {
   tmp_.Write("bin/slow", "#!/bin/sh\nsleep 30 &\necho $! > grandchild\nwait\n");
   chmod(tmp_.Path("bin/slow").c_str(), 0755);
   tmp_.Write("work/PART.MAG", "x");
+  tmp_.Write("work/SUB/DEEPER/IN.MAG", "x");
   std::string script = BinPath("dosprobe") +
                        " workdir 'C:\\WORK' run 'C:\\BIN\\SLOW' '' & p=$!\n"
                        "while ! test -s grandchild; do sleep 0.01; done\n"
