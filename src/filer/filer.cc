@@ -107,8 +107,7 @@ void VisitFile(RunState& rs) {
       case 0x03:
         ConsoleEscape(rs, kCursorDown);
         ConsoleEscape(rs, kDeleteLine);
-        PrintLine(rs,
-                  "end No." + DecimalText(static_cast<int16_t>(rs.FileIndex - rs.DeletedCount)));
+        PrintLine(rs, "end No." + DecimalText(rs.FileIndex - rs.DeletedCount));
         EndProcess(rs, kExitOk);
       case 'b':
       case 'B':

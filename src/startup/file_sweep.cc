@@ -13,23 +13,16 @@ namespace pixo {
 
 namespace {
 
-// Fills FileList with every entry the pattern matches, in search order.
-// The list holds kFileListCapacity names; a longer listing is cut there
-// and says so, so that nothing is written past the table. The code of the
-// first search.
+// Fills FileList with every entry the pattern matches, in search order,
+// however many there are. The code of the first search.
 int ListPattern(RunState& rs) {
   DosSearchHit hit;
+  rs.FileList.Reset();
   rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
   const int first_code = rs.DosErrorCode;
   while (rs.DosErrorCode == kDosOk) {
-    if (rs.FileCount == kFileListCapacity) {
-      Diagnose(rs, "the pattern matches more than " + std::to_string(kFileListCapacity) +
-                       " files; only the first " + std::to_string(kFileListCapacity) +
-                       " are handled");
-      return first_code;
-    }
-    ++rs.FileCount;
-    rs.FileList[rs.FileCount] = hit.name;
+    rs.FileList.Append(hit.name);
+    rs.FileCount = rs.FileList.Size();
     rs.DosErrorCode = rs.dos->FindNext(&hit);
   }
   return first_code;
@@ -43,7 +36,7 @@ bool ApplyStartNumber(RunState& rs) {
   rs.ContinueNo = 0;
   const int index = rs.FileIndex + start - 1;
   if (index >= 1 && index <= rs.FileCount) {
-    rs.FileIndex = static_cast<int16_t>(index);
+    rs.FileIndex = index;
     return true;
   }
   const char* where = start < 1 ? " is before the first of the " : " is past the ";

@@ -122,17 +122,21 @@ TEST_F(FileSweepTest, QuestionMarksAloneAreNoListing) {
   EXPECT_FALSE(dos_->Exists("D:\\PICS"));
 }
 
-TEST_F(FileSweepTest, ListingStopsAtTheCapacityOfTheList) {
-  for (int i = 0; i <= kFileListCapacity; ++i) {
-    dos_->AddFile("A:\\NEW\\F" + std::to_string(i) + ".MAG", "");
+// A listing longer than any 16-bit count is handled to its last file: the
+// images of Tama are left out by -s, the last one, of Mika, is filed.
+TEST_F(FileSweepTest, EveryFileOfALongListingIsHandled) {
+  const int count = 40000;
+  for (int i = 1; i < count; ++i) {
+    dos_->AddFile("A:\\NEW\\F" + std::to_string(i) + ".MAG", MagWithAuthor("Tama"));
   }
-  // Every file is too short for a header: the first one ends the run, after the listing.
-  EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 2);
-  EXPECT_EQ(rs_->FileCount, kFileListCapacity);
-  EXPECT_EQ(dos_->StdErr().rfind("pixo: the pattern matches more than 32767 files; only the "
-                                 "first 32767 are handled\n",
-                                 0),
-            0u);
+  dos_->AddFile("A:\\NEW\\LAST.MAG", MagWithAuthor("Mika"));
+  rs_->SearchUser = "Mika";
+  EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 0);
+  EXPECT_EQ(rs_->FileCount, count);
+  EXPECT_EQ(rs_->Tally.filtered, count - 1);
+  EXPECT_EQ(rs_->Tally.done, count);
+  EXPECT_EQ(FiledUnder("MIKA"), Names{"LAST.MAG"});
+  EXPECT_EQ(dos_->StdErr().find("only the first"), std::string::npos) << dos_->StdErr();
 }
 
 // In filer mode, with a viewer on the PATH: the delete key empties an entry.

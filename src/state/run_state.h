@@ -1,8 +1,9 @@
 /// RunState: the one record that holds all state of a run.
 ///
 /// Every procedure of the logic works on it; there is no other shared state
-/// and no dynamic memory. Field names, bounds and tables are those of the
-/// program's design; capacities are fixed here. The record is large (the
+/// and no dynamic memory but the file list, which grows with the directory it
+/// lists. Field names, bounds and tables are those of the program's design;
+/// the other capacities are fixed here. The record is large (the
 /// tables), so it lives in static storage in the program and on the heap in
 /// tests, never on a stack.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/text.h"
+#include "state/file_list.h"
 
 namespace pixo {
 
@@ -27,7 +29,7 @@ enum ExitStatus : int {
 
 /// Table capacities. The tables are indexed by 16-bit numbers, so 32767
 /// entries is the most any of them can hold; 99 viewer lines as DOS had.
-inline constexpr int kFileListCapacity = 32767;
+/// The file list has no capacity: it holds every name the sweep lists.
 inline constexpr int kLoaderCapacity = 99;
 inline constexpr int kGroupCapacity = 32767;
 inline constexpr int kAliasCapacity = 32767;
@@ -112,9 +114,9 @@ struct RunState {
   Text<255> PromptText;
 
   // Counters and codes.
-  int16_t FileCount = 0;
-  int16_t FileIndex = 0;
-  int16_t DeletedCount = 0;
+  int32_t FileCount = 0;  // the file list grows past 16 bits
+  int32_t FileIndex = 0;
+  int32_t DeletedCount = 0;  // at most FileCount
   int16_t ContinueNo = 0;
   int16_t LoaderCount = 0;
   int16_t AliasCount = 0;
@@ -157,7 +159,7 @@ struct RunState {
   uint8_t CopyBuffer[kCopyBufferSize] = {};
 
   // Tables, 1-based: element 0 is never used.
-  Text<12> FileList[kFileListCapacity + 1];
+  FileListTable FileList;
   LoaderEntry LoaderTable[kLoaderCapacity + 1];
   Text<8> GroupNames[kGroupCapacity + 1];
   AliasEntry AliasTable[kAliasCapacity + 1];

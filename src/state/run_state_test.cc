@@ -37,8 +37,8 @@ TEST(RunStateTest, AFreshStateIsEmptyFalseAndZero) {
   EXPECT_EQ(rs->SourceFile, -1);
   EXPECT_EQ(rs->TargetFile, -1);
   EXPECT_EQ(rs->ProbeFile, -1);
+  EXPECT_EQ(rs->FileList.Size(), 0);
   EXPECT_TRUE(rs->FileList[1].Empty());
-  EXPECT_TRUE(rs->FileList[kFileListCapacity].Empty());
   EXPECT_TRUE(rs->LoaderTable[kLoaderCapacity].ext.Empty());
   EXPECT_TRUE(rs->GroupNames[kGroupCapacity].Empty());
   EXPECT_EQ(rs->AliasTable[kAliasCapacity].group, 0);
