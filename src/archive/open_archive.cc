@@ -33,6 +33,12 @@ std::string TriedDir(RunState& rs, const Text255& prefix) {
   return DosAndHostPath(rs, prefix.View());
 }
 
+// An archiver that pixo.def names may be a host program under a DOS name;
+// the built-in LHA.EXE and PKUNZIP.EXE are only those programs.
+HostNamesake NamesakeFor(bool configured) {
+  return configured ? HostNamesake::kYes : HostNamesake::kNo;
+}
+
 // Runs the archiver from each directory of the search in turn until one
 // attempt finds the program (any result but 2). *tried lists the
 // directories, for the diagnostic when none held it. Directories whose
@@ -54,7 +60,8 @@ void RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_
     }
     if (!tried->empty()) *tried += ", ";
     *tried += TriedDir(rs, prefix);
-    rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View());
+    const bool configured = rs.CurExt == ".LZH" ? rs.LzhToolSet : rs.ZipToolSet;
+    rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View(), NamesakeFor(configured));
     if (rs.DosErrorCode != kDosFileNotFound) break;
   }
 }

@@ -154,6 +154,31 @@ TEST_F(OpenArchiveTest, ConfiguredArchiverNameIsCutTo13Bytes) {
   EXPECT_EQ(dos_->Runs()[0].program, "C:\\BIN\\C:\\TOOLS\\LHA.");
 }
 
+// An archiver that pixo.def names may be a program without a DOS
+// extension under that name; the built-in name is only the program itself.
+TEST_F(OpenArchiveTest, OnlyAConfiguredArchiverMayBeAProgramWithoutExtension) {
+  struct Case {
+    const char* tool;  // the @LZH= value; null for the built-in LHA.EXE
+    const char* program;
+    const char* filed;
+  };
+  const Case cases[] = {
+      {"MYLHA.EXE", "C:\\BIN\\MYLHA", "D:\\PICS\\TAMA\\CAT.LZH"},
+      {nullptr, "C:\\BIN\\LHA", "D:\\PICS\\etc\\CAT.LZH"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    dos_->SetEnv("PATH", "C:\\BIN;");
+    if (c.tool) {
+      rs_->LzhToolSet = true;
+      rs_->LzhTool = c.tool;
+    }
+    AddArchiver(c.program, {{"CAT.MAG", MagWithAuthor("TAMA")}});
+    Open("A:\\NEW\\CAT.LZH");
+    EXPECT_TRUE(dos_->Exists(c.filed)) << c.program;
+  }
+}
+
 // Which unpacked file decides the author: the first table extension that
 // has a file, and of those files the last one the search returns.
 TEST_F(OpenArchiveTest, ImageScanChoosesByTableOrderThenLastHit) {

@@ -364,6 +364,19 @@ TEST_F(FilerTest, AViewerThatCannotStartIsShownOnStandardError) {
   }
 }
 
+// The viewer VIEW.EXE may be a program without extension: a host program.
+TEST_F(FilerTest, AViewerWithoutExtensionServesUnderItsDosName) {
+  Reset();
+  dos_->DeleteFile("C:\\BIN\\VIEW.EXE");
+  dos_->AddProgram("C:\\BIN\\VIEW");
+  AddImages(1);
+  EXPECT_EQ(Sweep("n", "A:\\NEW\\P01.MAG"), 0);
+  ASSERT_EQ(dos_->Runs().size(), 1u);
+  EXPECT_EQ(dos_->Runs()[0].result, 0);
+  EXPECT_EQ(dos_->Runs()[0].tail, " A:\\NEW\\P01.MAG");
+  EXPECT_NE(dos_->StdOut().find("A:\\NEW\\P01.MAG displayed"), std::string::npos);
+}
+
 TEST_F(FilerTest, ViewerDirectoryIsTriedFirstAtTheNextVisit) {
   dos_->AddDir("C:\\DOS");
   dos_->SetEnv("PATH", "C:\\DOS;C:\\BIN;");

@@ -36,6 +36,13 @@ enum DosError : int {
   kDosFileExists = 80,  // the name is taken (by an entry the DOS view does not show)
 };
 
+/// Whether a run may take a host program for a DOS one that is not there:
+/// NAME.EXE, NAME.COM or NAME.BAT runs the executable NAME of the same
+/// directory, its name matched without regard to letter case. For the
+/// programs pixo.def names (viewers, archivers), so that host programs
+/// without DOS extensions serve; not for the built-in archiver names.
+enum class HostNamesake { kNo, kYes };
+
 /// DOS attribute bits.
 enum DosAttr : uint16_t {
   kAttrReadOnly = 0x01,
@@ -158,12 +165,14 @@ class Dos {
   // 1..ArgCount(); 0 is the program's path, in the directory where pixo.def is
   // looked for (on the host: that of the pixo.def in use, host_config.h).
   virtual Text255 Arg(int index) = 0;
-  virtual int RunProgram(std::string_view program, std::string_view tail) = 0;
+  virtual int RunProgram(std::string_view program, std::string_view tail,
+                         HostNamesake namesake = HostNamesake::kNo) = 0;
   // The same for a program the user works with (the viewer): it holds the
   // console while it runs, and Ctrl-C ends it alone. Ctrl-C during any
-  // other program ends the run once the program has ended.
+  // other program ends the run once the program has ended. The viewer is
+  // one that pixo.def names, so a host namesake may stand in for it.
   virtual int RunInteractiveProgram(std::string_view program, std::string_view tail) {
-    return RunProgram(program, tail);
+    return RunProgram(program, tail, HostNamesake::kYes);
   }
   // The work directory, which the process empties and removes when a
   // signal ends it.

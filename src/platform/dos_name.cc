@@ -145,4 +145,18 @@ Text<12> DosUpperName(std::string_view name) {
   return upper;
 }
 
+std::string_view DosProgramBase(std::string_view path) {
+  if (path.size() < 5 || path[path.size() - 4] != '.') return {};
+  std::string_view ext = path.substr(path.size() - 3);
+  for (std::string_view known : {"EXE", "COM", "BAT"}) {
+    bool same = true;
+    for (size_t k = 0; k < 3; ++k) {
+      char c = ext[k] >= 'a' && ext[k] <= 'z' ? static_cast<char>(ext[k] - 32) : ext[k];
+      same = same && c == known[k];
+    }
+    if (same) return path.substr(0, path.size() - 4);
+  }
+  return {};
+}
+
 }  // namespace pixo

@@ -42,4 +42,9 @@ constexpr bool DosMaskAdmits(uint8_t mask, uint16_t attr) {
 /// ASCII upper case of a name, double-byte characters untouched.
 Text<12> DosUpperName(std::string_view name);
 
+/// The path without its extension when it ends in a program extension,
+/// .EXE, .COM or .BAT in any letter case (C:\BIN\VIEW.EXE gives
+/// C:\BIN\VIEW); empty otherwise. The name a host program stands in under.
+std::string_view DosProgramBase(std::string_view path);
+
 }  // namespace pixo

@@ -412,11 +412,12 @@ class HostDos : public Dos {
     return Text255(LocaleToSjis(argv_[index], utf8_));
   }
 
-  int RunProgram(std::string_view program, std::string_view tail) override {
-    return Run(program, tail, false);
+  int RunProgram(std::string_view program, std::string_view tail,
+                 HostNamesake namesake = HostNamesake::kNo) override {
+    return Run(program, tail, false, namesake);
   }
   int RunInteractiveProgram(std::string_view program, std::string_view tail) override {
-    return Run(program, tail, true);
+    return Run(program, tail, true, HostNamesake::kYes);
   }
   void NoteWorkDir(std::string_view path) override {
     ResolvedPath r = fs_.Resolve(path);
@@ -502,10 +503,11 @@ class HostDos : public Dos {
     hits_.push_back(h);
   }
 
-  int Run(std::string_view program, std::string_view tail, bool interactive) {
+  int Run(std::string_view program, std::string_view tail, bool interactive,
+          HostNamesake namesake) {
     out_.Flush();
     const int64_t started = fs_.cache.Clock().RealNs();
-    int code = RunHostProgram(fs_, program, tail, utf8_, interactive, &child_status_);
+    int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     return code;
   }

@@ -98,18 +98,7 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The base of a DOS program name with the extension .EXE, .COM or .BAT
-// (any case); empty for other names.
-std::string_view DosProgramBase(std::string_view name) {
-  if (name.size() < 5 || name[name.size() - 4] != '.') return {};
-  std::string_view ext = name.substr(name.size() - 3);
-  for (const char* known : {"EXE", "COM", "BAT"}) {
-    if (SameIgnoringAsciiCase(ext, known)) return name.substr(0, name.size() - 4);
-  }
-  return {};
-}
-
-// A host program stands in for a DOS program that is not there: NAME.EXE,
+// The host program that stands in for a DOS program that is not there: NAME.EXE,
 // NAME.COM or NAME.BAT runs the executable file NAME of the same directory,
 // its name matched without regard to ASCII case (the lower-case name, the
 // usual one on the host, before any other spelling). Empty when there is
@@ -158,13 +147,13 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
 }
 
 int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale,
-                   bool interactive, int* exit_status) {
+                   HostNamesake namesake, bool interactive, int* exit_status) {
   if (exit_status) *exit_status = 0;
   ResolvedPath r = fs.Resolve(program);
   if (r.error) return r.error;
   std::string host_program = r.host_path;
   if (!r.exists) {
-    host_program = HostProgramFor(fs, r);
+    host_program = namesake == HostNamesake::kYes ? HostProgramFor(fs, r) : std::string();
     if (host_program.empty()) return kDosFileNotFound;
   } else {
     if (r.is_dir) return kDosAccessDenied;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/host_resolve.h"
 
 namespace pixo {
@@ -18,10 +19,9 @@ namespace pixo {
 /// as a trailing `/`; every other word converted to the locale's encoding.
 std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8_locale);
 
-/// Runs the program and waits for it. A program NAME.EXE, NAME.COM or
-/// NAME.BAT that is not there is run as the host executable NAME of the
-/// same directory (letter case aside), so that host programs without DOS
-/// extensions serve as viewers and archivers. 0 when it started, 3 for a missing
+/// Runs the program and waits for it; with namesake, a program NAME.EXE,
+/// NAME.COM or NAME.BAT that is not there is run as the host executable
+/// NAME of the same directory (letter case aside). 0 when it started, 3 for a missing
 /// directory or an invalid name, 2 for a missing file, 5 for a directory or
 /// a file without execute permission, 11 for a file of no executable
 /// format. The child inherits standard input, output and error, the
@@ -31,6 +31,7 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
 /// group (see host_signals.h); an interactive one holds the terminal
 /// while it runs.
 int RunHostProgram(HostFs& fs, std::string_view program, std::string_view tail, bool utf8_locale,
-                   bool interactive = false, int* exit_status = nullptr);
+                   HostNamesake namesake = HostNamesake::kNo, bool interactive = false,
+                   int* exit_status = nullptr);
 
 }  // namespace pixo

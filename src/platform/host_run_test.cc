@@ -55,26 +55,30 @@ TEST_F(TailToArgsTest, OtherWordsAreConvertedToTheLocale) {
 // name in the same directory: how a host viewer or archiver without a DOS
 // extension serves as one.
 TEST(RunHostProgramTest, AMissingDosProgramRunsTheHostProgramOfItsName) {
+  constexpr HostNamesake kYes = HostNamesake::kYes;
   struct Case {
     const char* what;
     std::vector<std::string> programs;  // in C:\BIN; a leading '-' for no execute bit
     const char* dos_program;
+    HostNamesake namesake;
     int code;
     const char* ran;  // the host program that ran, "" for none
   };
   const Case cases[] = {
-      {".EXE", {"showit"}, "C:\\BIN\\SHOWIT.EXE", kDosOk, "showit"},
-      {".COM in lower case", {"feh"}, "c:\\bin\\feh.com", kDosOk, "feh"},
-      {".BAT, mixed case on the host", {"Chafa"}, "C:\\BIN\\CHAFA.BAT", kDosOk, "Chafa"},
-      {"lower case first", {"CHAFA", "chafa"}, "C:\\BIN\\CHAFA.EXE", kDosOk, "chafa"},
+      {".EXE", {"showit"}, "C:\\BIN\\SHOWIT.EXE", kYes, kDosOk, "showit"},
+      {"not asked for", {"showit"}, "C:\\BIN\\SHOWIT.EXE", HostNamesake::kNo, kDosFileNotFound, ""},
+      {".COM in lower case", {"feh"}, "c:\\bin\\feh.com", kYes, kDosOk, "feh"},
+      {".BAT, mixed case on the host", {"Chafa"}, "C:\\BIN\\CHAFA.BAT", kYes, kDosOk, "Chafa"},
+      {"lower case first", {"CHAFA", "chafa"}, "C:\\BIN\\CHAFA.EXE", kYes, kDosOk, "chafa"},
       {"the DOS program itself first",
        {"VIEW.EXE", "view"},
        "C:\\BIN\\VIEW.EXE",
+       kYes,
        kDosOk,
        "VIEW.EXE"},
-      {"no execute bit", {"-view"}, "C:\\BIN\\VIEW.EXE", kDosFileNotFound, ""},
-      {"no program extension", {"view"}, "C:\\BIN\\VIEW.DOC", kDosFileNotFound, ""},
-      {"another name", {"viewer"}, "C:\\BIN\\VIEW.EXE", kDosFileNotFound, ""},
+      {"no execute bit", {"-view"}, "C:\\BIN\\VIEW.EXE", kYes, kDosFileNotFound, ""},
+      {"no program extension", {"view"}, "C:\\BIN\\VIEW.DOC", kYes, kDosFileNotFound, ""},
+      {"another name", {"viewer"}, "C:\\BIN\\VIEW.EXE", kYes, kDosFileNotFound, ""},
   };
   for (const Case& c : cases) {
     char pattern[] = "/tmp/pixo-run-XXXXXX";
@@ -90,7 +94,7 @@ TEST(RunHostProgramTest, AMissingDosProgramRunsTheHostProgramOfItsName) {
     }
     HostFs fs;
     fs.drives.Parse(("C=" + dir).c_str());
-    EXPECT_EQ(RunHostProgram(fs, c.dos_program, " C:\\BIN\\", false), c.code) << c.what;
+    EXPECT_EQ(RunHostProgram(fs, c.dos_program, " C:\\BIN\\", false, c.namesake), c.code) << c.what;
     std::stringstream ran;
     ran << std::ifstream(dir + "/ran").rdbuf();
     const std::string expected =

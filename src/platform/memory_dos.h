@@ -184,7 +184,8 @@ class MemoryDos : public Dos {
   int SuppliedTempBase(Text255* dos_path, std::string* problem) override;
   int ArgCount() override;
   Text255 Arg(int index) override;
-  int RunProgram(std::string_view program, std::string_view tail) override;
+  int RunProgram(std::string_view program, std::string_view tail,
+                 HostNamesake namesake = HostNamesake::kNo) override;
   int RunInteractiveProgram(std::string_view program, std::string_view tail) override;
   void NoteWorkDir(std::string_view path) override;
   /// The work directory last noted (empty before).

@@ -1,5 +1,6 @@
 // The in-memory DOS: the environment, the arguments, programs that "run",
 // the end of the process and the console.
+#include "platform/dos_name.h"
 #include "platform/memory_dos.h"
 #include "platform/memory_dos_impl.h"
 
@@ -42,7 +43,7 @@ Text255 MemoryDos::Arg(int index) {
 int MemoryDos::RunInteractiveProgram(std::string_view program, std::string_view tail) {
   // The run is recorded before its effect runs, which may run others.
   const size_t at = impl_->runs.size();
-  int result = RunProgram(program, tail);
+  int result = RunProgram(program, tail, HostNamesake::kYes);
   if (impl_->runs.size() > at) impl_->runs[at].interactive = true;
   return result;
 }
@@ -55,8 +56,15 @@ const std::string& MemoryDos::NotedWorkDir() const {
   return impl_->noted_work_dir;
 }
 
-int MemoryDos::RunProgram(std::string_view program, std::string_view tail) {
+int MemoryDos::RunProgram(std::string_view program, std::string_view tail, HostNamesake namesake) {
   Located at = impl_->Locate(program);
+  // The program of the name without extension stands in, as a host program
+  // does on the host; names here are upper case, so case never differs.
+  std::string_view base = DosProgramBase(program);
+  if (namesake == HostNamesake::kYes && at.code == kDosOk && at.node == nullptr && !base.empty()) {
+    Located stand_in = impl_->Locate(base);
+    if (stand_in.node && !stand_in.node->IsDir() && stand_in.node->is_program) at = stand_in;
+  }
   int result;
   auto chosen = impl_->run_results.find(Impl::FullKey(at));
   if (chosen != impl_->run_results.end()) {

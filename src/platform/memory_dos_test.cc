@@ -453,6 +453,19 @@ TEST(MemoryDosFileTest, IdentifyTellsTheSameFileThroughAnyPath) {
   EXPECT_NE(identify("Z:\\DOG.MAG").file, cat.file);
 }
 
+// The program of the name without extension stands in when asked for, as
+// a host program does on the host.
+TEST(MemoryDosProcessTest, AProgramWithoutExtensionStandsInWhenAskedFor) {
+  MemoryDos dos;
+  dos.AddProgram("C:\\BIN\\SHOWIT");
+  dos.AddFile("C:\\BIN\\NOTES", "");
+  EXPECT_EQ(dos.RunProgram("C:\\BIN\\SHOWIT.EXE", " x", HostNamesake::kYes), 0);
+  EXPECT_EQ(dos.RunProgram("C:\\BIN\\SHOWIT.BAT", " x", HostNamesake::kYes), 0);
+  EXPECT_EQ(dos.RunProgram("C:\\BIN\\SHOWIT.EXE", " x"), 2);
+  EXPECT_EQ(dos.RunProgram("C:\\BIN\\SHOWIT.DOC", " x", HostNamesake::kYes), 2);
+  EXPECT_EQ(dos.RunProgram("C:\\BIN\\NOTES.EXE", " x", HostNamesake::kYes), 2);
+}
+
 TEST(MemoryDosConsoleTest, KeysThenCtrlCForEver) {
   MemoryDos dos;
   dos.QueueKeys("n\r");

@@ -281,9 +281,9 @@ void OverlayDos::WarnAboutTail(std::string_view program, std::string_view tail) 
   }
 }
 
-int OverlayDos::RunProgram(std::string_view program, std::string_view tail) {
+int OverlayDos::RunProgram(std::string_view program, std::string_view tail, HostNamesake namesake) {
   WarnAboutTail(program, tail);
-  return lower_.RunProgram(program, tail);
+  return lower_.RunProgram(program, tail, namesake);
 }
 
 int OverlayDos::RunInteractiveProgram(std::string_view program, std::string_view tail) {

@@ -67,7 +67,8 @@ class RecordingDos : public MemoryDos {
     Note("lock", p);
     return MemoryDos::TakeRunLock(p, wait);
   }
-  int RunProgram(std::string_view program, std::string_view tail) override {
+  int RunProgram(std::string_view program, std::string_view tail,
+                 HostNamesake namesake = HostNamesake::kNo) override {
     Note("run", program);
     // Every drive path in the tail is an operand the archiver works on.
     size_t start = 0;
@@ -82,7 +83,7 @@ class RecordingDos : public MemoryDos {
       if (blank == std::string::npos) break;
       start = blank + 1;
     }
-    return MemoryDos::RunProgram(program, tail);
+    return MemoryDos::RunProgram(program, tail, namesake);
   }
 
  private:
