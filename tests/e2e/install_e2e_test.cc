@@ -1,11 +1,14 @@
 // pixo as it is installed: cmake --install of this build tree into a
-// temporary prefix, the manual pages rendered by man, the installed pixo
-// sorting archives with its own pixo.def and the archivers found along PATH,
-// and the Debian package that cpack makes of the same.
+// temporary prefix (the programs in lib/pixo, links in bin, the default
+// pixo.def in etc/pixo), the manual pages rendered by man, the installed
+// pixo sorting archives with the archivers beside it, and the Debian
+// package that cpack makes of the same, unpacked and run, and passed by
+// lintian.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -50,113 +53,37 @@ RunResult RunTool(const std::string& program, std::vector<std::string> args,
   return Execute(program, o);
 }
 
-class InstallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    cmake_ = Which("cmake");
-    ASSERT_FALSE(cmake_.empty()) << "cmake is not installed";
-    Install();
-  }
-
-  void Install() {
-    RunResult r = RunTool(cmake_, {"--install", BuildDir(), "--prefix", prefix()});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    install_log_ = r.out;
-  }
-
-  std::string prefix() const { return tmp_.Path("usr"); }
-  std::string bin() const { return tmp_.Path("usr/bin"); }
-
-  TempDir tmp_;
-  std::string cmake_;
-  std::string install_log_;
-};
-
-TEST_F(InstallTest, PutsTheProgramsTheDefaultConfigAndTheManualPagesInPlace) {
-  for (const char* program : {"pixo", "pixopath", "LHA.EXE", "PKUNZIP.EXE", "PIXOVIEW.EXE"}) {
-    EXPECT_EQ(access((bin() + "/" + program).c_str(), X_OK), 0) << program;
-  }
-  EXPECT_EQ(ReadFile(bin() + "/pixo.def"),
-            ReadFile(std::string(PIXO_SOURCE_DIR) + "/data/pixo.def"));
-  for (const char* page : {"man1/pixo.1", "man1/pixopath.1", "man5/pixo.def.5"}) {
-    EXPECT_TRUE(fs::exists(prefix() + "/share/man/" + page)) << page;
-  }
-  // Only what a user runs: no test programs or generators.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(bin())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"LHA.EXE", "PIXOVIEW.EXE", "PKUNZIP.EXE", "pixo",
-                                             "pixo.def", "pixopath"}));
+// The PATH of a user of an installed tree: its bin (the links) and the
+// system, and for now the program directory, where the archivers are.
+std::string InstalledPath(const std::string& bin) {
+  return bin + ":" + fs::path(bin).parent_path().string() + "/lib/pixo:" + kSystemPath;
 }
 
-TEST_F(InstallTest, NeverWritesOverAPixoDefThatIsThere) {
-  const std::string mine = "*MAG=MYVIEW.EXE\r\nTAMA,tama\r\n";
-  tmp_.Write("usr/bin/pixo.def", mine);
-  Install();
-  EXPECT_EQ(ReadFile(bin() + "/pixo.def"), mine);
-  EXPECT_NE(install_log_.find("Kept: "), std::string::npos) << install_log_;
-}
-
-TEST_F(InstallTest, ManualPagesRenderWithoutWarnings) {
-  const std::string man = Which("man");
-  if (man.empty()) GTEST_SKIP() << "man is not installed (man-db)";
-  for (const char* page : {"man1/pixo.1", "man1/pixopath.1", "man5/pixo.def.5"}) {
-    RunResult r = RunTool(man, {"--warnings", "-l", prefix() + "/share/man/" + page},
-                          {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}});
-    EXPECT_EQ(r.status, 0) << page;
-    EXPECT_EQ(r.err, "") << page;
-    EXPECT_NE(r.out.find("NAME"), std::string::npos) << page;
-    EXPECT_NE(r.out.find("SEE ALSO"), std::string::npos) << page;
-  }
-}
-
-// The installed pixo, run by its path with only the installed bin and the
-// system on PATH: it reads the pixo.def beside it and unpacks with the
-// LHA.EXE beside it.
-TEST_F(InstallTest, InstalledPixoSortsArchivesWithItsOwnConfigAndArchivers) {
-  RunResult made = RunTool(BinPath("make-samples"), {tmp_.Path("pics/new")});
+// The sample collection of scripts/demo, sorted by the pixo of an
+// installed tree with the collection's own pixo.def as the user's, one run
+// per pattern, with the archivers installed beside pixo.
+void ExpectTheSampleCollectionSorts(const TempDir& tmp, const std::string& bin) {
+  tmp.MakeDir("config/pixo");
+  RunResult made =
+      RunTool(BinPath("make-samples"), {tmp.Path("pics/new"), tmp.Path("config/pixo/pixo.def")});
   ASSERT_EQ(made.status, 0) << made.err;
-  tmp_.MakeDir("tmp");
+  tmp.MakeDir("tmp");
   std::map<std::string, std::string> env = {
-      {"PIXO_DRIVES", "C=" + tmp_.Path("pics")},
-      {"PATH", bin() + ":" + kSystemPath},
-      {"TMPDIR", tmp_.Path("tmp")},
-  };
-  RunResult r =
-      RunTool(bin() + "/pixo", {"-dC:\\SORTED", "C:\\NEW\\*.LZH"}, env, tmp_.Path("pics"));
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  // The default pixo.def has no author groups: tama keeps its own name.
-  EXPECT_EQ(ListTree(tmp_.Path("pics/SORTED")),
-            "d 755 tama/\n"
-            "f 644 287 tama/KITTEN.LZH\n"
-            "d 755 \xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89/\n"  // さくら
-            "f 644 483 \xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89/SAKURA.LZH\n");
-  EXPECT_FALSE(tmp_.Exists("tmp/$pixo$")) << "the work directory is left behind";
-}
-
-// What scripts/demo shows: the whole sample collection, one run per
-// pattern, sorted with the collection's own pixo.def by the installed tree.
-TEST_F(InstallTest, SampleCollectionSortsIntoItsAuthorsAndGroups) {
-  RunResult made = RunTool(BinPath("make-samples"), {tmp_.Path("pics/new"), bin() + "/pixo.def"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  tmp_.MakeDir("tmp");
-  std::map<std::string, std::string> env = {
-      {"PIXO_DRIVES", "C=" + tmp_.Path("pics")},
-      {"PATH", bin() + ":" + kSystemPath},
-      {"TMPDIR", tmp_.Path("tmp")},
+      {"PIXO_DRIVES", "C=" + tmp.Path("pics")},
+      {"PATH", InstalledPath(bin)},
+      {"TMPDIR", tmp.Path("tmp")},
+      {"XDG_CONFIG_HOME", tmp.Path("config")},
   };
   for (const char* pattern : {"*.MAG", "*.PI", "*.FAR", "*.LZH", "*.ZIP"}) {
-    RunResult r = RunTool(bin() + "/pixo", {"-dC:\\SORTED", std::string("C:\\NEW\\") + pattern},
-                          env, tmp_.Path("pics"));
+    RunResult r = RunTool(bin + "/pixo", {"-dC:\\SORTED", std::string("C:\\NEW\\") + pattern}, env,
+                          tmp.Path("pics"));
     EXPECT_EQ(r.status, 0) << pattern << "\n" << r.out << r.err;
     EXPECT_EQ(r.out.find("stay at directory"), std::string::npos) << r.out;
   }
   std::vector<std::string> lines;
-  for (const auto& entry : fs::recursive_directory_iterator(tmp_.Path("pics/SORTED"))) {
+  for (const auto& entry : fs::recursive_directory_iterator(tmp.Path("pics/SORTED"))) {
     if (entry.is_regular_file()) {
-      lines.push_back(fs::relative(entry.path(), tmp_.Path("pics/SORTED")).string());
+      lines.push_back(fs::relative(entry.path(), tmp.Path("pics/SORTED")).string());
     }
   }
   std::sort(lines.begin(), lines.end());
@@ -173,19 +100,137 @@ TEST_F(InstallTest, SampleCollectionSortsIntoItsAuthorsAndGroups) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST(DebianPackageTest, HoldsTheInstalledFilesAndNamesItsDependencies) {
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string LinkTarget(const std::string& path) {
+  std::error_code ec;
+  return fs::read_symlink(path, ec).string();
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cmake_ = Which("cmake");
+    ASSERT_FALSE(cmake_.empty()) << "cmake is not installed";
+    Install();
+  }
+
+  void Install() {
+    RunResult r = RunTool(cmake_, {"--install", BuildDir(), "--prefix", prefix()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    install_log_ = r.out;
+  }
+
+  std::string prefix() const { return tmp_.Path("usr"); }
+  std::string bin() const { return tmp_.Path("usr/bin"); }
+  std::string lib() const { return tmp_.Path("usr/lib/pixo"); }
+  std::string def() const { return tmp_.Path("usr/etc/pixo/pixo.def"); }
+
+  TempDir tmp_;
+  std::string cmake_;
+  std::string install_log_;
+};
+
+TEST_F(InstallTest, PutsTheProgramsTheDefaultConfigAndTheManualPagesInPlace) {
+  // Only what a user runs, together; no test programs or generators.
+  EXPECT_EQ(Names(lib()), (std::vector<std::string>{"LHA.EXE", "PIXOVIEW.EXE", "PKUNZIP.EXE",
+                                                    "pixo", "pixo.def", "pixopath"}));
+  for (const char* program : {"pixo", "pixopath", "LHA.EXE", "PKUNZIP.EXE", "PIXOVIEW.EXE"}) {
+    EXPECT_EQ(access((lib() + "/" + program).c_str(), X_OK), 0) << program;
+  }
+  EXPECT_EQ(Names(bin()), (std::vector<std::string>{"pixo", "pixopath"}));
+  EXPECT_EQ(LinkTarget(bin() + "/pixo"), "../lib/pixo/pixo");
+  EXPECT_EQ(LinkTarget(bin() + "/pixopath"), "../lib/pixo/pixopath");
+  EXPECT_EQ(ReadFile(def()), ReadFile(std::string(PIXO_SOURCE_DIR) + "/data/pixo.def"));
+  EXPECT_EQ(LinkTarget(lib() + "/pixo.def"), "../../etc/pixo/pixo.def");
+  for (const char* file :
+       {"share/man/man1/pixo.1.gz", "share/man/man1/pixopath.1.gz", "share/man/man5/pixo.def.5.gz",
+        "share/doc/pixo/copyright", "share/doc/pixo/changelog.gz"}) {
+    EXPECT_TRUE(fs::exists(prefix() + "/" + file)) << file;
+  }
+}
+
+// Neither the default pixo.def of an earlier install nor a file of the
+// user's own beside the programs is written over.
+TEST_F(InstallTest, NeverWritesOverAPixoDefThatIsThere) {
+  const std::string mine = "*MAG=MYVIEW.EXE\r\nTAMA,tama\r\n";
+  tmp_.Write("usr/etc/pixo/pixo.def", mine);
+  Install();
+  EXPECT_EQ(ReadFile(def()), mine);
+  EXPECT_NE(install_log_.find("Kept: " + def()), std::string::npos) << install_log_;
+
+  const std::string beside = "*MAG=OTHER.EXE\r\n";
+  fs::remove(lib() + "/pixo.def");
+  tmp_.Write("usr/lib/pixo/pixo.def", beside);
+  Install();
+  EXPECT_EQ(ReadFile(lib() + "/pixo.def"), beside);
+  EXPECT_EQ(ReadFile(def()), mine);
+}
+
+TEST_F(InstallTest, ManualPagesRenderWithoutWarnings) {
+  const std::string man = Which("man");
+  if (man.empty()) GTEST_SKIP() << "man is not installed (man-db)";
+  for (const char* page : {"man1/pixo.1.gz", "man1/pixopath.1.gz", "man5/pixo.def.5.gz"}) {
+    RunResult r = RunTool(man, {"--warnings", "-l", prefix() + "/share/man/" + page},
+                          {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}});
+    EXPECT_EQ(r.status, 0) << page;
+    EXPECT_EQ(r.err, "") << page;
+    EXPECT_NE(r.out.find("NAME"), std::string::npos) << page;
+    EXPECT_NE(r.out.find("SEE ALSO"), std::string::npos) << page;
+  }
+}
+
+// The installed pixo, run through its link in bin: it reads the default
+// pixo.def through the link beside it and unpacks with the LHA.EXE beside
+// it.
+TEST_F(InstallTest, InstalledPixoSortsArchivesWithItsOwnConfigAndArchivers) {
+  RunResult made = RunTool(BinPath("make-samples"), {tmp_.Path("pics/new")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  tmp_.MakeDir("tmp");
+  std::map<std::string, std::string> env = {
+      {"PIXO_DRIVES", "C=" + tmp_.Path("pics")},
+      {"PATH", InstalledPath(bin())},
+      {"TMPDIR", tmp_.Path("tmp")},
+  };
+  RunResult r =
+      RunTool(bin() + "/pixo", {"-dC:\\SORTED", "C:\\NEW\\*.LZH"}, env, tmp_.Path("pics"));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The default pixo.def has no author groups: tama keeps its own name.
+  EXPECT_EQ(ListTree(tmp_.Path("pics/SORTED")),
+            "d 755 tama/\n"
+            "f 644 287 tama/KITTEN.LZH\n"
+            "d 755 \xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89/\n"  // さくら
+            "f 644 483 \xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89/SAKURA.LZH\n");
+  EXPECT_FALSE(tmp_.Exists("tmp/$pixo$")) << "the work directory is left behind";
+}
+
+TEST_F(InstallTest, SampleCollectionSortsIntoItsAuthorsAndGroups) {
+  ExpectTheSampleCollectionSorts(tmp_, bin());
+}
+
+// The package as built from this tree: its files where the install puts
+// them for the prefix /usr, pixo.def a conffile in /etc, the dependencies
+// named, lintian silent; unpacked, it sorts the sample collection.
+TEST(DebianPackageTest, HoldsTheInstalledFilesPassesLintianAndRuns) {
   const std::string cpack = Which("cpack");
   const std::string dpkg_deb = Which("dpkg-deb");
   if (cpack.empty() || dpkg_deb.empty() || Which("dpkg-shlibdeps").empty()) {
     GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing: no package test";
   }
   TempDir tmp;
-  RunResult r =
-      RunTool(cpack, {"-G", "DEB", "-B", tmp.Path(), "--config", BuildDir() + "/CPackConfig.cmake"},
-              {}, BuildDir());
+  RunResult r = RunTool(
+      cpack, {"-G", "DEB", "-B", tmp.Path("out"), "--config", BuildDir() + "/CPackConfig.cmake"},
+      {}, BuildDir());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string deb;
-  for (const auto& entry : fs::directory_iterator(tmp.Path())) {
+  for (const auto& entry : fs::directory_iterator(tmp.Path("out"))) {
     if (entry.path().extension() == ".deb") deb = entry.path().string();
   }
   ASSERT_FALSE(deb.empty()) << r.out;
@@ -194,19 +239,36 @@ TEST(DebianPackageTest, HoldsTheInstalledFilesAndNamesItsDependencies) {
   RunResult list = RunTool(dpkg_deb, {"-c", deb});
   ASSERT_EQ(list.status, 0) << list.err;
   for (const char* path :
-       {"./usr/bin/pixo", "./usr/bin/pixo.def", "./usr/bin/pixopath", "./usr/bin/LHA.EXE",
-        "./usr/bin/PKUNZIP.EXE", "./usr/bin/PIXOVIEW.EXE", "./usr/share/man/man1/pixo.1",
-        "./usr/share/man/man1/pixopath.1", "./usr/share/man/man5/pixo.def.5"}) {
-    EXPECT_NE(list.out.find(std::string(path) + "\n"), std::string::npos) << path << "\n"
-                                                                          << list.out;
+       {"./usr/lib/pixo/pixo\n", "./usr/lib/pixo/pixopath\n", "./usr/lib/pixo/LHA.EXE\n",
+        "./usr/lib/pixo/PKUNZIP.EXE\n", "./usr/lib/pixo/PIXOVIEW.EXE\n",
+        "./usr/lib/pixo/pixo.def -> /etc/pixo/pixo.def\n", "./usr/bin/pixo -> ../lib/pixo/pixo\n",
+        "./usr/bin/pixopath -> ../lib/pixo/pixopath\n", "./etc/pixo/pixo.def\n",
+        "./usr/share/man/man1/pixo.1.gz\n", "./usr/share/man/man5/pixo.def.5.gz\n",
+        "./usr/share/doc/pixo/copyright\n", "./usr/share/doc/pixo/changelog.gz\n"}) {
+    EXPECT_NE(list.out.find(path), std::string::npos) << path << list.out;
   }
   RunResult fields = RunTool(dpkg_deb, {"-f", deb, "Package", "Depends"});
   ASSERT_EQ(fields.status, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: pixo\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libc6"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libarchive"), std::string::npos) << fields.out;
-  RunResult conffiles = RunTool(dpkg_deb, {"--ctrl-tarfile", deb});
-  EXPECT_NE(conffiles.out.find("conffiles"), std::string::npos) << "pixo.def is no conffile";
+  RunResult control = RunTool(dpkg_deb, {"-e", deb, tmp.Path("control")});
+  ASSERT_EQ(control.status, 0) << control.err;
+  EXPECT_EQ(ReadFile(tmp.Path("control/conffiles")), "/etc/pixo/pixo.def\n");
+
+  const std::string lintian = Which("lintian");
+  if (lintian.empty()) {
+    // CI installs it (scripts/install-deps); elsewhere it is optional.
+    EXPECT_EQ(std::getenv("CI"), nullptr) << "lintian is not installed";
+  } else {
+    RunResult lint = RunTool(lintian, {"--allow-root", deb});
+    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    EXPECT_EQ(lint.out + lint.err, "");
+  }
+
+  RunResult unpacked = RunTool(dpkg_deb, {"-x", deb, tmp.Path("root")});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  ExpectTheSampleCollectionSorts(tmp, tmp.Path("root/usr/bin"));
 }
 
 }  // namespace
