@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace pixoview {
 
@@ -14,36 +15,39 @@ bool ParseCount(std::string_view text, int* value) {
   return err == std::errc() && stop == end && *value >= 1 && *value <= kMaxCells;
 }
 
+// The value of the name in the table; false, with *value untouched, for a
+// name it does not hold.
+template <typename T, size_t N>
+bool ParseName(std::string_view text, const std::pair<std::string_view, T> (&names)[N], T* value) {
+  for (const auto& [name, named] : names) {
+    if (text == name) {
+      *value = named;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParseFormat(std::string_view text, Format* format) {
-  if (text == "symbols") {
-    *format = Format::kSymbols;
-  } else if (text == "sixels") {
-    *format = Format::kSixels;
-  } else if (text == "kitty") {
-    *format = Format::kKitty;
-  } else if (text == "iterm") {
-    *format = Format::kIterm;
-  } else {
-    return false;
-  }
-  return true;
+  static constexpr std::pair<std::string_view, Format> kNames[] = {
+      {"symbols", Format::kSymbols},
+      {"sixels", Format::kSixels},
+      {"kitty", Format::kKitty},
+      {"iterm", Format::kIterm},
+  };
+  return ParseName(text, kNames, format);
 }
 
 bool ParseColors(std::string_view text, Colors* colors) {
-  if (text == "none") {
-    *colors = Colors::kNone;
-  } else if (text == "16") {
-    *colors = Colors::k16;
-  } else if (text == "256") {
-    *colors = Colors::k256;
-  } else if (text == "full") {
-    *colors = Colors::kFull;
-  } else {
-    return false;
-  }
-  return true;
+  static constexpr std::pair<std::string_view, Colors> kNames[] = {
+      {"none", Colors::kNone},
+      {"16", Colors::k16},
+      {"256", Colors::k256},
+      {"full", Colors::kFull},
+  };
+  return ParseName(text, kNames, colors);
 }
 
 bool ParseSize(std::string_view text, int* cols, int* rows) {
