@@ -72,6 +72,26 @@ TEST(UserConfigE2eTest, TheUsersPixoDefComesBeforeTheOneBesideTheProgram) {
   }
 }
 
+// --version names the file in use, by its DOS and its host path.
+TEST(UserConfigE2eTest, VersionNamesThePixoDefInUse) {
+  for (bool own : {true, false}) {
+    TempDir tmp;
+    std::string program = InstallProgram("pixo", tmp.Path("prog"));
+    tmp.Write("prog/pixo.def", DefFor("prog/pixo.def"));
+    if (own) tmp.Write("xdg/pixo/pixo.def", DefFor("xdg/pixo/pixo.def"));
+    RunOptions o;
+    o.args = {"--version"};
+    o.env = BaseEnv("C=" + tmp.Path(), {{"XDG_CONFIG_HOME", tmp.Path("xdg")}});
+    o.cwd = tmp.Path();
+    RunResult r = Execute(program, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string expected =
+        own ? "pixo.def: C:\\XDG\\PIXO\\pixo.def (" + tmp.Path("xdg/pixo/pixo.def") + ")\n"
+            : "pixo.def: C:\\PROG\\pixo.def (" + tmp.Path("prog/pixo.def") + ")\n";
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+  }
+}
+
 // A user's pixo.def that cannot be read as one is reported as missing, as
 // the one beside the program would be, rather than passed over for it.
 TEST(UserConfigE2eTest, AUserPixoDefThatIsNoFileIsReportedNotPassedOver) {
