@@ -54,9 +54,10 @@ RunResult RunTool(const std::string& program, std::vector<std::string> args,
 }
 
 // The PATH of a user of an installed tree: its bin (the links) and the
-// system, and for now the program directory, where the archivers are.
+// system. The archivers in lib/pixo are found because pixo searches its
+// own directory first.
 std::string InstalledPath(const std::string& bin) {
-  return bin + ":" + fs::path(bin).parent_path().string() + "/lib/pixo:" + kSystemPath;
+  return bin + ":" + kSystemPath;
 }
 
 // The sample collection of scripts/demo, sorted by the pixo of an
