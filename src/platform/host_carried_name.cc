@@ -1,9 +1,6 @@
 #include "platform/host_carried_name.h"
 
-#include <sys/stat.h>
-
 #include "platform/host_names.h"
-#include "platform/host_resolve.h"
 
 namespace pixo {
 
@@ -15,11 +12,10 @@ std::string CarriedHostName(DirCache& cache, const std::string& host_dir, std::s
   if (SjisToHostName(dos_name, &plain) && carried == plain) return {};  // nothing to carry
   // The second run looks the copy up by its DOS name: the carried name
   // must show as exactly that, now and after every later addition that
-  // changes no other name.
-  if (cache.NameIfAdded(host_dir, carried) != dos_name) return {};
-  struct stat held;
-  if (lstat(JoinHost(host_dir, carried).c_str(), &held) == 0) return {};
-  return carried;
+  // changes no other name. An entry DOS does not see (a FIFO, a dangling link) that holds the
+  // name is found when the copy is placed: the name is never put over an
+  // entry, and the DOS name is taken instead.
+  return cache.NameIfAdded(host_dir, carried) == dos_name ? carried : std::string();
 }
 
 }  // namespace pixo

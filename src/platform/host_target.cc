@@ -65,10 +65,12 @@ std::string FinalHostName(const PendingTarget& target) {
 
 namespace {
 
-// Gives from the second name to, never over an entry; the temporary name
-// stays. 0 or the errno.
-int Rename(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Gives from the name to, never over an entry: 0 or the errno. *moved
+// tells whether from is gone (renamed) rather than still there (linked,
+// or failed).
+int Rename(const std::string& from, const std::string& to, bool* moved) {
+  *moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (*moved) return 0;
   int err = errno;
   if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
     // No such rename on this file system: a second name, which link never
@@ -83,14 +85,15 @@ int Rename(const std::string& from, const std::string& to) {
 int PlacePendingTarget(const PendingTarget& target, std::string* leaf) {
   const std::string from = target.TempPath();
   *leaf = FinalHostName(target);
-  int err = Rename(from, target.dir + "/" + *leaf);
+  bool moved = false;
+  int err = Rename(from, target.dir + "/" + *leaf, &moved);
   if (err && *leaf != target.final_leaf &&
       (err == EEXIST || err == ENAMETOOLONG || err == EILSEQ || err == EINVAL)) {
     *leaf = target.final_leaf;
-    err = Rename(from, target.dir + "/" + *leaf);
+    err = Rename(from, target.dir + "/" + *leaf, &moved);
   }
-  // After a rename it is gone already; after a link it is the second name.
-  unlink(from.c_str());
+  // After a link, or a failure, the temporary name is still there.
+  if (!moved) unlink(from.c_str());
   return err;
 }
 
