@@ -1,5 +1,8 @@
 #include "platform/dos_name.h"
 
+#include <string>
+
+#include "platform/host_names.h"
 #include "platform/sjis.h"
 
 namespace pixo {
@@ -105,7 +108,10 @@ bool NormalizeDosName(std::string_view name, Text<12>* out) {
       if (!TakePart(ext, 3, out)) return false;
     }
   }
-  return true;
+  // Bytes that are no Shift-JIS text (a lone lead byte, a code that no
+  // character has) name nothing a host could hold.
+  std::string host;
+  return SjisToHostName(out->View(), &host);
 }
 
 bool IsValidDosName(std::string_view name) {

@@ -14,8 +14,9 @@ namespace pixo {
 /// Makes name a valid 8.3 name as DOS does when a file is made: a base that
 /// is too long is cut to 8 bytes, an extension to 3 (never inside a
 /// double-byte character). False for a name DOS refuses: empty base, more
-/// than one dot, a byte below 0x20, a space, or one of " * + , / : ; < = > ?
-/// [ \ ] | as a single-byte character. Letter case is kept.
+/// than one dot, a byte below 0x20, a space, one of " * + , / : ; < = > ?
+/// [ \ ] | as a single-byte character, or bytes that are no Shift-JIS text
+/// with a UTF-8 form. Letter case is kept.
 bool NormalizeDosName(std::string_view name, Text<12>* out);
 
 /// True when name is a valid 8.3 name as it stands (nothing to cut).

@@ -44,9 +44,9 @@ uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
   bool dir = S_ISDIR(st.st_mode);
   uint16_t attr = dir ? kAttrDirectory : kAttrArchive;
   uint16_t stored;
+  // A directory's archive bit is kept as a file's is: off unless set.
   if (ReadDosAttrib(host_path, &stored)) {
-    attr = static_cast<uint16_t>((attr & ~kKeptBits) | (stored & (kAttrHidden | kAttrSystem)));
-    if (!dir) attr = static_cast<uint16_t>((attr & ~kAttrArchive) | (stored & kAttrArchive));
+    attr = static_cast<uint16_t>((attr & ~kKeptBits) | (stored & kKeptBits));
   }
   if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
   std::string name = BaseName(host_path);

@@ -78,6 +78,21 @@ bool HasWildcard(std::string_view s) {
   std::exit(kExitBadDriveSettings);
 }
 
+// Whether the path ends in a separator of its own (not in the 0x5C second
+// byte of a double-byte character).
+bool EndsInSeparator(std::string_view path) {
+  bool ends = false;
+  for (size_t k = 0; k < path.size(); ++k) {
+    ends = false;
+    if (IsSjisLeadByte(static_cast<uint8_t>(path[k])) && k + 1 < path.size()) {
+      ++k;
+    } else if (path[k] == '\\' || path[k] == '/') {
+      ends = true;
+    }
+  }
+  return ends;
+}
+
 class HostDos : public Dos {
  public:
   HostDos(int argc, char** argv)
@@ -135,7 +150,7 @@ class HostDos : public Dos {
   // --- Attributes ---------------------------------------------------------
   int GetAttr(std::string_view path, uint16_t* attr) override {
     *attr = 0;
-    ResolvedPath r = fs_.Resolve(path);
+    ResolvedPath r = ResolveEntry(path);
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     struct stat st;
@@ -145,7 +160,7 @@ class HostDos : public Dos {
   }
 
   int SetAttr(std::string_view path, uint16_t attr) override {
-    ResolvedPath r = fs_.Resolve(path);
+    ResolvedPath r = ResolveEntry(path);
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_root) return kDosAccessDenied;
@@ -155,7 +170,7 @@ class HostDos : public Dos {
   // --- Files --------------------------------------------------------------
   int OpenRead(std::string_view path, DosHandle* handle) override {
     *handle = -1;
-    ResolvedPath r = fs_.Resolve(path);
+    ResolvedPath r = ResolveEntry(path);
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
@@ -167,7 +182,7 @@ class HostDos : public Dos {
 
   int Create(std::string_view path, DosHandle* handle) override {
     *handle = -1;
-    ResolvedPath r = fs_.Resolve(path);
+    ResolvedPath r = ResolveEntry(path);
     if (r.error) return r.error;
     if (r.is_root || r.is_dir) return kDosAccessDenied;
     if (r.exists) {
@@ -230,6 +245,18 @@ class HostDos : public Dos {
     return files_.SetTime(handle, date_time);
   }
   int Close(DosHandle handle) override {
+    // A new file never takes a name that DOS shows for another entry
+    // meanwhile, even where the host tells the two names apart by case
+    // ("cat.mag" created, then a directory "CAT.MAG" made).
+    if (const PendingTarget* target = files_.PendingOf(handle)) {
+      std::string sjis;
+      HostEntry other;
+      if (HostNameToSjis(target->final_leaf, &sjis) &&
+          fs_.Lookup(target->dir, DosUpperName(sjis).View(), &other)) {
+        Discard(handle);
+        return kDosFileExists;
+      }
+    }
     PendingTarget placed;
     int code = files_.Close(handle, &placed);
     if (!placed.dir.empty()) fs_.cache.Added(placed.dir, placed.final_leaf, false);
@@ -354,7 +381,7 @@ class HostDos : public Dos {
   }
 
   int DeleteFile(std::string_view path) override {
-    ResolvedPath r = fs_.Resolve(path);
+    ResolvedPath r = ResolveEntry(path);
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
@@ -483,6 +510,16 @@ class HostDos : public Dos {
   }
 
  private:
+  // A path for a service on one entry: "NAME\" names a directory, so a
+  // file or nothing there is no such path.
+  ResolvedPath ResolveEntry(std::string_view path) {
+    ResolvedPath r = fs_.Resolve(path);
+    if (r.error == kDosOk && !r.is_root && !(r.exists && r.is_dir) && EndsInSeparator(path)) {
+      r.error = kDosPathNotFound;
+    }
+    return r;
+  }
+
   // known: the entry's stat where the caller has just taken it.
   void AddHit(const std::string& host_path, const std::string& short_name, uint8_t mask,
               const struct stat* known = nullptr) {

@@ -245,6 +245,11 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   return ApplyTime(f);
 }
 
+const PendingTarget* HostFiles::PendingOf(int handle) const {
+  auto it = open_.find(handle);
+  return it != open_.end() && it->second.pending ? &it->second.target : nullptr;
+}
+
 int HostFiles::Close(int handle, PendingTarget* placed) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;

@@ -60,6 +60,8 @@ class HostFiles {
   /// stays empty when no name was given (another file, or a failure, which
   /// leaves nothing).
   int Close(int handle, PendingTarget* placed = nullptr);
+  /// The target of a file being created; nullptr for any other handle.
+  const PendingTarget* PendingOf(int handle) const;
   /// Closes and removes a file being created; *dropped (when given) is its
   /// target. For any other file the same as Close.
   int Discard(int handle, PendingTarget* dropped = nullptr);

@@ -328,6 +328,10 @@ int MemoryDos::RemoveDir(std::string_view path) {
   if ((at.node->attr & kAttrReadOnly) != 0 || !at.node->children.empty()) {
     return kDosAccessDenied;
   }
+  // A file being created in it counts, though it shows no name until Close.
+  for (const auto& [handle, open] : impl_->handles) {
+    if (open.pending_parent == at.node) return kDosAccessDenied;
+  }
   at.parent->children.erase(at.keys.back());
   return kDosOk;
 }

@@ -175,6 +175,10 @@ bool OverlayDos::HeldBelow(const Key& k) {
   return !k.parts.empty() && lower_.CheckOwnDir(k.path) != kDosFileNotFound;
 }
 
+bool OverlayDos::NamesNoDirectory(const Key& k) {
+  return k.ok && k.trailing_separator && !k.parts.empty() && !IsVisibleDir(k);
+}
+
 bool OverlayDos::IsVisibleDir(const Key& k) {
   uint16_t attr = 0;
   return AttrOf(k, &attr) == kDosOk && (attr & kAttrDirectory) != 0;

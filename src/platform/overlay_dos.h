@@ -164,6 +164,9 @@ class OverlayDos : public Dos {
   int MissingCode(const Key& k);
   bool IsVisibleDir(const Key& k);
   bool HeldBelow(const Key& k);
+  // "NAME\" names a directory: for a service on one entry, a file or
+  // nothing there is no such path.
+  bool NamesNoDirectory(const Key& k);
   bool IsCurrentDir(const Key& k);
   int EnsureStoreDir(const Key& dir);
   void DropMirror(const Key& k);

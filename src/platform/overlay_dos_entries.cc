@@ -100,11 +100,17 @@ int OverlayDos::FindNext(DosSearchHit* hit) {
 // --- Attributes ----------------------------------------------------------
 
 int OverlayDos::GetAttr(std::string_view path, uint16_t* attr) {
-  return AttrOf(MakeKey(path), attr);
+  Key k = MakeKey(path);
+  if (NamesNoDirectory(k)) {
+    *attr = 0;
+    return kDosPathNotFound;
+  }
+  return AttrOf(k, attr);
 }
 
 int OverlayDos::SetAttr(std::string_view path, uint16_t attr) {
   Key k = MakeKey(path);
+  if (NamesNoDirectory(k)) return kDosPathNotFound;
   Where where = Locate(k);
   if (where == Where::kNone) return MissingCode(k);
   if (where == Where::kStore) return store_.SetAttr(k.key, attr);
@@ -267,6 +273,7 @@ int OverlayDos::RemoveTree(std::string_view path) {
 
 int OverlayDos::DeleteFile(std::string_view path) {
   Key k = MakeKey(path);
+  if (NamesNoDirectory(k)) return kDosPathNotFound;
   if (InWorkDir(k)) return lower_.DeleteFile(k.path);
   Where where = Locate(k);
   if (where == Where::kNone) return MissingCode(k);

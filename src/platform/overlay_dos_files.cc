@@ -53,6 +53,7 @@ int OverlayDos::TakeOwnBytes(OpenFile& open) {
 int OverlayDos::OpenRead(std::string_view path, DosHandle* handle) {
   *handle = -1;
   Key k = MakeKey(path);
+  if (NamesNoDirectory(k)) return kDosPathNotFound;
   Where where = Locate(k);
   if (where == Where::kNone) return MissingCode(k);
   DosHandle inner = -1;
@@ -76,6 +77,7 @@ int OverlayDos::OpenRead(std::string_view path, DosHandle* handle) {
 int OverlayDos::Create(std::string_view path, DosHandle* handle) {
   *handle = -1;
   Key k = MakeKey(path);
+  if (NamesNoDirectory(k)) return kDosPathNotFound;
   DosHandle inner = -1;
   int code;
   if (InWorkDir(k)) {

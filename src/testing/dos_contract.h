@@ -261,6 +261,9 @@ TYPED_TEST_P(DosContractTest, AttributesAreSetAndReadBack) {
   EXPECT_EQ(this->AttrOf("C:\\"), kAttrDirectory);
   ASSERT_EQ(d.SetAttr("C:\\DIR", kAttrDirectory | kAttrHidden), kDosOk);
   EXPECT_EQ(this->AttrOf("C:\\DIR"), kAttrDirectory | kAttrHidden);
+  // A directory keeps an archive bit it is given, as a file does.
+  ASSERT_EQ(d.SetAttr("C:\\DIR", kAttrDirectory | kAttrArchive), kDosOk);
+  EXPECT_EQ(this->AttrOf("C:\\DIR"), kAttrDirectory | kAttrArchive);
 }
 
 TYPED_TEST_P(DosContractTest, AttributeRefusalsGiveTheirCodes) {
@@ -273,6 +276,7 @@ TYPED_TEST_P(DosContractTest, AttributeRefusalsGiveTheirCodes) {
       {"C:\\NONE.MAG", kDosFileNotFound}, {"C:\\NODIR\\F.MAG", kDosPathNotFound},
       {"C:\\F.MAG\\X", kDosPathNotFound}, {"Q:\\F.MAG", kDosPathNotFound},
       {"C:\\A+B.MAG", kDosPathNotFound},  // no DOS name, so nothing of that name
+      {"C:\\F.MAG\\", kDosPathNotFound},  // "NAME\" names a directory
   };
   for (const auto& c : gets) {
     uint16_t attr = 0xFFFF;
@@ -350,6 +354,7 @@ TYPED_TEST_P(DosContractTest, CreateEmptiesAFileThatIsThere) {
   this->MakeFile("c:\\F.bin", "new");
   EXPECT_EQ(this->AttrOf("C:\\F.BIN"), kAttrArchive);
   EXPECT_EQ(this->ReadAll("C:\\F.BIN"), "new");
+  EXPECT_EQ(this->AttrOf("C:\\F.BIN"), kAttrArchive);  // an ordinary file again
   EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).names, std::vector<std::string>{"F.BIN"});
 }
 
@@ -372,6 +377,12 @@ TYPED_TEST_P(DosContractTest, FileRefusalsGiveTheirCodes) {
       {"C:\\RO.MAG", kDosOk, kDosAccessDenied},             // read-only, whoever runs
       {"C:\\A B.MAG", kDosPathNotFound, kDosPathNotFound},  // no DOS name
       {"C:\\A+B.MAG", kDosPathNotFound, kDosPathNotFound},
+      {"C:\\RO.MAG\\", kDosPathNotFound, kDosPathNotFound},  // "NAME\" names a directory
+      {"C:\\NEW.MAG\\", kDosPathNotFound, kDosPathNotFound},
+      // Shift-JIS that no host name can hold: a lone lead byte, a code
+      // that no character has.
+      {"C:\\A\x81", kDosPathNotFound, kDosPathNotFound},
+      {"C:\\\x85\x40.MAG", kDosPathNotFound, kDosPathNotFound},
   };
   for (const auto& c : cases) {
     DosHandle h = 99;
@@ -544,8 +555,8 @@ TYPED_TEST_P(DosContractTest, MakeDirRefusalsGiveTheirCodes) {
       {"C:\\DIR", kDosAccessDenied},                                          // there already
       {"C:\\dir", kDosAccessDenied},        {"C:\\F.MAG", kDosAccessDenied},  // a file of that name
       {"C:\\", kDosAccessDenied},           {"C:\\NODIR\\SUB", kDosPathNotFound},
-      {"C:\\F.MAG\\SUB", kDosPathNotFound}, {"C:\\A B", kDosPathNotFound},  // no DOS name
-      {"Q:\\DIR", kDosPathNotFound},
+      {"C:\\F.MAG\\SUB", kDosPathNotFound}, {"C:\\A B", kDosPathNotFound},       // no DOS name
+      {"Q:\\DIR", kDosPathNotFound},        {"C:\\\x85\x40", kDosPathNotFound},  // no host name
   };
   for (const auto& c : cases) EXPECT_EQ(d.MakeDir(c.path), c.code) << c.path;
 }
@@ -687,11 +698,31 @@ TYPED_TEST_P(DosContractTest, DeleteFileRemovesFilesOnly) {
       {"C:\\RO.MAG", kDosAccessDenied},
       {"C:\\HID.MAG", kDosOk},  // hidden is no protection
       {"C:\\A+B.MAG", kDosPathNotFound},
+      {"C:\\HID.MAG\\", kDosPathNotFound},  // "NAME\" names a directory
   };
   for (const auto& c : cases) EXPECT_EQ(d.DeleteFile(c.path), c.code) << c.path;
   EXPECT_EQ(this->ReadAll("C:\\RO.MAG"), "kept");
   EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).names,
             (std::vector<std::string>{"DIR", "RO.MAG"}));
+}
+
+// A file being created holds its place: its directory cannot be removed,
+// and one name never shows two entries, whatever the letter case: either
+// the name is taken at Create, or Close finds it taken and leaves nothing.
+TYPED_TEST_P(DosContractTest, AFileBeingCreatedHoldsItsPlace) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  DosHandle h;
+  ASSERT_EQ(d.Create("C:\\DIR\\F.MAG", &h), kDosOk);
+  EXPECT_EQ(d.RemoveDir("C:\\DIR"), kDosAccessDenied);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(this->Search("C:\\DIR\\*.*", kMaskEverything).names, std::vector<std::string>{"F.MAG"});
+
+  ASSERT_EQ(d.Create("C:\\cat.mag", &h), kDosOk);
+  const int made = d.MakeDir("C:\\CAT.MAG");
+  EXPECT_EQ(d.Close(h), made == kDosOk ? kDosFileExists : kDosOk);
+  EXPECT_EQ(this->Search("C:\\C*.*", kMaskEverything).names, std::vector<std::string>{"CAT.MAG"});
+  EXPECT_EQ(this->AttrOf("C:\\CAT.MAG"), made == kDosOk ? kAttrDirectory : kAttrArchive);
 }
 
 // --- Free space ------------------------------------------------------------
@@ -717,6 +748,7 @@ REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMa
                             MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
                             ChangeDirMovesTheCurrentDirectoryOfItsDrive,
                             ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
-                            DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
+                            AFileBeingCreatedHoldsItsPlace, DiskFreeReportsTheDriveOrInvalid,
+                            RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
