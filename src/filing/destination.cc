@@ -5,6 +5,7 @@
 #include "filing/dest_dir.h"
 #include "filing/free_space.h"
 #include "filing/not_copied.h"
+#include "platform/dos_path.h"
 #include "startup/work_dir.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
@@ -22,6 +23,17 @@ std::string_view EtcName(const RunState& rs) {
   return rs.EtcDirName.Empty() ? std::string_view("etc") : rs.EtcDirName.View();
 }
 
+// Whether dir is the work directory or lies below it: what is filed there
+// goes when the work directory is cleaned (an author named "$pixo$" in a
+// destination that is the temporary base, a -d inside the work directory).
+bool InWorkDir(RunState& rs, std::string_view dir) {
+  if (rs.WorkDir.Empty()) return false;
+  Text255 work = ExpandPath(*rs.dos, rs.WorkDir.View());
+  Text255 at = ExpandPath(*rs.dos, dir);
+  if (!at.StartsWith(work.View())) return false;
+  return at.Length() == work.Length() || at.At(work.Length() + 1) == '\\';
+}
+
 // Makes DestDir + separator + UserName, falling back from the author's
 // name to the etc directory and from that to "pixo.etc". False when none
 // of them ends up as a plain directory: the file has been reported as not
@@ -31,9 +43,15 @@ bool MakeAuthorDirectory(RunState& rs) {
     Text<8> noted(rs.UserName.Sub(1, 8));
     CheckFreeSpace(rs);
     Text255 dir = rs.DestDir + DestSeparator(rs) + rs.UserName;
-    rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
-    rs.DosErrorCode = rs.dos->GetAttr(dir.View(), &rs.AttrWord);
-    if (rs.AttrWord == kAttrDirectory) return true;
+    if (InWorkDir(rs, dir.View())) {
+      Diagnose(rs, "the author directory " + DosAndHostPath(rs, dir.View()) +
+                       " would lie in the work directory, which is emptied; it is not used");
+      rs.AttrWord = 0;
+    } else {
+      rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
+      rs.DosErrorCode = rs.dos->GetAttr(dir.View(), &rs.AttrWord);
+      if (rs.AttrWord == kAttrDirectory) return true;
+    }
     if (rs.UserName == rs.EtcDirName || rs.UserName == kLastResortDir ||
         rs.UserName == EtcName(rs)) {
       if (noted == kLastResortDir) {

@@ -123,6 +123,36 @@ TEST_F(FileIntoDestinationTest, AuthorEntryWithOtherAttributeBitsTakesTheFallbac
   EXPECT_TRUE(dos_->ListDir("D:\\PICS\\Mike").empty());
 }
 
+// The work directory is emptied after every archive: nothing is filed
+// into it, whatever names it.
+TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {
+  const struct {
+    const char* dest;
+    const char* author;
+    const char* target;  // empty: not copied
+  } cases[] = {
+      {"C:\\TMP", "$pixo$", "C:\\TMP\\etc\\CAT.MAG"},
+      {"C:\\TMP\\", "$PIXO$", "C:\\TMP\\etc\\CAT.MAG"},
+      {"C:\\TMP\\$pixo$", "Tama", ""},
+      {"C:\\TMP\\$PIXO$\\SUB", "Tama", ""},
+      {"C:\\TMP", "$pixo$X", "C:\\TMP\\$pixo$X\\CAT.MAG"},  // only the directory itself
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    rs_->DestDir = c.dest;
+    rs_->UserName = c.author;
+    EXPECT_EQ(Run(FileIntoDestination), -1) << c.dest;
+    if (*c.target) {
+      EXPECT_EQ(dos_->Contents(c.target), "meow") << c.dest;
+    } else {
+      EXPECT_EQ(dos_->StdOut(), std::string("A:\\NEW\\CAT.MAG") + kNotCopiedLine) << c.dest;
+    }
+    EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$\\CAT.MAG")) << c.dest;
+    EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$\\etc")) << c.dest;
+    EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG")) << c.dest;
+  }
+}
+
 TEST_F(FileIntoDestinationTest, TooLittleFreeSpaceStopsBeforeTheAuthorDirectory) {
   dos_->SetFreeBytes('D', 65536);
   rs_->UserName = "Mike";
