@@ -2,6 +2,14 @@
 
 namespace pixo {
 
+#ifdef PIXO_TRACE_TEXT_CUTS
+void (*g_text_cut_observer)(std::string_view kept) = nullptr;
+
+void NoteTextCut(std::string_view kept) {
+  if (g_text_cut_observer) g_text_cut_observer(kept);
+}
+#endif
+
 Text<12> DecimalText(int64_t value) {
   char digits[24];
   int n = 0;

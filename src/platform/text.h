@@ -16,6 +16,13 @@ namespace pixo {
 
 inline constexpr int kMaxText = 255;
 
+#ifdef PIXO_TRACE_TEXT_CUTS
+/// Fuzz builds only: told what a text kept whenever it had to cut; passes
+/// it on to the observer when one is set.
+void NoteTextCut(std::string_view kept);
+extern void (*g_text_cut_observer)(std::string_view kept);
+#endif
+
 template <int N>
 struct Text {
   static_assert(N >= 1 && N <= kMaxText, "a text holds 1 to 255 bytes");
@@ -68,6 +75,9 @@ struct Text {
     size_t n = s.size() < static_cast<size_t>(N) ? s.size() : static_cast<size_t>(N);
     if (n > 0) std::memmove(bytes, s.data(), n);
     length = static_cast<uint8_t>(n);
+#ifdef PIXO_TRACE_TEXT_CUTS
+    if (n < s.size()) NoteTextCut(View());
+#endif
   }
 
   /// Appends s; what does not fit is cut.
@@ -76,8 +86,13 @@ struct Text {
     size_t n = s.size() < room ? s.size() : room;
     if (n > 0) std::memmove(bytes + length, s.data(), n);
     length = static_cast<uint8_t>(length + n);
+#ifdef PIXO_TRACE_TEXT_CUTS
+    if (n < s.size()) NoteTextCut(View());
+#endif
   }
-  void Append(char c) { Append(std::string_view(&c, 1)); }
+  void Append(char c) {
+    Append(std::string_view(&c, 1));
+  }
 
   /// Keeps the first n bytes (no change when n is not shorter).
   void Truncate(int n) {
@@ -92,8 +107,12 @@ struct Text {
     size_t at = View().find(needle);
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
   }
-  int Pos(char c) const { return Pos(std::string_view(&c, 1)); }
-  bool Contains(std::string_view needle) const { return Pos(needle) != 0; }
+  int Pos(char c) const {
+    return Pos(std::string_view(&c, 1));
+  }
+  bool Contains(std::string_view needle) const {
+    return Pos(needle) != 0;
+  }
 
   /// count bytes from the 1-based position pos. A position past the end
   /// gives an empty text, a count of 0 or less takes nothing, a position
@@ -105,7 +124,9 @@ struct Text {
     return std::string_view(bytes + pos - 1, static_cast<size_t>(count < avail ? count : avail));
   }
   /// The bytes from the 1-based position pos to the end.
-  std::string_view From(int pos) const { return Sub(pos, kMaxText); }
+  std::string_view From(int pos) const {
+    return Sub(pos, kMaxText);
+  }
 
   /// Deletes count bytes from the 1-based position pos (fewer at the end).
   void Delete(int pos, int count) {
