@@ -163,6 +163,18 @@ std::shared_ptr<MemoryNode> MemoryDos::Impl::MakeDirs(std::string_view path, uin
   return dir;
 }
 
+bool MemoryDos::Impl::TakeHandle(DosHandle handle, MemoryHandle* open) {
+  auto it = handles.find(handle);
+  if (it == handles.end()) return false;
+  *open = std::move(it->second);
+  handles.erase(it);
+  return true;
+}
+
+void MemoryDos::Impl::DropPending(const MemoryHandle& open) {
+  Drive(open.drive)->free_bytes += static_cast<int64_t>(open.node->contents.size());
+}
+
 MemoryDos::MemoryDos() : impl_(std::make_unique<Impl>()) {
   AddDrive('C');
 }

@@ -216,15 +216,13 @@ int MemoryDos::SetFileTime(DosHandle handle, uint32_t date_time) {
 }
 
 int MemoryDos::Close(DosHandle handle) {
-  auto it = impl_->handles.find(handle);
-  if (it == impl_->handles.end()) return kDosInvalidHandle;
-  MemoryHandle open = std::move(it->second);
-  impl_->handles.erase(it);
+  MemoryHandle open;
+  if (!impl_->TakeHandle(handle, &open)) return kDosInvalidHandle;
   if (open.pending_parent == nullptr) return kDosOk;
   auto& children = open.pending_parent->children;
   if (children.count(open.pending_key) != 0) {
     // The name was taken meanwhile: nothing is put over it.
-    impl_->Drive(open.drive)->free_bytes += static_cast<int64_t>(open.node->contents.size());
+    impl_->DropPending(open);
     return kDosFileExists;
   }
   children[open.pending_key] = open.node;
@@ -232,13 +230,9 @@ int MemoryDos::Close(DosHandle handle) {
 }
 
 int MemoryDos::Discard(DosHandle handle) {
-  auto it = impl_->handles.find(handle);
-  if (it == impl_->handles.end()) return kDosInvalidHandle;
-  MemoryHandle open = std::move(it->second);
-  impl_->handles.erase(it);
-  if (open.pending_parent != nullptr) {
-    impl_->Drive(open.drive)->free_bytes += static_cast<int64_t>(open.node->contents.size());
-  }
+  MemoryHandle open;
+  if (!impl_->TakeHandle(handle, &open)) return kDosInvalidHandle;
+  if (open.pending_parent != nullptr) impl_->DropPending(open);
   return kDosOk;
 }
 

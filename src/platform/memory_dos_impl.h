@@ -125,6 +125,10 @@ struct MemoryDos::Impl {
   Located LocateParsed(const ParsedPath& parsed);
   /// Makes the directories of path that are missing (for the set-up helpers).
   std::shared_ptr<MemoryNode> MakeDirs(std::string_view path, uint16_t attr);
+  /// Takes an open handle out of the table; false when it is not open.
+  bool TakeHandle(DosHandle handle, MemoryHandle* open);
+  /// A file that never got its name: its bytes are free again.
+  void DropPending(const MemoryHandle& open);
   /// The upper-case full path of a located entry ("C:\PICS\CAT.MAG").
   static std::string FullKey(const Located& at);
 };
