@@ -234,6 +234,12 @@ TEST_F(OnlyCopyTest, AKilledCopyLeavesNoFileUnderARealName) {
       EXPECT_EQ(tmp_.Read(author_dir + "/BIG.MAG"), image);
       ASSERT_EQ(unlink(tmp_.Path(author_dir + "/BIG.MAG").c_str()), 0);
     }
+    // The host sees the temporary file at most.
+    std::string tree = ListTree(tmp_.Path(author_dir));
+    for (size_t at = 0; at < tree.size(); at = tree.find('\n', at) + 1) {
+      std::string line = tree.substr(at, tree.find('\n', at) - at);
+      EXPECT_NE(line.find(" .pixo-part-"), std::string::npos) << tree;
+    }
     RunResult dos = Execute("dosprobe", Options({"ls", "C:\\SORTED\\TAMA\\*.*", "3F"}));
     EXPECT_EQ(dos.out, "end 18\n");
     EXPECT_EQ(tmp_.Read("pics/BIG.MAG"), image);
