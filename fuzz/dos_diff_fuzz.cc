@@ -1,15 +1,16 @@
 // The host layer against the in-memory DOS. The input is a little program
 // of DOS calls (directories, files, searches, attributes, date-times,
-// deletions) over names drawn from sets that have tripped DOS layers
-// before: case twins, names too long for 8.3 and names of exactly 8.3,
-// Shift-JIS characters whose second byte is 0x5C, dots. Each call runs on
-// a fresh in-memory DOS and on the host layer over a fresh directory as
-// drive C:, and the first answer that differs (code, search hits in order,
-// sizes, date-times, attributes, bytes read, the current directory) is a
-// finding. Differences that come from the host by design are made equal in
-// Normalise() and nowhere else; docs/platform.md says why each one exists.
-// The host layer changes the working directory while it runs: give
-// -artifact_prefix an absolute path (fuzz/run does).
+// deletions, new files discarded or synced) over names drawn from sets that
+// have tripped DOS layers before: case twins, names too long for 8.3 and
+// names of exactly 8.3, Shift-JIS characters whose second byte is 0x5C,
+// lone lead bytes, dots. Each call runs on a fresh in-memory DOS and on the
+// host layer over a fresh directory as drive C:, and the first answer that
+// differs (code, search hits in order, sizes, date-times, attributes, bytes
+// read, the current directory) is a finding; so are trees that differ once
+// every file is closed. Differences that come from the host by design are
+// made equal in Normalise() and nowhere else; docs/platform.md says why
+// each one exists. The host layer changes the working directory while it
+// runs: give -artifact_prefix an absolute path (fuzz/run does).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -344,7 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return static_cast<uint8_t>(b < 192 ? last_slot : b % 4);
   };
   for (int step = 0; step < 64 && !in.Done(); ++step) {
-    uint8_t op = in.Byte() % 16;
+    uint8_t op = in.Byte() % 19;
     std::string path, pattern;
     uint8_t slot = 0, mask = 0;
     uint16_t attr = 0, count = 0;
@@ -378,6 +379,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 11:
         slot = pick_slot();
         date_time = CalendarDateTime(in);
+        break;
+      case 17:
+        slot = pick_slot();
+        attr = in.Pick(kAttrs);
         break;
       default:
         slot = pick_slot();
@@ -466,6 +471,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         case 15:
           a.code = dos.DeleteFile(path);
+          break;
+        case 16:
+          a.code = dos.Discard(handle);
+          handle = -1;
+          break;
+        case 17:
+          a.code = dos.SetFileAttr(handle, attr);
+          break;
+        case 18:
+          a.code = dos.SyncFile(handle);
           break;
       }
     }
