@@ -210,10 +210,14 @@ class WatchedDos : public MemoryDos {
     Whole(path);
     return Call([&] { return MemoryDos::CheckOwnDir(path); });
   }
-  int RunProgram(std::string_view program, std::string_view tail) override {
-    Whole(program);
-    if (Cuts().count(std::string(tail))) Finding("cut command tail: " + std::string(tail));
-    return Call([&] { return MemoryDos::RunProgram(program, tail); });
+  int RunProgram(std::string_view program, std::string_view tail,
+                 pixo::HostNamesake namesake = pixo::HostNamesake::kNo) override {
+    WholeRun(program, tail);
+    return Call([&] { return MemoryDos::RunProgram(program, tail, namesake); });
+  }
+  int RunInteractiveProgram(std::string_view program, std::string_view tail) override {
+    WholeRun(program, tail);
+    return Call([&] { return MemoryDos::RunInteractiveProgram(program, tail); });
   }
   int TakeRunLock(std::string_view path, bool wait) override {
     Whole(path);
@@ -263,6 +267,11 @@ class WatchedDos : public MemoryDos {
         Finding("cut path: " + std::string(path));
       }
     }
+  }
+
+  void WholeRun(std::string_view program, std::string_view tail) {
+    Whole(program);
+    if (Cuts().count(std::string(tail))) Finding("cut command tail: " + std::string(tail));
   }
 
   bool InWorkDir(const std::string& at, bool itself) {
