@@ -151,16 +151,20 @@ Text<12> DosUpperName(std::string_view name) {
   return upper;
 }
 
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
 std::string_view DosProgramBase(std::string_view path) {
   if (path.size() < 5 || path[path.size() - 4] != '.') return {};
   std::string_view ext = path.substr(path.size() - 3);
   for (std::string_view known : {"EXE", "COM", "BAT"}) {
-    bool same = true;
-    for (size_t k = 0; k < 3; ++k) {
-      char c = ext[k] >= 'a' && ext[k] <= 'z' ? static_cast<char>(ext[k] - 32) : ext[k];
-      same = same && c == known[k];
-    }
-    if (same) return path.substr(0, path.size() - 4);
+    if (SameIgnoringAsciiCase(ext, known)) return path.substr(0, path.size() - 4);
   }
   return {};
 }

@@ -43,6 +43,9 @@ constexpr bool DosMaskAdmits(uint8_t mask, uint16_t attr) {
 /// ASCII upper case of a name, double-byte characters untouched.
 Text<12> DosUpperName(std::string_view name);
 
+/// True when a and b are the same bytes once ASCII letters are upper-cased.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 /// The path without its extension when it ends in a program extension,
 /// .EXE, .COM or .BAT in any letter case (C:\BIN\VIEW.EXE gives
 /// C:\BIN\VIEW); empty otherwise. The name a host program stands in under.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_name.h"
 #include "platform/host_names.h"
 
 extern char** environ;
@@ -13,15 +14,6 @@ extern char** environ;
 namespace pixo {
 
 namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
 
 // The DOS path of an existing host directory; empty when no drive holds it.
 std::string DosDirOf(HostFs& fs, const std::string& host_dir) {
@@ -57,7 +49,7 @@ bool FindHostEnv(std::string_view name, std::string* value) {
     std::string_view entry(*e);
     size_t eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
-    if (SameNameIgnoringCase(entry.substr(0, eq), name)) {
+    if (SameIgnoringAsciiCase(entry.substr(0, eq), name)) {
       *value = std::string(entry.substr(eq + 1));
       return true;
     }

@@ -89,15 +89,6 @@ std::string DrivePathToHost(HostFs& fs, std::string_view word, bool utf8) {
   return host;
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[k]) != up(b[k])) return false;
-  }
-  return true;
-}
-
 // The host program that stands in for a DOS program that is not there: NAME.EXE,
 // NAME.COM or NAME.BAT runs the executable file NAME of the same directory,
 // its name matched without regard to ASCII case (the lower-case name, the
