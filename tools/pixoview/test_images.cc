@@ -324,8 +324,8 @@ bool ReadPng(const std::string& path, PngPicture* out) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  const bool ok = ReadPngRows(png, info, file, out);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const bool ok = info != nullptr && ReadPngRows(png, info, file, out);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
   return ok;
