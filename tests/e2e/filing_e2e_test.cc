@@ -243,18 +243,23 @@ TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
   close(out[1]);
   // The copy is written under a temporary name in the author directory.
   const std::string author_dir = tmp_.Path("dest/PICS/Tama");
+  // A loaded machine may take long to get there: wait as long as pixo
+  // lives, bounded only against a hang.
   bool created = false;
-  for (int k = 0; k < 1000 && !created; ++k) {
+  int status = 0;
+  bool ended = false;
+  for (int k = 0; k < 12000 && !created && !ended; ++k) {
     created = ListTree(author_dir).find(" .pixo-part-") != std::string::npos;
-    if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = !created && waitpid(pid, &status, WNOHANG) == pid;
+    if (!created && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_FALSE(ended) << "pixo ended before the copy began";
   EXPECT_TRUE(created) << ListTree(author_dir);
   kill(pid, SIGINT);
   char drain[4096];
   while (read(out[0], drain, sizeof drain) > 0) {
   }
   close(out[0]);
-  int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
 
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
