@@ -89,6 +89,17 @@ def pixo_def():
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 
+def strace_counts(path):
+    """The calls of an strace -c summary: their total and each call's."""
+    by_name = {}
+    with open(path) as f:
+        for line in f:
+            cols = line.split()
+            if len(cols) >= 5 and cols[-1] != "total" and cols[3].isdigit():
+                by_name[cols[-1]] = by_name.get(cols[-1], 0) + int(cols[3])
+    return sum(by_name.values()), by_name
+
+
 class Bench:
     def __init__(self, bin_dir, runs, verbose, work_on_disk=False):
         self.bin = os.path.abspath(bin_dir)
@@ -151,14 +162,22 @@ class Bench:
         with open(rss_file) as f:
             return elapsed, int(f.read())
 
-    def run_pixo(self, *args, dospath=None, tmp_dir=None):
-        """Runs pixo on drive C:; tmp_dir, when given, is drive T: and TMP."""
+    def run_pixo(self, *args, dospath=None, tmp_dir=None, wrap=()):
+        """Runs pixo on drive C:; tmp_dir, when given, is drive T: and TMP;
+        wrap, the command (strace) that runs it."""
         drives = f"C={self.c}" + (f";T={tmp_dir}" if tmp_dir else "")
         env = {"PIXO_DRIVES": drives, "LC_ALL": "C", "TMP": "T:\\" if tmp_dir else "C:\\TMP",
                "PATH": "/usr/bin:/bin"}
         if dospath:
             env["DOSPATH"] = dospath
-        return self.timed([self.pixo, *args], cwd=self.c, env=env)
+        return self.timed([*wrap, self.pixo, *args], cwd=self.c, env=env)
+
+    def rsync(self, src, dst, fresh=True):
+        """One rsync -rt of C:\\src into C:\\dst, emptied first when fresh;
+        its wall time."""
+        if fresh:
+            shutil.rmtree(self.path(dst), ignore_errors=True)
+        return self.timed([shutil.which("rsync") or "rsync", "-rt", self.path(src) + "/", self.path(dst) + "/"])[0]
 
     def run_script(self, lines):
         script = os.path.join(self.base, "floor.sh")
@@ -189,15 +208,15 @@ class Bench:
 
     # --- inputs ------------------------------------------------------------
 
-    def make_images(self, folder, count, author_of, stem="IMG"):
-        """count MAG files of 2 to 8 KB in C:\\folder; the host names by
-        author directory."""
+    def make_images(self, folder, count, author_of, stem="IMG", sizes=(2048, 8192)):
+        """count MAG files of 2 to 8 KB (or between sizes) in C:\\folder; the
+        host names by author directory."""
         os.makedirs(self.path(folder))
         by_author = {}
         for k in range(1, count + 1):
             a = author_of(k)
             name = host_name(stem, "MAG", k)
-            size = self.rng.randint(2048, 8192)
+            size = self.rng.randint(*sizes)
             write_file(self.path(folder, name), mag(author_name(a), size, self.rng), self.mtime)
             by_author.setdefault(author_dir(a), []).append(name)
         return by_author
@@ -235,15 +254,18 @@ class Bench:
         files = 20000
         by_author = self.make_images("SRC1", files, lambda k: self.rng.randrange(AUTHORS))
         first, second, floor, rss = [], [], [], []
+        rsync_empty, rsync_again = [], []
         for _ in range(self.runs):
             floor.append(self.cp_floor("SRC1", "FLOOR1", by_author))
             shutil.rmtree(self.path("FLOOR1"))
+            rsync_empty.append(self.rsync("SRC1", "RSYNC1"))
             shutil.rmtree(self.path("DST1"), ignore_errors=True)
             t, kib = self.run_pixo("-dC:\\DST1", "C:\\SRC1\\*.MAG")
             first.append(t)
             rss.append(kib)
             if self.count_files("DST1") != files:
                 sys.exit("bench: the first sorting run did not file every image")
+            rsync_again.append(self.rsync("SRC1", "RSYNC1", fresh=False))
             t, kib = self.run_pixo("-dC:\\DST1", "C:\\SRC1\\*.MAG")
             second.append(t)
             rss.append(kib)
@@ -251,6 +273,7 @@ class Bench:
             if stays != files or self.count_files("DST1") != files:
                 sys.exit(f"bench: the second run left {stays} of {files} files in place")
         shutil.rmtree(self.path("DST1"))
+        shutil.rmtree(self.path("RSYNC1"))
         detail = f"; median pixo {statistics.median(first):.3f} s, cp -p {statistics.median(floor):.3f} s"
         self.report(1, f"sort {files} files vs cp -p", [p / f for p, f in zip(first, floor)], 1.5,
                     detail)
@@ -258,7 +281,72 @@ class Bench:
                     [s / f for s, f in zip(second, first)], 0.5,
                     f"; median second run {statistics.median(second):.3f} s")
         self.report_peak(6, "case 1", rss, 16)
+        self.report(11, f"first run over {files} files vs rsync -rt into an empty directory",
+                    [p / r for p, r in zip(first, rsync_empty)], 0.8,
+                    f"; median pixo {statistics.median(first):.3f} s, "
+                    f"rsync {statistics.median(rsync_empty):.3f} s")
+        self.report(12, f"second run over {files} files vs rsync -rt up to date",
+                    [p / r for p, r in zip(second, rsync_again)], 2.0,
+                    f"; median pixo {statistics.median(second):.3f} s, "
+                    f"rsync {statistics.median(rsync_again):.3f} s")
         shutil.rmtree(self.path("SRC1"))
+
+    def syscalls(self):
+        """Case 13: the system calls of a second run over 10,000 files, per
+        file that stays, as strace -c counts them (child processes and all)."""
+        files = 10000
+        self.make_images("SRC13", files, lambda k: self.rng.randrange(AUTHORS))
+        self.run_pixo("-dC:\\DST13", "C:\\SRC13\\*.MAG")
+        counts = os.path.join(self.base, "strace.txt")
+        self.run_pixo("-dC:\\DST13", "C:\\SRC13\\*.MAG", wrap=[shutil.which("strace") or "strace", "-f", "-c", "-o", counts])
+        stays = self.pixo_output().count(b" stay at directory!")
+        if stays != files:
+            sys.exit(f"bench: the traced second run left {stays} of {files} files in place")
+        calls, by_name = strace_counts(counts)
+        per_file = calls / files
+        ok = per_file <= 10
+        self.failed |= not ok
+        print(f"13 system calls per staying file, second run over {files} files: {per_file:.1f} "
+              f"(goal <= 10) {'ok' if ok else 'MISSED'}", flush=True)
+        if self.verbose:
+            top = sorted(by_name.items(), key=lambda kv: -kv[1])[:8]
+            print("    " + ", ".join(f"{n} {c / files:.2f}" for n, c in top), flush=True)
+        shutil.rmtree(self.path("DST13"))
+        shutil.rmtree(self.path("SRC13"))
+
+    def one_directory(self):
+        """Cases 14 and 15: 200,000 small images in one directory, sorted in
+        one run, against 20,000 of them: the cost per file, and the peak
+        memory against 16 MiB and 64 bytes a listed file."""
+        small, large = 20000, 200000
+        # Names of 8.3 form (I000001.MAG): a run of long names would all
+        # share one prefix of their short names.
+        self.make_images("SRC12", large, lambda k: self.rng.randrange(AUTHORS), stem="I",
+                         sizes=(160, 640))
+        # The 20,000 are the first of the same files, in a directory of their own.
+        os.makedirs(self.path("SRC12S"))
+        for name in sorted(os.listdir(self.path("SRC12")))[:small]:
+            os.link(self.path("SRC12", name), self.path("SRC12S", name))
+        per_small, per_large, rss = [], [], []
+        for _ in range(self.runs):
+            shutil.rmtree(self.path("DST12"), ignore_errors=True)
+            t, _ = self.run_pixo("-dC:\\DST12", "C:\\SRC12S\\*.MAG")
+            per_small.append(t / small)
+            shutil.rmtree(self.path("DST12"))
+            t, kib = self.run_pixo("-dC:\\DST12", "C:\\SRC12\\*.MAG")
+            per_large.append(t / large)
+            rss.append(kib)
+            if self.count_files("DST12") != large:
+                sys.exit(f"bench: the run over {large} files did not file every one")
+        shutil.rmtree(self.path("DST12"))
+        shutil.rmtree(self.path("SRC12S"))
+        shutil.rmtree(self.path("SRC12"))
+        self.report(14, f"cost per file at {large} files vs at {small}",
+                    [b / s for b, s in zip(per_large, per_small)], 1.3,
+                    f"; median {statistics.median(per_large) * 1e6:.1f} us vs "
+                    f"{statistics.median(per_small) * 1e6:.1f} us a file")
+        self.report_peak(15, f"the run over {large} files", rss,
+                         round(16 + 64 * large / (1 << 20), 1))
 
     def dry_run(self):
         """Cases 7 and 8: the run of case 1 with --dry-run, against the real
@@ -433,9 +521,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the bin directory of a release build")
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
-    parser.add_argument("--cases", default="1,3,4,5,7,9",
-                        help="which to run: 1 (also gives 2 and 6), 3, 4, 5, 7 (also gives 8), "
-                        "9 (also gives 10)")
+    parser.add_argument("--cases", default="1,3,4,5,7,9,13,14",
+                        help="which to run: 1 (also gives 2, 6, 11 and 12), 3, 4, 5, 7 (also "
+                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15)")
     parser.add_argument("--work-on-disk", action="store_true",
                         help="case 5: unpack on the disk of the sources, not on /dev/shm")
     parser.add_argument("-v", "--verbose", action="store_true",
@@ -444,7 +532,8 @@ def main():
     bench = Bench(args.bin, args.runs, args.verbose, args.work_on_disk)
     try:
         cases = {"1": bench.sorting, "3": bench.full_directory, "4": bench.big_file,
-                 "5": bench.archives, "7": bench.dry_run, "9": bench.moves}
+                 "5": bench.archives, "7": bench.dry_run, "9": bench.moves,
+                 "13": bench.syscalls, "14": bench.one_directory}
         for c in args.cases.split(","):
             cases[c.strip()]()
     finally:
