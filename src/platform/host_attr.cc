@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <utility>
 
 #include "platform/dos.h"
 #include "platform/host_errors.h"
@@ -38,6 +40,42 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// What user.DOSATTRIB of an entry held, by the entry's device and inode.
+// Every change of an extended attribute moves the entry's ctime on, so the
+// answer holds as long as the ctime it was read at: most entries have no
+// record, and asking again for each question would cost a call each time.
+struct KnownAttrib {
+  timespec ctime{};
+  bool present = false;
+  uint16_t value = 0;
+};
+
+std::map<std::pair<dev_t, ino_t>, KnownAttrib>& KnownAttribs() {
+  static std::map<std::pair<dev_t, ino_t>, KnownAttrib> known;
+  return known;
+}
+
+// Entries remembered at most; beyond that the memory starts afresh.
+constexpr size_t kMaxKnownAttribs = 1 << 16;
+
+bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* value) {
+  auto& known = KnownAttribs();
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  auto it = known.find(key);
+  if (it != known.end() && it->second.ctime.tv_sec == st.st_ctim.tv_sec &&
+      it->second.ctime.tv_nsec == st.st_ctim.tv_nsec) {
+    *value = it->second.value;
+    return it->second.present;
+  }
+  KnownAttrib k;
+  k.ctime = st.st_ctim;
+  k.present = ReadDosAttrib(path, &k.value);
+  if (known.size() >= kMaxKnownAttribs) known.clear();
+  known[key] = k;
+  *value = k.value;
+  return k.present;
+}
+
 }  // namespace
 
 uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
@@ -45,7 +83,7 @@ uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
   uint16_t attr = dir ? kAttrDirectory : kAttrArchive;
   uint16_t stored;
   // A directory's archive bit is kept as a file's is: off unless set.
-  if (ReadDosAttrib(host_path, &stored)) {
+  if (StoredDosAttrib(host_path, st, &stored)) {
     attr = static_cast<uint16_t>((attr & ~kKeptBits) | (stored & kKeptBits));
   }
   if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
@@ -54,10 +92,16 @@ uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
   return attr;
 }
 
+void ForgetHostAttr(const struct stat& st) {
+  KnownAttribs().erase(std::make_pair(st.st_dev, st.st_ino));
+}
+
 int SetHostAttr(const std::string& host_path, uint16_t attr) {
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
   if (attr & kAttrVolume) return kDosAccessDenied;
+  // A change within the tick of the ctime it was read at would not show.
+  ForgetHostAttr(st);
   bool dir = S_ISDIR(st.st_mode);
   if ((attr & kAttrDirectory) && !dir) return kDosAccessDenied;
 

@@ -15,6 +15,10 @@ namespace pixo {
 /// The attribute word of the entry at host_path (st is its stat).
 uint16_t HostAttr(const std::string& host_path, const struct stat& st);
 
+/// Forgets what user.DOSATTRIB of the entry st held: it is gone, and its
+/// inode may come back as another entry within the tick of its ctime.
+void ForgetHostAttr(const struct stat& st);
+
 /// Sets the attribute word: 0x01 through the write permission bits, the
 /// other bits through user.DOSATTRIB (removed when they are the default).
 /// 0 or a DOS code: 5 when the file system keeps no extended attributes

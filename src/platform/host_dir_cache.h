@@ -89,6 +89,9 @@ class DirCache {
   /// A listing read less than this after the directory's last change may
   /// miss a change in the same clock tick: it is racy.
   static constexpr int64_t kRacyNs = 50 * 1000 * 1000;
+  /// As a time of trust: a listing is trusted until the layer marks it
+  /// stale or a program runs (Forget).
+  static constexpr int64_t kUntilChanged = INT64_MAX / 4;
   explicit DirCache(DirCacheClock& clock = SystemDirCacheClock(),
                     int64_t racy_trust_ns = kRacyTrustNs, int64_t verify_ns = kVerifiedNs)
       : clock_(clock), racy_trust_ns_(racy_trust_ns), verify_ns_(verify_ns) {}

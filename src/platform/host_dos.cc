@@ -154,7 +154,7 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     struct stat st;
-    if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
+    if (!fs_.StatOf(r, &st)) return DosCodeFromErrno(errno);
     *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostAttr(r.host_path, st);
     return kDosOk;
   }
@@ -164,6 +164,7 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_root) return kDosAccessDenied;
+    fs_.Unlearn(r.host_path);
     return SetHostAttr(r.host_path, attr);
   }
 
@@ -175,8 +176,19 @@ class HostDos : public Dos {
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
     int fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return DosCodeFromErrno(errno);
-    *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path));
+    if (fd < 0) {
+      int err = errno;
+      // Gone, or something else under the name: what the listing said no
+      // longer holds.
+      fs_.Unlearn(r.host_path);
+      if (err == ENOENT) fs_.cache.Changed(r.host_dir);
+      return DosCodeFromErrno(err);
+    }
+    // What is known of the entry serves its size and time: the stat of
+    // its lookup, or of an earlier question in the run.
+    struct stat st;
+    bool known = r.have_stat ? (st = r.st, true) : fs_.KnownStat(r.host_path, &st);
+    *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), known ? &st : nullptr);
     return kDosOk;
   }
 
@@ -185,6 +197,7 @@ class HostDos : public Dos {
     ResolvedPath r = ResolveEntry(path);
     if (r.error) return r.error;
     if (r.is_root || r.is_dir) return kDosAccessDenied;
+    fs_.Unlearn(r.host_path);
     if (r.exists) {
       struct stat st;
       // DOS refuses a read-only file even to root.
@@ -203,7 +216,11 @@ class HostDos : public Dos {
       // A host name DOS does not see (a FIFO, a socket, a device, a link
       // that leads nowhere) is taken all the same.
       struct stat held;
-      if (lstat(r.host_path.c_str(), &held) == 0) return kDosFileExists;
+      if (lstat(r.host_path.c_str(), &held) == 0) {
+        // The name is taken after all: the listing is read again.
+        fs_.cache.Changed(r.host_dir);
+        return kDosFileExists;
+      }
       if (swept_.insert(r.host_dir).second && SweepLeftoverTargets(r.host_dir) > 0) {
         fs_.cache.Changed(r.host_dir);
       }
@@ -245,6 +262,8 @@ class HostDos : public Dos {
     return files_.SetTime(handle, date_time);
   }
   int Close(DosHandle handle) override {
+    // A file written through the handle is no longer what was known.
+    if (files_.Writes(handle)) fs_.UnlearnAll();
     // A new file never takes a name that DOS shows for another entry
     // meanwhile, even where the host tells the two names apart by case
     // ("cat.mag" created, then a directory "CAT.MAG" made).
@@ -263,12 +282,16 @@ class HostDos : public Dos {
     return code;
   }
   int Discard(DosHandle handle) override {
+    if (files_.Writes(handle)) fs_.UnlearnAll();
     PendingTarget dropped;
     int code = files_.Discard(handle, &dropped);
     if (!dropped.dir.empty()) fs_.cache.Unlisted(dropped.dir);
     return code;
   }
-  int SetFileAttr(DosHandle handle, uint16_t attr) override { return files_.SetAttr(handle, attr); }
+  int SetFileAttr(DosHandle handle, uint16_t attr) override {
+    fs_.UnlearnAll();
+    return files_.SetAttr(handle, attr);
+  }
   int SyncFile(DosHandle handle) override { return files_.Sync(handle); }
   int Identify(DosHandle handle, DosFileIdentity* identity) override {
     return files_.Identify(handle, identity);
@@ -325,9 +348,7 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (!r.exists || !r.is_dir) return kDosPathNotFound;
     fs_.drives.At(r.drive).current = r.dos_path.size() > 3 ? r.dos_path.substr(3) : "";
-    if (r.drive == fs_.drives.current_drive && chdir(r.host_path.c_str()) != 0) {
-      return DosCodeFromErrno(errno);
-    }
+    if (r.drive == fs_.drives.current_drive) return ChangeHostDir(r.host_path);
     return kDosOk;
   }
 
@@ -335,6 +356,7 @@ class HostDos : public Dos {
     ResolvedPath r = fs_.Resolve(path);
     if (r.error) return r.error;
     if (r.exists) return kDosAccessDenied;
+    fs_.Unlearn(r.host_path);
     if (mkdir(r.host_path.c_str(), 0777) != 0) return DosCodeFromErrno(errno, true);
     fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), true);
     return kDosOk;
@@ -353,7 +375,10 @@ class HostDos : public Dos {
     }
     struct stat st;
     if (StatResolved(r, &st) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+    fs_.Unlearn(r.host_path);
+    host_cwd_.clear();  // the directory may be the host's working one
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
+    ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
     fs_.cache.Changed(r.host_path);  // a new directory of that name starts afresh
     return kDosOk;
@@ -374,6 +399,8 @@ class HostDos : public Dos {
     const std::string below = r.dos_path.substr(3);
     const std::string& current = fs_.drives.At(r.drive).current;
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
+    fs_.UnlearnAll();
+    host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);
     fs_.cache.Changed(r.host_path);
@@ -388,7 +415,9 @@ class HostDos : public Dos {
     struct stat st;
     if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+    fs_.Unlearn(r.host_path);
     if (unlink(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
+    ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
     return kDosOk;
   }
@@ -466,7 +495,12 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (r.exists && r.is_dir) return kDosAccessDenied;
     out_.Flush();  // what the run said so far is out before it waits
+    const int64_t started = fs_.cache.Clock().RealNs();
     int code = LockHostFile(r.host_path, wait);
+    // The run it waited for, like a program the layer runs, may have
+    // changed anything meanwhile.
+    fs_.cache.Forget(started);
+    fs_.UnlearnAll();
     if (!r.exists) fs_.cache.Changed(r.host_dir);
     return code;
   }
@@ -531,6 +565,7 @@ class HostDos : public Dos {
     }
     DosSearchHit h;
     h.name = short_name;
+    if (!known) fs_.Learn(host_path, st);
     h.attr = HostAttr(host_path, st);
     if (!DosMaskAdmits(mask, h.attr)) return;
     h.size = S_ISDIR(st.st_mode)      ? 0
@@ -546,6 +581,7 @@ class HostDos : public Dos {
     const int64_t started = fs_.cache.Clock().RealNs();
     int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
+    fs_.UnlearnAll();           // and what it changed is not known
     return code;
   }
 
@@ -553,8 +589,19 @@ class HostDos : public Dos {
     const HostDrive& d = fs_.drives.At(letter);
     ResolvedPath r = fs_.Resolve(std::string(1, letter) + ":\\" + d.current);
     if (r.error || !r.exists) return kDosPathNotFound;
-    if (chdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno);
+    if (int code = ChangeHostDir(r.host_path)) return code;
     fs_.drives.current_drive = letter;
+    return kDosOk;
+  }
+
+  // The host's working directory follows the current directory of the
+  // current drive. Only the layer changes it, so it is changed only where
+  // it is another.
+  int ChangeHostDir(const std::string& host_path) {
+    if (host_path == host_cwd_) return kDosOk;
+    host_cwd_.clear();
+    if (chdir(host_path.c_str()) != 0) return DosCodeFromErrno(errno);
+    host_cwd_ = host_path;
     return kDosOk;
   }
 
@@ -636,8 +683,10 @@ class HostDos : public Dos {
   std::vector<DosSearchHit> hits_;
   size_t next_hit_ = 0;
   int child_status_ = 0;
-  std::set<std::string> swept_;  // directories cleared of leftover temporary files
-  char temp_letter_ = 0;         // the drive of the private temporary base, once made
+  std::set<std::string> swept_;
+  std::string host_cwd_;  // where the last chdir went; empty when not known  // directories cleared
+                          // of leftover temporary files
+  char temp_letter_ = 0;  // the drive of the private temporary base, once made
   bool path_left_out_said_ = false;
 };
 

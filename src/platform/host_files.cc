@@ -50,14 +50,24 @@ int HostFiles::Finish(const Open& f) {
   return code;
 }
 
-int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& short_name) {
+int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& short_name,
+                       const struct stat* known) {
   int handle = next_++;
   Open& f = open_[handle];
   f.fd = fd;
   f.host_path = host_path;
   f.short_name = short_name;
   f.read_only = true;
+  if (known) {
+    f.st = *known;
+    f.have_stat = true;
+  }
   return handle;
+}
+
+bool HostFiles::Writes(int handle) const {
+  auto it = open_.find(handle);
+  return it != open_.end() && !it->second.read_only;
 }
 
 int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource* source) {

@@ -34,8 +34,12 @@ class HostFiles {
  public:
   ~HostFiles();
   /// A DOS handle for a host descriptor open for reading only; short_name
-  /// is the file's name in the DOS view.
-  int AddRead(int fd, const std::string& host_path, const std::string& short_name);
+  /// is the file's name in the DOS view; known, when given, what a stat of
+  /// the file has just shown, which then answers its size and time.
+  int AddRead(int fd, const std::string& host_path, const std::string& short_name,
+              const struct stat* known = nullptr);
+  /// Whether the handle is open for writing.
+  bool Writes(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
   /// source is what it is copied from, or nullptr. Created files are
   /// removed if a fatal signal comes before they are closed.

@@ -47,6 +47,35 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
   return stat(r.host_path.c_str(), st) == 0;
 }
 
+namespace {
+// Entries whose stat is kept at most; beyond that the memory starts afresh.
+constexpr size_t kMaxKnownStats = 4096;
+}  // namespace
+
+bool HostFs::KnownStat(const std::string& host_path, struct stat* st) const {
+  auto it = known_.find(host_path);
+  if (it == known_.end()) return false;
+  *st = it->second;
+  return true;
+}
+
+void HostFs::Learn(const std::string& host_path, const struct stat& st) {
+  if (known_.size() >= kMaxKnownStats) known_.clear();
+  known_[host_path] = st;
+}
+
+bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {
+  if (r.have_stat) {
+    Learn(r.host_path, r.st);
+    *st = r.st;
+    return true;
+  }
+  if (KnownStat(r.host_path, st)) return true;
+  if (stat(r.host_path.c_str(), st) != 0) return false;
+  Learn(r.host_path, *st);
+  return true;
+}
+
 std::string JoinHost(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (out.empty() || out.back() != '/') out += '/';

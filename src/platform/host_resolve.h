@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/host_dir_cache.h"
 #include "platform/host_drives.h"
@@ -31,7 +32,22 @@ struct ResolvedPath {
 class HostFs {
  public:
   DriveMap drives;
-  DirCache cache;
+  // Listings are trusted until the layer changes them, a program runs, or
+  // a create or an open finds the host other than the listing said: no
+  // clock decides.
+  DirCache cache{SystemDirCacheClock(), DirCache::kUntilChanged, DirCache::kUntilChanged};
+
+  /// What a stat of an entry showed serves every later question about it
+  /// until the layer changes the entry (Unlearn) or a program runs
+  /// (UnlearnAll). False when nothing is known of host_path.
+  bool KnownStat(const std::string& host_path, struct stat* st) const;
+  void Learn(const std::string& host_path, const struct stat& st);
+  void Unlearn(const std::string& host_path) { known_.erase(host_path); }
+  void UnlearnAll() { known_.clear(); }
+  /// The stat of a resolved existing entry: what its lookup saw, what is
+  /// known of it, or a stat now, which is then known. False (errno set)
+  /// when it cannot be had.
+  bool StatOf(const ResolvedPath& r, struct stat* st);
 
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
@@ -55,6 +71,9 @@ class HostFs {
   /// found_stat holds what it saw (the caller need not look again).
   bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
               struct stat* found_stat = nullptr, bool* have_stat = nullptr);
+
+ private:
+  std::unordered_map<std::string, struct stat> known_;
 };
 
 /// The stat of a resolved existing entry: what its lookup saw, or a stat
