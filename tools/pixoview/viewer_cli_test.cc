@@ -231,7 +231,9 @@ TEST(ViewerUsageTest, HelpAndBadArguments) {
 
 // Runs the viewer on a pseudo-terminal of 80x24 cells and collects what it
 // writes there until it exits; fails the test after 20 seconds. When
-// answer is given, the terminal answers a device-attributes query with it.
+// answer is given, the terminal answers a device-attributes query with it:
+// the answer is typed ahead, before the viewer asks, so that it is there
+// within the viewer's wait however slow the machine is.
 Result RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      const std::string& answer = "") {
   int master;
@@ -242,8 +244,10 @@ Result RunOnTerminal(const std::vector<std::string>& args, const std::vector<std
   ws.ws_ypixel = 480;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid == 0) ExecViewer(args, env);
+  if (!answer.empty()) {
+    EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  }
   Result r;
-  bool answered = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     pollfd p{master, POLLIN, 0};
@@ -257,10 +261,6 @@ Result RunOnTerminal(const std::vector<std::string>& args, const std::vector<std
     const ssize_t n = read(master, chunk, sizeof chunk);
     if (n <= 0) break;  // EIO once the viewer has closed the terminal
     r.out.append(chunk, n);
-    if (!answer.empty() && !answered && r.out.find("\x1b[c") != std::string::npos) {
-      EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-      answered = true;
-    }
   }
   close(master);
   int status;
