@@ -3,14 +3,14 @@
 #include <string>
 
 #include "author/classify.h"
-#include "filing/free_space.h"
-#include "startup/path_fit.h"
-#include "startup/work_dir.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/free_space.h"
+#include "state/path_bounds.h"
 #include "state/path_search.h"
 #include "state/program_path.h"
 #include "state/run_error.h"
+#include "state/work_dir.h"
 
 namespace pixo {
 

@@ -7,10 +7,10 @@
 #include "author/clean_name.h"
 #include "filing/destination.h"
 #include "platform/sjis.h"
-#include "startup/work_dir.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
+#include "state/work_dir.h"
 
 namespace pixo {
 

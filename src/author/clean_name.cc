@@ -1,7 +1,7 @@
 #include "author/clean_name.h"
 
-#include "filing/free_space.h"
 #include "platform/sjis.h"
+#include "state/free_space.h"
 
 namespace pixo {
 

@@ -5,8 +5,8 @@
 #include "filer/launch_viewer.h"
 #include "filing/copy_proof.h"
 #include "filing/destination.h"
-#include "filing/free_space.h"
 #include "state/diagnostic.h"
+#include "state/free_space.h"
 #include "state/run_error.h"
 
 namespace pixo {

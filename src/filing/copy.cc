@@ -2,13 +2,13 @@
 
 #include "filing/copy_proof.h"
 #include "filing/dest_dir.h"
-#include "filing/free_space.h"
 #include "filing/not_copied.h"
 #include "platform/dos_path.h"
-#include "startup/work_dir.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/free_space.h"
 #include "state/run_error.h"
+#include "state/work_dir.h"
 
 namespace pixo {
 

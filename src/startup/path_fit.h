@@ -5,15 +5,10 @@
 
 #include <string_view>
 
+#include "state/path_bounds.h"
 #include "state/run_state.h"
 
 namespace pixo {
-
-/// The bounds a path is held to.
-inline constexpr int kPathBound = 79;     // a whole path
-inline constexpr int kDirPartBound = 67;  // the directory part of a path
-inline constexpr int kTailBound = 126;    // a program's command tail
-inline constexpr int kLongestName = 12;   // an 8.3 name with its dot
 
 /// Says which path does not fit, and ends the run with status 3.
 [[noreturn]] void RefusePathTooLong(RunState& rs, std::string_view what, std::string_view path,

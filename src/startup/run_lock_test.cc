@@ -7,7 +7,7 @@
 
 #include "platform/memory_dos.h"
 #include "startup/startup.h"
-#include "startup/work_dir.h"
+#include "state/work_dir.h"
 #include "testing/run_to_exit.h"
 
 namespace pixo {

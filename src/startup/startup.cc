@@ -7,9 +7,9 @@
 #include "startup/dest_drive.h"
 #include "startup/file_argument.h"
 #include "startup/path_fit.h"
-#include "startup/work_dir.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
+#include "state/work_dir.h"
 
 namespace pixo {
 

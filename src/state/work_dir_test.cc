@@ -1,4 +1,4 @@
-#include "startup/work_dir.h"
+#include "state/work_dir.h"
 
 #include <gtest/gtest.h>
 

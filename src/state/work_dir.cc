@@ -1,11 +1,11 @@
 // The work directory: whether the run may use it, removing it and what an
 // archiver left in it, and the lock that keeps it one run's alone.
-#include "startup/work_dir.h"
+#include "state/work_dir.h"
 
 #include <string>
 
-#include "startup/path_fit.h"
 #include "state/diagnostic.h"
+#include "state/path_bounds.h"
 #include "state/run_error.h"
 
 namespace pixo {

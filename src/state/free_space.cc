@@ -1,8 +1,8 @@
-#include "filing/free_space.h"
+#include "state/free_space.h"
 
-#include "startup/work_dir.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
+#include "state/work_dir.h"
 
 namespace pixo {
 

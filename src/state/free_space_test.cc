@@ -1,4 +1,4 @@
-#include "filing/free_space.h"
+#include "state/free_space.h"
 
 #include <gtest/gtest.h>
 
