@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/host_names.h"
+#include "platform/encoding.h"
 #include "platform/sjis.h"
 
 namespace pixo {

@@ -62,4 +62,27 @@ std::string SjisToUtf8Lenient(std::string_view sjis) {
   return result;
 }
 
+bool IsAsciiText(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool HostNameToSjis(std::string_view host, std::string* sjis) {
+  if (IsAsciiText(host)) {
+    sjis->assign(host);
+    return true;
+  }
+  return Utf8ToSjis(host, sjis);
+}
+
+bool SjisToHostName(std::string_view sjis, std::string* host) {
+  if (IsAsciiText(sjis)) {
+    host->assign(sjis);
+    return true;
+  }
+  return SjisToUtf8(sjis, host);
+}
+
 }  // namespace pixo

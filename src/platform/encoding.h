@@ -19,4 +19,16 @@ bool Utf8ToSjis(std::string_view utf8, std::string* out);
 /// unchanged, so nothing is lost on the way to the terminal.
 std::string SjisToUtf8Lenient(std::string_view sjis);
 
+/// True when every byte is ASCII (below 0x80): the same in every encoding.
+bool IsAsciiText(std::string_view s);
+
+/// Names: pure ASCII needs no conversion and takes a fast path, since
+/// most names are ASCII and lookups must stay cheap.
+/// A host name (UTF-8) in Shift-JIS; false when it has no Shift-JIS form.
+bool HostNameToSjis(std::string_view host, std::string* sjis);
+
+/// A Shift-JIS name as a host name (UTF-8); false when the bytes are no
+/// valid Shift-JIS.
+bool SjisToHostName(std::string_view sjis, std::string* host);
+
 }  // namespace pixo

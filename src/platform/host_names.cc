@@ -6,33 +6,6 @@
 
 namespace pixo {
 
-namespace {
-
-bool IsAscii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool HostNameToSjis(std::string_view host, std::string* sjis) {
-  if (IsAscii(host)) {
-    sjis->assign(host);
-    return true;
-  }
-  return Utf8ToSjis(host, sjis);
-}
-
-bool SjisToHostName(std::string_view sjis, std::string* host) {
-  if (IsAscii(sjis)) {
-    host->assign(sjis);
-    return true;
-  }
-  return SjisToUtf8(sjis, host);
-}
-
 bool LocaleNameIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
   const char* name = nullptr;
   for (const char* v : {lc_all, lc_ctype, lang}) {
@@ -63,14 +36,14 @@ bool LocaleIsUtf8() {
 }
 
 std::string LocaleToSjis(std::string_view text, bool utf8_locale) {
-  if (!utf8_locale || IsAscii(text)) return std::string(text);
+  if (!utf8_locale || IsAsciiText(text)) return std::string(text);
   std::string out;
   if (Utf8ToSjis(text, &out)) return out;
   return std::string(text);
 }
 
 std::string SjisToLocale(std::string_view text, bool utf8_locale) {
-  if (!utf8_locale || IsAscii(text)) return std::string(text);
+  if (!utf8_locale || IsAsciiText(text)) return std::string(text);
   return SjisToUtf8Lenient(text);
 }
 

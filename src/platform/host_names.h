@@ -7,14 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/encoding.h"  // HostNameToSjis, SjisToHostName
+
 namespace pixo {
-
-/// A host name (UTF-8) in Shift-JIS; false when it has no Shift-JIS form.
-bool HostNameToSjis(std::string_view host, std::string* sjis);
-
-/// A Shift-JIS name as a host name (UTF-8); false when the bytes are no
-/// valid Shift-JIS.
-bool SjisToHostName(std::string_view sjis, std::string* host);
 
 /// True when the name of the process's locale (LC_ALL, else LC_CTYPE,
 /// else LANG; the first that is set and not empty) says UTF-8, whether or
