@@ -669,6 +669,13 @@ class HostDos : public Dos {
       if (dos.back() != '\\') dos += '\\';
       return dos + "PIXO.EXE";
     }
+    // No drive holds it: the logic finds no pixo.def and says so; this says
+    // which file it was and why.
+    if (!def_unseen_said_ && !program.empty()) {
+      def_unseen_said_ = true;
+      WriteStdErr("pixo: " + HostTextForConsole(def) +
+                  " is the pixo.def in use, but no drive of PIXO_DRIVES holds its directory\n");
+    }
     return argv0 ? LocaleToSjis(argv0, utf8_) : std::string();
   }
 
@@ -688,6 +695,7 @@ class HostDos : public Dos {
                           // of leftover temporary files
   char temp_letter_ = 0;  // the drive of the private temporary base, once made
   bool path_left_out_said_ = false;
+  bool def_unseen_said_ = false;
 };
 
 }  // namespace

@@ -92,6 +92,28 @@ TEST(UserConfigE2eTest, VersionNamesThePixoDefInUse) {
   }
 }
 
+// A user's pixo.def outside every drive (Z: mapped elsewhere) cannot be
+// read; it is reported as missing, with a diagnostic that names it.
+TEST(UserConfigE2eTest, AUserPixoDefOnNoDriveIsNamed) {
+  TempDir tmp;
+  std::string program = InstallProgram("pixo", tmp.Path("c/prog"));
+  tmp.Write("c/prog/pixo.def", DefFor("prog/pixo.def"));
+  std::string def = tmp.Write("xdg/pixo/pixo.def", DefFor("xdg/pixo/pixo.def"));
+  tmp.Write("c/work/CAT.MAG", MagWithAuthor("tama"));
+  tmp.MakeDir("z");
+  RunOptions o;
+  o.args = {"-dC:\\SORTED", "C:\\WORK\\CAT.MAG"};
+  o.env = BaseEnv("C=" + tmp.Path("c") + ";Z=" + tmp.Path("z"),
+                  {{"XDG_CONFIG_HOME", tmp.Path("xdg")}, {"TMP", "C:\\WORK"}});
+  o.cwd = tmp.Path("c/work");
+  RunResult r = Execute(program, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("pixo.def\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.err.find("pixo: " + def + " is the pixo.def in use, but no drive"), std::string::npos)
+      << r.err;
+}
+
 // A user's pixo.def that cannot be read as one is reported as missing, as
 // the one beside the program would be, rather than passed over for it.
 TEST(UserConfigE2eTest, AUserPixoDefThatIsNoFileIsReportedNotPassedOver) {
