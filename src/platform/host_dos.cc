@@ -57,6 +57,15 @@ std::string DosLeaf(std::string_view dos_path) {
   return std::string(split == std::string_view::npos ? dos_path : dos_path.substr(split + 1));
 }
 
+// Whether the mode bits let this process read the file (supplementary
+// groups aside, where the answer is no and the file is opened at once).
+bool ReadableByUs(const struct stat& st) {
+  if (geteuid() == 0) return true;
+  if (st.st_uid == geteuid()) return st.st_mode & S_IRUSR;
+  if (st.st_gid == getegid()) return st.st_mode & S_IRGRP;
+  return st.st_mode & S_IROTH;
+}
+
 bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
@@ -175,6 +184,16 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
+    // What is known of the entry serves its size and time: the stat of
+    // its lookup, or of an earlier question in the run. A file known to be
+    // readable is opened when it is first read: a file that is only
+    // compared by size and time is never opened.
+    struct stat st;
+    bool known = r.have_stat ? (st = r.st, true) : fs_.KnownStat(r.host_path, &st);
+    if (known && S_ISREG(st.st_mode) && ReadableByUs(st)) {
+      *handle = files_.AddRead(-1, r.host_path, DosLeaf(r.dos_path), &st);
+      return kDosOk;
+    }
     int fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       int err = errno;
@@ -184,10 +203,6 @@ class HostDos : public Dos {
       if (err == ENOENT) fs_.cache.Changed(r.host_dir);
       return DosCodeFromErrno(err);
     }
-    // What is known of the entry serves its size and time: the stat of
-    // its lookup, or of an earlier question in the run.
-    struct stat st;
-    bool known = r.have_stat ? (st = r.st, true) : fs_.KnownStat(r.host_path, &st);
     *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), known ? &st : nullptr);
     return kDosOk;
   }
@@ -249,7 +264,15 @@ class HostDos : public Dos {
   }
 
   int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) override {
-    return files_.Read(handle, buffer, count, done);
+    int code = files_.Read(handle, buffer, count, done);
+    if (code == kDosFileNotFound) {
+      // Its open, put off until now, finds it gone: the listing is read
+      // again.
+      const std::string path = files_.PathOf(handle);
+      fs_.Unlearn(path);
+      fs_.cache.Changed(path.substr(0, path.rfind('/')));
+    }
+    return code;
   }
   int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) override {
     return files_.Write(handle, buffer, count, done);

@@ -65,6 +65,11 @@ int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& 
   return handle;
 }
 
+std::string HostFiles::PathOf(int handle) const {
+  auto it = open_.find(handle);
+  return it == open_.end() ? std::string() : it->second.host_path;
+}
+
 bool HostFiles::Writes(int handle) const {
   auto it = open_.find(handle);
   return it != open_.end() && !it->second.read_only;
@@ -116,6 +121,7 @@ int HostFiles::Sync(int handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   Open& f = it->second;
+  if (f.read_only) return kDosOk;  // nothing of it to put on the disk
   // The time goes on the disk with the data it belongs to.
   if (f.written_since_time) {
     if (int code = ApplyTime(f)) return code;
@@ -166,10 +172,21 @@ bool HostFiles::FindCopySource(CopySource* source) {
   return false;
 }
 
+int HostFiles::OpenNow(Open& f) {
+  if (f.fd >= 0) return kDosOk;
+  f.fd = open(f.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) return DosCodeFromErrno(errno);
+  // The bytes read now are this file's: what is said of it from here on
+  // (its identity, size and time) is its own, not what was known before.
+  if (fstat(f.fd, &f.st) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
 int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   *done = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
+  if (int code = OpenNow(it->second)) return code;
   char* p = static_cast<char*>(buffer);
   while (*done < count) {
     ssize_t n = read(it->second.fd, p + *done, count - *done);
@@ -266,7 +283,7 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   Open f = it->second;
   open_.erase(it);
   int code = Finish(f);
-  if (close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+  if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   if (f.pending) {
     // Only a file that was written and closed without fault takes its name.
     std::string leaf;

@@ -35,11 +35,14 @@ class HostFiles {
   ~HostFiles();
   /// A DOS handle for a host descriptor open for reading only; short_name
   /// is the file's name in the DOS view; known, when given, what a stat of
-  /// the file has just shown, which then answers its size and time.
+  /// the file has just shown, which then answers its size and time. With
+  /// fd -1 (and known given) the file is opened at its first read.
   int AddRead(int fd, const std::string& host_path, const std::string& short_name,
               const struct stat* known = nullptr);
   /// Whether the handle is open for writing.
   bool Writes(int handle) const;
+  /// The host path of an open handle; empty for none.
+  std::string PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
   /// source is what it is copied from, or nullptr. Created files are
   /// removed if a fatal signal comes before they are closed.
@@ -96,6 +99,9 @@ class HostFiles {
     bool synced = false;   // its data is on the disk: so goes its name
     PendingTarget target;
   };
+  // Opens a file whose open was put off until it is read; 0 or the DOS
+  // error.
+  static int OpenNow(Open& f);
   // The stat of an open file; 0 or the DOS error.
   int StatOf(Open& f, const struct stat** st);
   // The host time of what was set: the source's own where it is that.

@@ -104,7 +104,8 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
   if (SjisToHostName(key.View(), &host)) {
     struct stat st;
     std::string back;
-    if (stat(JoinHost(host_dir, host).c_str(), &st) == 0 &&
+    const std::string path = JoinHost(host_dir, host);
+    if ((KnownStat(path, &st) || stat(path.c_str(), &st) == 0) &&
         (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && HostNameToSjis(host, &back) &&
         back == key.View()) {
       entry->host = host;

@@ -125,6 +125,25 @@ TEST_F(HostLayerTest, CreatingOverAnEntryDosDoesNotSeeIsRefusedAsTaken) {
   EXPECT_EQ(tmp_.Read("NEW.TXT"), "y");
 }
 
+// Listings and what the layer learned of entries serve the whole run; a
+// change made behind its back shows where it matters: a create that finds
+// the name taken, an open that finds the file gone, both read the directory
+// again, and nothing is written over the entry that appeared. (An open of
+// a file whose size and time are known is put off until it is read.)
+TEST_F(HostLayerTest, ChangesBehindTheLayersBackShowWhereACreateOrAnOpenMeetsThem) {
+  tmp_.Write("GONE/OLD.MAG", "x");
+  tmp_.MakeDir("TAKEN");
+  RunResult r = Probe({"ls", "GONE\\*.*", "3f", "attr", "GONE\\OLD.MAG",   // listed, known
+                       "outside", "rm GONE/OLD.MAG",                       // behind its back
+                       "cat", "GONE\\OLD.MAG", "attr", "GONE\\OLD.MAG"});  // found gone
+  EXPECT_EQ(r.out, HitOf(r.out, "OLD.MAG") + "\nend 18\n0 20\n0\n\n2 0\n");
+  EXPECT_EQ(HitOf(r.out, "OLD.MAG").substr(0, 13), "OLD.MAG 20 1 ");
+  r = Probe({"ls", "TAKEN\\*.*", "3f", "outside", "echo outside > TAKEN/NEW.MAG",  //
+             "write", "TAKEN\\NEW.MAG", "ours", "attr", "TAKEN\\NEW.MAG"});        // taken
+  EXPECT_EQ(r.out, "end 18\n80\n0 20\n");
+  EXPECT_EQ(tmp_.Read("TAKEN/NEW.MAG"), "outside\n");
+}
+
 TEST_F(HostLayerTest, InvalidNamesAndMissingDirectoriesFailWithCode3) {
   RunResult r = Probe({"mkdir", "C:\\A+B", "write", "C:\\NO\\SUCH.TXT", "x", "write", "Q:\\X.TXT",
                        "x", "write", "C:\\A.B.C", "x"});

@@ -24,6 +24,8 @@
 //   arghex N             Arg(N) as hex bytes
 //   skip WORD            nothing (a place for an argument to test)
 //   hold PATH            Create, write, and wait for a signal
+//   outside COMMAND      runs COMMAND with /bin/sh behind the layer's back,
+//                        as another process changing the disk would
 //
 // Operands may carry bytes as %HH (Shift-JIS names); %% is a percent sign.
 #include <unistd.h>
@@ -191,6 +193,9 @@ int main(int argc, char** argv) {
       say(line);
     } else if (cmd == "skip") {
       operand();
+    } else if (cmd == "outside") {
+      dos->FlushStdOut();
+      if (std::system(operand().c_str()) != 0) say("outside command failed");
     } else if (cmd == "arg") {
       say(std::string(dos->Arg(std::atoi(operand().c_str())).View()));
     } else {
