@@ -60,9 +60,11 @@ std::string DosLeaf(std::string_view dos_path) {
 // Whether the mode bits let this process read the file (supplementary
 // groups aside, where the answer is no and the file is opened at once).
 bool ReadableByUs(const struct stat& st) {
-  if (geteuid() == 0) return true;
-  if (st.st_uid == geteuid()) return st.st_mode & S_IRUSR;
-  if (st.st_gid == getegid()) return st.st_mode & S_IRGRP;
+  static const uid_t uid = geteuid();  // the layer never changes them
+  static const gid_t gid = getegid();
+  if (uid == 0) return true;
+  if (st.st_uid == uid) return st.st_mode & S_IRUSR;
+  if (st.st_gid == gid) return st.st_mode & S_IRGRP;
   return st.st_mode & S_IROTH;
 }
 

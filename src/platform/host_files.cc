@@ -177,8 +177,9 @@ int HostFiles::OpenNow(Open& f) {
   f.fd = open(f.host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (f.fd < 0) return DosCodeFromErrno(errno);
   // The bytes read now are this file's: what is said of it from here on
-  // (its identity, size and time) is its own, not what was known before.
-  if (fstat(f.fd, &f.st) != 0) return DosCodeFromErrno(errno);
+  // (its identity, size and time) is its own, taken from the descriptor
+  // when it is asked for, not what was known before.
+  f.have_stat = false;
   return kDosOk;
 }
 

@@ -49,19 +49,31 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
 
 namespace {
 // Entries whose stat is kept at most; beyond that the memory starts afresh.
-constexpr size_t kMaxKnownStats = 4096;
+constexpr size_t kMaxKnownStats = size_t{1} << 17;
 }  // namespace
 
 bool HostFs::KnownStat(const std::string& host_path, struct stat* st) const {
   auto it = known_.find(host_path);
   if (it == known_.end()) return false;
-  *st = it->second;
+  const KnownEntry& k = it->second;
+  *st = {};
+  st->st_dev = k.dev;
+  st->st_ino = k.ino;
+  st->st_size = k.size;
+  st->st_mtim = k.mtime;
+  st->st_ctim = k.ctime;
+  st->st_atim = k.mtime;  // never asked for
+  st->st_mode = k.mode;
+  st->st_uid = k.uid;
+  st->st_gid = k.gid;
+  st->st_nlink = k.nlink;
   return true;
 }
 
 void HostFs::Learn(const std::string& host_path, const struct stat& st) {
   if (known_.size() >= kMaxKnownStats) known_.clear();
-  known_[host_path] = st;
+  known_[host_path] = {st.st_dev,  st.st_ino, st.st_size, st.st_mtim, st.st_ctim,
+                       st.st_mode, st.st_uid, st.st_gid,  st.st_nlink};
 }
 
 bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {

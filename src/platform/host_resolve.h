@@ -73,7 +73,20 @@ class HostFs {
               struct stat* found_stat = nullptr, bool* have_stat = nullptr);
 
  private:
-  std::unordered_map<std::string, struct stat> known_;
+  // What the questions of the layer use of a stat, in a third of its room:
+  // a listing of every entry of a large directory is learned at once.
+  struct KnownEntry {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    timespec ctime;
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+    nlink_t nlink;
+  };
+  std::unordered_map<std::string, KnownEntry> known_;
 };
 
 /// The stat of a resolved existing entry: what its lookup saw, or a stat
