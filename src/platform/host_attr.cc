@@ -96,9 +96,15 @@ void ForgetHostAttr(const struct stat& st) {
   KnownAttribs().erase(std::make_pair(st.st_dev, st.st_ino));
 }
 
-int SetHostAttr(const std::string& host_path, uint16_t attr) {
+namespace {
+
+// Sets the attribute word through ops, which reach the entry by its path or
+// by an open descriptor: stat, removexattr, setxattr and chmod as the
+// system names them.
+template <typename Ops>
+int SetAttrThrough(const Ops& ops, uint16_t attr) {
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+  if (ops.stat(&st) != 0) return DosCodeFromErrno(errno);
   if (attr & kAttrVolume) return kDosAccessDenied;
   // A change within the tick of the ctime it was read at would not show.
   ForgetHostAttr(st);
@@ -108,7 +114,7 @@ int SetHostAttr(const std::string& host_path, uint16_t attr) {
   uint16_t kept = attr & kKeptBits;
   uint16_t default_bits = dir ? 0 : kAttrArchive;
   if (kept == default_bits) {
-    if (removexattr(host_path.c_str(), kXattr) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    if (ops.removexattr(kXattr) != 0 && errno != ENODATA && errno != ENOTSUP) {
       return DosCodeFromErrno(errno, true);
     }
   } else {
@@ -116,7 +122,7 @@ int SetHostAttr(const std::string& host_path, uint16_t attr) {
     uint16_t byte =
         static_cast<uint16_t>(kept | (attr & kAttrReadOnly) | (dir ? kAttrDirectory : 0));
     int len = std::snprintf(text, sizeof text, "0x%x", byte);
-    if (setxattr(host_path.c_str(), kXattr, text, static_cast<size_t>(len), 0) != 0) {
+    if (ops.setxattr(kXattr, text, static_cast<size_t>(len)) != 0) {
       return errno == ENOTSUP ? kDosAccessDenied : DosCodeFromErrno(errno, true);
     }
   }
@@ -126,10 +132,38 @@ int SetHostAttr(const std::string& host_path, uint16_t attr) {
   } else if (!(mode & S_IWUSR)) {
     mode |= S_IWUSR;
   }
-  if (mode != (st.st_mode & 07777) && chmod(host_path.c_str(), mode) != 0) {
-    return DosCodeFromErrno(errno, true);
-  }
+  if (mode != (st.st_mode & 07777) && ops.chmod(mode) != 0) return DosCodeFromErrno(errno, true);
   return kDosOk;
+}
+
+struct ByPath {
+  const char* path;
+  int stat(struct stat* st) const { return ::stat(path, st); }
+  int removexattr(const char* name) const { return ::removexattr(path, name); }
+  int setxattr(const char* name, const char* value, size_t size) const {
+    return ::setxattr(path, name, value, size, 0);
+  }
+  int chmod(mode_t mode) const { return ::chmod(path, mode); }
+};
+
+struct ByDescriptor {
+  int fd;
+  int stat(struct stat* st) const { return ::fstat(fd, st); }
+  int removexattr(const char* name) const { return ::fremovexattr(fd, name); }
+  int setxattr(const char* name, const char* value, size_t size) const {
+    return ::fsetxattr(fd, name, value, size, 0);
+  }
+  int chmod(mode_t mode) const { return ::fchmod(fd, mode); }
+};
+
+}  // namespace
+
+int SetHostAttr(const std::string& host_path, uint16_t attr) {
+  return SetAttrThrough(ByPath{host_path.c_str()}, attr);
+}
+
+int SetHostAttrOfOpenFile(int fd, uint16_t attr) {
+  return SetAttrThrough(ByDescriptor{fd}, attr);
 }
 
 uint32_t PackDosTime(time_t t) {

@@ -24,6 +24,9 @@ void ForgetHostAttr(const struct stat& st);
 /// 0 or a DOS code: 5 when the file system keeps no extended attributes
 /// and a bit other than the default is asked for, or the volume bit is.
 int SetHostAttr(const std::string& host_path, uint16_t attr);
+/// The same for the file open on fd, whatever name it has now (or none:
+/// a file deleted while it is open keeps its handle).
+int SetHostAttrOfOpenFile(int fd, uint16_t attr);
 
 /// Packed DOS date-time (date << 16 | time) of a host time, in local time;
 /// times before 1980 give 1980-01-01 00:00:00.

@@ -114,7 +114,7 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
   if (it == open_.end()) return kDosInvalidHandle;
   if (attr & (kAttrVolume | kAttrDirectory)) return kDosAccessDenied;
   // The write bits go; the open descriptor keeps writing all the same.
-  return SetHostAttr(it->second.host_path, attr);
+  return SetHostAttrOfOpenFile(it->second.fd, attr);
 }
 
 int HostFiles::Sync(int handle) {

@@ -725,6 +725,19 @@ TYPED_TEST_P(DosContractTest, AFileBeingCreatedHoldsItsPlace) {
   EXPECT_EQ(this->AttrOf("C:\\CAT.MAG"), made == kDosOk ? kAttrDirectory : kAttrArchive);
 }
 
+// The handle services act on the open file, not on a name: a file deleted
+// while it is open still takes an attribute word through its handle.
+TYPED_TEST_P(DosContractTest, HandleServicesActOnTheOpenFile) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "old");
+  DosHandle h;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &h), kDosOk);
+  ASSERT_EQ(d.DeleteFile("C:\\F.MAG"), kDosOk);
+  EXPECT_EQ(d.SetFileAttr(h, kAttrArchive | kAttrReadOnly), kDosOk);
+  EXPECT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).code, kDosNoMoreFiles);
+}
+
 // --- Free space ------------------------------------------------------------
 
 TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
@@ -748,7 +761,7 @@ REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMa
                             MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
                             ChangeDirMovesTheCurrentDirectoryOfItsDrive,
                             ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
-                            AFileBeingCreatedHoldsItsPlace, DiskFreeReportsTheDriveOrInvalid,
-                            RemoveTreeTakesEverythingBelow);
+                            AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
+                            DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
