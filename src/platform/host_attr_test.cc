@@ -4,23 +4,15 @@
 
 #include <ctime>
 
+#include "testing/local_time.h"
+
 namespace pixo {
 namespace {
 
-time_t Local(int year, int mon, int day, int h, int m, int s) {
-  struct tm tm = {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = mon - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = h;
-  tm.tm_min = m;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
+using pixo_testing::LocalTime;
 
 TEST(DosTimeTest, PacksLocalTimeAndUnpacksItAgain) {
-  time_t t = Local(2024, 6, 15, 12, 34, 56);
+  time_t t = LocalTime(2024, 6, 15, 12, 34, 56);
   uint32_t packed = PackDosTime(t);
   EXPECT_EQ(packed, (44u << 25 | 6u << 21 | 15u << 16) | (12u << 11 | 34u << 5 | 28u));
   EXPECT_EQ(UnpackDosTime(packed), t);
@@ -29,9 +21,9 @@ TEST(DosTimeTest, PacksLocalTimeAndUnpacksItAgain) {
 }
 
 TEST(DosTimeTest, TimesBefore1980ReadAsItsFirstSecond) {
-  EXPECT_EQ(PackDosTime(Local(1979, 12, 31, 23, 59, 58)), 0x00210000u);
+  EXPECT_EQ(PackDosTime(LocalTime(1979, 12, 31, 23, 59, 58)), 0x00210000u);
   EXPECT_EQ(PackDosTime(0), 0x00210000u);
-  EXPECT_EQ(PackDosTime(Local(1980, 1, 1, 0, 0, 0)), 0x00210000u);
+  EXPECT_EQ(PackDosTime(LocalTime(1980, 1, 1, 0, 0, 0)), 0x00210000u);
 }
 
 }  // namespace

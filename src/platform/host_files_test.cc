@@ -11,21 +11,12 @@
 #include <string>
 
 #include "platform/host_attr.h"
+#include "testing/local_time.h"
 
 namespace pixo {
 namespace {
 
-time_t Local(int year, int mon, int day, int h, int m, int s) {
-  struct tm tm = {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = mon - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = h;
-  tm.tm_min = m;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
+using pixo_testing::LocalTime;
 
 class HostFilesTest : public ::testing::Test {
  protected:
@@ -90,9 +81,9 @@ TEST_F(HostFilesTest, ACopyGetsItsSourcesExactTime) {
     timespec mtime;
   };
   const Case cases[] = {
-      {"an odd second and a fraction", {Local(2001, 2, 3, 4, 5, 7), 900000001}},
-      {"before 1980", {Local(1975, 6, 7, 8, 9, 10), 123456789}},
-      {"after 2107", {Local(2110, 1, 2, 3, 4, 5), 5}},
+      {"an odd second and a fraction", {LocalTime(2001, 2, 3, 4, 5, 7), 900000001}},
+      {"before 1980", {LocalTime(1975, 6, 7, 8, 9, 10), 123456789}},
+      {"after 2107", {LocalTime(2110, 1, 2, 3, 4, 5), 5}},
   };
   for (const Case& c : cases) {
     int source = OpenSource(0644, c.mtime);
@@ -107,21 +98,21 @@ TEST_F(HostFilesTest, ACopyGetsItsSourcesExactTime) {
 }
 
 TEST_F(HostFilesTest, AnotherDateTimeIsSetAsTheDosValueSays) {
-  int source = OpenSource(0644, {Local(2001, 2, 3, 4, 5, 7), 900000001});
+  int source = OpenSource(0644, {LocalTime(2001, 2, 3, 4, 5, 7), 900000001});
   int target = CreateTarget("target");
-  uint32_t other = PackDosTime(Local(1999, 12, 31, 23, 58, 0));
+  uint32_t other = PackDosTime(LocalTime(1999, 12, 31, 23, 58, 0));
   ASSERT_EQ(files_.SetTime(target, other), 0);
   ASSERT_EQ(files_.Close(target), 0);
   ASSERT_EQ(files_.Close(source), 0);
   struct stat st = StatOf("target");
-  EXPECT_EQ(st.st_mtim.tv_sec, Local(1999, 12, 31, 23, 58, 0));
+  EXPECT_EQ(st.st_mtim.tv_sec, LocalTime(1999, 12, 31, 23, 58, 0));
   EXPECT_EQ(st.st_mtim.tv_nsec, 0);
 }
 
 TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
   const mode_t umask_was = umask(022);
   for (mode_t mode : {0600, 0640, 0755, 0444, 0666}) {
-    int source = OpenSource(mode, {Local(2001, 2, 3, 4, 5, 6), 0});
+    int source = OpenSource(mode, {LocalTime(2001, 2, 3, 4, 5, 6), 0});
     int target = CreateTarget("target");
     CopyAndClose(source, target);
     EXPECT_EQ(StatOf("target").st_mode & 07777, mode) << std::oct << mode;
@@ -132,7 +123,7 @@ TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
 }
 
 TEST_F(HostFilesTest, AnUnfinishedCopyOfAReadOnlySourceStaysRemovable) {
-  int source = OpenSource(0444, {Local(2001, 2, 3, 4, 5, 6), 0});
+  int source = OpenSource(0444, {LocalTime(2001, 2, 3, 4, 5, 6), 0});
   int target = CreateTarget("target");
   ASSERT_EQ(files_.Close(target), 0);  // no date-time: the copy broke off
   ASSERT_EQ(files_.Close(source), 0);
@@ -145,7 +136,7 @@ TEST_F(HostFilesTest, TheSourceIsTheNewestFileOpenForReading) {
   std::string other = dir_ + "/other";
   close(open(other.c_str(), O_RDWR | O_CREAT, 0600));
   int first = files_.AddRead(open(other.c_str(), O_RDONLY), other, "OTHER");
-  int source = OpenSource(0640, {Local(2001, 2, 3, 4, 5, 6), 0});
+  int source = OpenSource(0640, {LocalTime(2001, 2, 3, 4, 5, 6), 0});
   int made = CreateTarget("made");  // open for writing: never a source
   ASSERT_TRUE(files_.FindCopySource(&found));
   EXPECT_EQ(found.short_name, "SOURCE");

@@ -16,6 +16,22 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A copy being written in a directory of its own, under its DOS name and
+// the name it carries.
+PendingTarget Pending(const std::string& final_leaf, const std::string& carried_leaf) {
+  char pattern[] = "/tmp/host_target_test.XXXXXX";
+  EXPECT_NE(mkdtemp(pattern), nullptr);
+  PendingTarget target;
+  target.dir = pattern;
+  target.final_leaf = final_leaf;
+  target.carried_leaf = carried_leaf;
+  int fd = OpenPendingTarget(&target, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "new", 3), 3);
+  close(fd);
+  return target;
+}
+
 TEST(PlacePendingTargetTest, ACarriedNameThatCannotBeHadLeavesTheDosName) {
   struct Case {
     const char* what;
@@ -31,17 +47,8 @@ TEST(PlacePendingTargetTest, ACarriedNameThatCannotBeHadLeavesTheDosName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    char pattern[] = "/tmp/host_target_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    PendingTarget target;
-    target.dir = dir;
-    target.final_leaf = "AVER~GMW.MAG";
-    target.carried_leaf = c.carried;
-    int fd = OpenPendingTarget(&target, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "new", 3), 3);
-    close(fd);
+    const PendingTarget target = Pending("AVER~GMW.MAG", c.carried);
+    const std::string& dir = target.dir;
     if (c.taken) std::ofstream(dir + "/" + c.carried) << "other";
     std::string leaf;
     EXPECT_EQ(PlacePendingTarget(target, &leaf), 0);
@@ -56,16 +63,8 @@ TEST(PlacePendingTargetTest, ACarriedNameThatCannotBeHadLeavesTheDosName) {
 }
 
 TEST(PlacePendingTargetTest, NeitherNameOverAnEntry) {
-  char pattern[] = "/tmp/host_target_test.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  PendingTarget target;
-  target.dir = dir;
-  target.final_leaf = "CAT.MAG";
-  target.carried_leaf = "cat.mag";
-  int fd = OpenPendingTarget(&target, 0600);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const PendingTarget target = Pending("CAT.MAG", "cat.mag");
+  const std::string& dir = target.dir;
   std::ofstream(dir + "/cat.mag") << "one";
   std::ofstream(dir + "/CAT.MAG") << "two";
   std::string leaf;

@@ -18,21 +18,12 @@
 
 #include "harness.h"
 #include "test_archives.h"
+#include "testing/local_time.h"
 
 namespace pixo::e2e {
 namespace {
 
-time_t Local(int year, int mon, int day, int h, int m, int s) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = mon - 1;
-  t.tm_mday = day;
-  t.tm_hour = h;
-  t.tm_min = m;
-  t.tm_sec = s;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
+using pixo_testing::LocalTime;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -75,39 +66,39 @@ std::vector<Source> Collection() {
   return {
       {kLong,
        "ABCDEFGH",
-       {Local(2001, 2, 3, 4, 5, 7), 900000000},
+       {LocalTime(2001, 2, 3, 4, 5, 7), 900000000},
        0600,
        "ABCDEFGH/" + kLong,
        kLong},
       {"pat16.mag",
        "Tama",
-       {Local(1975, 6, 7, 8, 9, 10), 123456789},
+       {LocalTime(1975, 6, 7, 8, 9, 10), 123456789},
        0640,
        "Tama/pat16.mag",
        "pat16.mag"},
       {".hidden.MAG",
        "Tama",
-       {Local(2110, 1, 2, 3, 4, 5), 500000001},
+       {LocalTime(2110, 1, 2, 3, 4, 5), 500000001},
        0600,
        "Tama/.hidden.MAG",
        ".hidden.MAG"},
-      {"CAT.MAG", "Tama", {Local(2020, 5, 6, 7, 8, 9), 1}, 0444, "Tama/CAT.MAG", "CAT.MAG"},
-      {"cat.mag", "Tama", {Local(2020, 5, 6, 7, 8, 11), 2}, 0644, "Tama/cat.mag", "cat.mag"},
+      {"CAT.MAG", "Tama", {LocalTime(2020, 5, 6, 7, 8, 9), 1}, 0444, "Tama/CAT.MAG", "CAT.MAG"},
+      {"cat.mag", "Tama", {LocalTime(2020, 5, 6, 7, 8, 11), 2}, 0644, "Tama/cat.mag", "cat.mag"},
       {"My Cat.MAG",
        "Pochi",
-       {Local(1999, 9, 9, 9, 9, 9), 999},
+       {LocalTime(1999, 9, 9, 9, 9, 9), 999},
        0755,
        "Pochi/My Cat.MAG",
        "My Cat.MAG"},
       {"my cat.mag",
        "Pochi",
-       {Local(1999, 9, 9, 9, 9, 8), 0},
+       {LocalTime(1999, 9, 9, 9, 9, 8), 0},
        0700,
        "Pochi/my cat.mag",
        "my cat.mag"},
-      {"BIRD.MAG", "Tama", {Local(2010, 1, 1, 1, 1, 1), 10}, 0664, "Tama/BIRD.MAG", "BIRD.MAG"},
-      {"bird.mag", "Pochi", {Local(2010, 1, 1, 1, 1, 3), 30}, 0604, "Pochi/*", "bird.mag"},
-      {"owl.mag", "Tama", {Local(2015, 3, 3, 3, 3, 3), 300}, 0640, "Tama/OWL.000", "OWL.000"},
+      {"BIRD.MAG", "Tama", {LocalTime(2010, 1, 1, 1, 1, 1), 10}, 0664, "Tama/BIRD.MAG", "BIRD.MAG"},
+      {"bird.mag", "Pochi", {LocalTime(2010, 1, 1, 1, 1, 3), 30}, 0604, "Pochi/*", "bird.mag"},
+      {"owl.mag", "Tama", {LocalTime(2015, 3, 3, 3, 3, 3), 300}, 0640, "Tama/OWL.000", "OWL.000"},
   };
 }
 
@@ -127,7 +118,7 @@ std::vector<Source> Archives() {
   sources.push_back(
       {"\xe3\x81\x9f\xe3\x81\xbe\xe3\x81\xae\xe4\xbd\x9c\xe5\x93\x81\xe9\x9b\x86.zip",
        "Tama",
-       {Local(2003, 4, 5, 6, 7, 9), 450000000},
+       {LocalTime(2003, 4, 5, 6, 7, 9), 450000000},
        0600,
        "Tama/\xe3\x81\x9f\xe3\x81\xbe\xe3\x81\xae\xe4\xbd\x9c\xe5\x93\x81\xe9\x9b\x86.zip",
        ""});
@@ -314,9 +305,9 @@ TEST_F(HostKeepsTest, FilerCopyAndMoveKeepNamesTimesAndModes) {
 }
 
 TEST_F(HostKeepsTest, CompanionsCarryTheirNamesToo) {
-  WriteSources({{"pat16.mag", "Tama", {Local(1975, 6, 7, 8, 9, 10), 5}, 0640, "", ""}});
+  WriteSources({{"pat16.mag", "Tama", {LocalTime(1975, 6, 7, 8, 9, 10), 5}, 0640, "", ""}});
   std::string doc = tmp_.Write("new/pat16.doc", "notes");
-  timespec times[2] = {{Local(2110, 1, 1, 0, 0, 1), 7}, {Local(2110, 1, 1, 0, 0, 1), 7}};
+  timespec times[2] = {{LocalTime(2110, 1, 1, 0, 0, 1), 7}, {LocalTime(2110, 1, 1, 0, 0, 1), 7}};
   ASSERT_EQ(utimensat(AT_FDCWD, doc.c_str(), times, 0), 0);
   ASSERT_EQ(chmod(doc.c_str(), 0600), 0);
   RunResult r = Pixo({"-a", "-dC:\\SORTED", "C:\\NEW\\PAT16.MAG"});
@@ -330,7 +321,7 @@ TEST_F(HostKeepsTest, CompanionsCarryTheirNamesToo) {
 }
 
 TEST_F(HostKeepsTest, AFifoAtTheCarriedNameLeavesTheDosName) {
-  WriteSources({{"pat16.mag", "Tama", {Local(1975, 6, 7, 8, 9, 10), 5}, 0640, "", ""}});
+  WriteSources({{"pat16.mag", "Tama", {LocalTime(1975, 6, 7, 8, 9, 10), 5}, 0640, "", ""}});
   tmp_.MakeDir("SORTED/Tama");
   ASSERT_EQ(mkfifo(tmp_.Path("SORTED/Tama/pat16.mag").c_str(), 0600), 0);
   RunResult r = Pixo({"-dC:\\SORTED", "C:\\NEW\\*.MAG"});
