@@ -105,6 +105,12 @@ void FileIntoDestination(RunState& rs) {
     if (DestDirEndsWithBackslash(rs)) dest = rs.DestDir.Sub(1, rs.DestDir.Length() - 1);
     rs.dos->MakeDir(dest.View());
   }
+  if (!MakesAuthorDirectory(rs) && InWorkDir(rs, rs.DestDir.View())) {
+    Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.DestDir.View()) +
+                     " lies in the work directory, which is emptied; nothing is filed there");
+    ReportNotCopied(rs);
+    return;
+  }
   if (MakesAuthorDirectory(rs) && !MakeAuthorDirectory(rs)) return;
   if (rs.SameCopy) {
     CopyWithCompanions(rs);

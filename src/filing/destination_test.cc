@@ -153,6 +153,15 @@ TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {
   }
 }
 
+TEST_F(FileIntoDestinationTest, TheFilerFilesNothingIntoTheWorkDirectory) {
+  rs_->FilerMode = true;
+  rs_->DestDir = "C:\\TMP\\$PIXO$";
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+  EXPECT_EQ(dos_->StdOut(), std::string("A:\\NEW\\CAT.MAG") + kNotCopiedLine);
+  EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$\\CAT.MAG"));
+  EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
+}
+
 TEST_F(FileIntoDestinationTest, TooLittleFreeSpaceStopsBeforeTheAuthorDirectory) {
   dos_->SetFreeBytes('D', 65536);
   rs_->UserName = "Mike";
