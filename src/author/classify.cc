@@ -135,7 +135,7 @@ void DebugDumpUser(RunState& rs) {
     rs.TargetFile = -1;
     Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) +
                      " cannot be created: " + WhyFailed(rs, code, path.View()));
-    RunError(rs, 103, "DebugDumpUser/write");
+    RunError(rs, kRunErrorFileNotOpen, "DebugDumpUser/write");
   }
   // The field exactly as it lies in memory: its length byte and 79 places.
   uint8_t record[1 + 79];
@@ -147,7 +147,7 @@ void DebugDumpUser(RunState& rs) {
   if (done < sizeof(record)) {
     Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) + " took only " +
                      std::to_string(done) + " of 80 bytes (the disk may be full)");
-    RunError(rs, 101, "DebugDumpUser/write");
+    RunError(rs, kRunErrorDiskWrite, "DebugDumpUser/write");
   }
   code = rs.dos->Close(rs.TargetFile);
   rs.TargetFile = -1;

@@ -43,7 +43,7 @@ bool MayDelete(const RunState& rs, bool moved) {
 
 // Deletes the shown file after the delete or move key.
 void DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved) {
-  rs.PromptState = 2;
+  rs.PromptState = kPromptDeleting;
   rs.DeletePending = false;
   rs.CurrentPath = shown;
   PrintLine(rs, "");
@@ -92,12 +92,12 @@ void VisitFile(RunState& rs) {
   PrintLine(rs, rs.DestDir + " Free " + DecimalText(DiskFreeBytes(rs, rs.DestDrive)) + " bytes ");
   rs.PromptText = kPrompt;
   ShowPrompt(rs, rs.PromptText.View());
-  rs.VisitResult = 2;
+  rs.VisitResult = kVisitDone;
 
   bool moved = false;
   do {
     uint8_t key = ReadKeyNoEcho(rs);
-    rs.PromptState = 0;
+    rs.PromptState = kPromptWaiting;
     switch (key) {
       case '?':
         ShowFilerHelp(rs);
@@ -113,18 +113,18 @@ void VisitFile(RunState& rs) {
       case 'B':
       case 0x08:
         rs.BackRequested = true;
-        rs.VisitResult = 1;
+        rs.VisitResult = kVisitBack;
         return;
       case 'd':
       case 'D':
         rs.DeletePending = true;
-        rs.PromptState = 1;
+        rs.PromptState = kPromptAnswered;
         if (rs.AlwaysNormal) WaitForProof(rs, shown);
         break;
       case 'm':
       case 'M':
         rs.DeletePending = true;
-        rs.PromptState = 1;
+        rs.PromptState = kPromptAnswered;
         moved = true;
         WaitForProof(rs, shown);
         PrintLine(rs, "");
@@ -137,14 +137,14 @@ void VisitFile(RunState& rs) {
       case 'y':
       case 'Y':
       case 0x0D:
-        rs.PromptState = 1;
+        rs.PromptState = kPromptAnswered;
         PrintLine(rs, "");
         FileShownFile(rs);
         break;
       default:
         break;  // not a key of the prompt (also the zero byte of a two-byte key)
     }
-  } while (rs.PromptState != 1);
+  } while (rs.PromptState != kPromptAnswered);
 
   if (rs.DeletePending) DeleteShownFile(rs, shown, moved);
 }
@@ -162,7 +162,7 @@ void RunFilerLoop(RunState& rs) {
       rs.BackRequested = false;
     }
     rs.CurrentPath = rs.SourceDir + rs.FileList[rs.FileIndex];
-    if (rs.VisitResult == 2) return;
+    if (rs.VisitResult == kVisitDone) return;
   }
 }
 

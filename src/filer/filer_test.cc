@@ -31,7 +31,7 @@ class FilerTest : public LogicTest {
     dos_->SetEnv("PATH", "C:\\BIN;");
     dos_->SetCurrentDir("C:\\HERE");  // where the run started
     rs_->FilerMode = true;
-    rs_->PromptState = 1;
+    rs_->PromptState = kPromptAnswered;
     rs_->LoaderTable[1].ext = "MAG";
     rs_->LoaderTable[1].name = "VIEW.EXE";
     rs_->LoaderCount = 1;
@@ -403,7 +403,7 @@ TEST_F(FilerTest, FileWithoutViewerIsSkippedSilently) {
   dos_->AddFile("A:\\NEW\\CAT.PI", MagWithAuthor("TAMA"));
   rs_->CurrentPath = "A:\\NEW\\CAT.PI";
   VisitFile(*rs_);
-  EXPECT_EQ(rs_->VisitResult, 2);
+  EXPECT_EQ(rs_->VisitResult, kVisitDone);
   EXPECT_TRUE(dos_->Runs().empty());
   EXPECT_EQ(dos_->Screen(), "");
 }

@@ -38,7 +38,7 @@ bool LaunchViewer(RunState& rs) {
 
   int k = FindLoader(rs);
   if (k == 0) {
-    rs.VisitResult = 2;
+    rs.VisitResult = kVisitDone;
     return false;
   }
   const LoaderEntry& loader = rs.LoaderTable[k];

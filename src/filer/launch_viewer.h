@@ -6,7 +6,7 @@
 namespace pixo {
 
 /// Runs the loader for CurrentPath. False when no loader is defined for its
-/// extension (VisitResult is then 2). Ends the process with status 1 when a
+/// extension (VisitResult is then kVisitDone). Ends the process with status 1 when a
 /// search directory is missing or no attempt ran the loader.
 bool LaunchViewer(RunState& rs);
 

@@ -147,6 +147,16 @@ CopyProof ProofOfWrittenCopy(RunState& rs, const DosFileIdentity& source) {
 
 // Creates the target at the free TargetPath. False when the host holds the
 // name for an entry DOS does not show: the name counts as taken.
+// A move erases its source only when the source's attribute word, taken as
+// a number, is below 0x21: no attribute, or the archive bit alone, or a
+// lower combination (read-only without the archive bit among them). The
+// word of a source that could not be read stands above every real one.
+constexpr uint16_t kLowestKeptAttrWord = 0x21;
+constexpr uint16_t kAttrWordUnread = 0xFFFF;
+bool MoveMayErase(uint16_t attr_word) {
+  return attr_word < kLowestKeptAttrWord;
+}
+
 bool CreateTarget(RunState& rs) {
   CheckFreeSpace(rs);
   int code = rs.dos->Create(rs.TargetPath.View(), &rs.TargetFile);
@@ -203,17 +213,29 @@ void CopyOneFile(RunState& rs) {
     return;
   }
 
-  // Unchecked, as the services allow: a copy without them is still a copy.
-  // Both are given before the close, which puts the complete file under
-  // its name.
+  // The date-time and the attribute word go to the copy unchecked, as the
+  // services allow: a copy without them is still a copy. Both are given
+  // before the close, which puts the complete file under its name.
   uint32_t date_time = 0;
   rs.dos->GetFileTime(rs.SourceFile, &date_time);
   rs.dos->SetFileTime(rs.TargetFile, date_time);
+  // The source's attribute word, though, decides whether a move may erase
+  // it, so its failure is looked at: the word would otherwise still hold
+  // an earlier entry's. A source whose word cannot be read is kept, and
+  // the copy keeps the attributes it was made with.
   rs.DosErrorCode = rs.dos->GetAttr(rs.CurrentPath.View(), &rs.AttrWord);
-  rs.DosErrorCode = rs.dos->SetFileAttr(rs.TargetFile, rs.AttrWord);
+  if (rs.DosErrorCode == kDosOk) {
+    rs.dos->SetFileAttr(rs.TargetFile, rs.AttrWord);
+  } else {
+    Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
+                     ": its attributes cannot be read (DOS error " +
+                     std::to_string(rs.DosErrorCode) + "); a move keeps it");
+    rs.AttrWord = kAttrWordUnread;
+  }
+  const bool may_erase = MoveMayErase(rs.AttrWord);
 
   // A source that is erased next needs its copy on the disk first.
-  const bool erase_follows = ProofWanted(rs) && (rs.FilerMode || rs.AttrWord < 0x21);
+  const bool erase_follows = ProofWanted(rs) && (rs.FilerMode || may_erase);
   CopyProof proof = CopyProof::kProven;
   if (erase_follows && rs.dos->SyncFile(rs.TargetFile) != kDosOk) proof = CopyProof::kNotOnDisk;
   DosFileIdentity source;
@@ -244,7 +266,7 @@ void CopyOneFile(RunState& rs) {
   if (rs.FilerMode || !rs.MoveMode) {
     PrintLine(rs, "");
     ++rs.Tally.copied;
-  } else if (rs.AttrWord < 0x21 && proof == CopyProof::kProven) {
+  } else if (may_erase && proof == CopyProof::kProven) {
     code = rs.dos->DeleteFile(rs.CurrentPath.View());
     if (code != kDosOk) RunError(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
     PrintLine(rs, "Moved done!");
@@ -252,7 +274,7 @@ void CopyOneFile(RunState& rs) {
   } else {
     PrintLine(rs, "Not Moved!");
     ++rs.Tally.copied;
-    if (rs.AttrWord < 0x21) {
+    if (may_erase) {
       Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
                        " was kept: " + std::string(WhyKept(proof)));
     }

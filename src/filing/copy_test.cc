@@ -312,6 +312,19 @@ TEST_F(CopyOneFileTest, MoveModeErasesOnlySourcesThatMayBeErased) {
   }
 }
 
+TEST_F(CopyOneFileTest, MoveKeepsASourceWhoseAttributesCannotBeRead) {
+  dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", 0x20);
+  dos_->FailGetAttr("A:\\NEW\\CAT.MAG", kDosAccessDenied);
+  rs_->AttrWord = 0x20;  // an earlier entry's word, which allowed erasing
+  rs_->MoveMode = true;
+  EXPECT_EQ(Run(CopyOneFile), -1);
+  EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
+  EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), "meow");
+  EXPECT_TRUE(dos_->StdOut().ends_with("Not Moved!\n"));
+  EXPECT_NE(dos_->StdErr().find("A:\\NEW\\CAT.MAG"), std::string::npos);
+  EXPECT_NE(dos_->StdErr().find("attributes cannot be read"), std::string::npos);
+}
+
 TEST_F(CopyOneFileTest, FailedEraseOfReadOnlySourceIsRuntimeError) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", 0x01);
   rs_->MoveMode = true;

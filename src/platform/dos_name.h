@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
 #include "platform/text.h"
 
 namespace pixo {
@@ -34,10 +35,12 @@ std::string CutDosPattern(std::string_view pattern);
 
 /// True when the directory search with this attribute mask returns an
 /// entry with this attribute word: hidden, system and directory entries
-/// only when the mask asks for them, the volume label only for 0x08.
+/// only when the mask asks for them, the volume label only for a mask
+/// that asks for it.
 constexpr bool DosMaskAdmits(uint8_t mask, uint16_t attr) {
-  if (attr & 0x08) return (mask & 0x08) != 0;
-  return (attr & 0x16 & ~mask) == 0;
+  constexpr uint16_t kAskedFor = kAttrHidden | kAttrSystem | kAttrDirectory;
+  if (attr & kAttrVolume) return (mask & kAttrVolume) != 0;
+  return (attr & kAskedFor & ~mask) == 0;
 }
 
 /// ASCII upper case of a name, double-byte characters untouched.

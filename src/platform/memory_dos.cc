@@ -292,6 +292,10 @@ void MemoryDos::QueueKeys(std::string_view bytes) {
   for (char c : bytes) impl_->keys.push_back(static_cast<uint8_t>(c));
 }
 
+void MemoryDos::FailGetAttr(std::string_view path, int code) {
+  impl_->attr_faults[Impl::FullKey(impl_->Locate(path))] = code;
+}
+
 void MemoryDos::FailReadAfter(std::string_view path, int32_t after, int code) {
   impl_->read_faults[Impl::FullKey(impl_->Locate(path))] = ReadFault{after, code};
 }

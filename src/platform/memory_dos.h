@@ -105,6 +105,8 @@ class MemoryDos : public Dos {
   /// write that crosses the mark stores the bytes up to it and reports them;
   /// every later write to the drive stores nothing.
   void FailWriteAfter(char letter, int32_t after, int code);
+  /// Every GetAttr of this path fails with code (the entry stays as it is).
+  void FailGetAttr(std::string_view path, int code);
 
   // --- Looking at the outcome --------------------------------------------
   bool Exists(std::string_view path);

@@ -67,6 +67,8 @@ int MemoryDos::GetAttr(std::string_view path, uint16_t* attr) {
   *attr = 0;
   Located at = impl_->Locate(path);
   if (at.node == nullptr) return MissingCode(at);
+  auto fault = impl_->attr_faults.find(Impl::FullKey(at));
+  if (fault != impl_->attr_faults.end()) return fault->second;
   *attr = at.node->attr;
   return kDosOk;
 }

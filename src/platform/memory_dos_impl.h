@@ -101,6 +101,7 @@ struct MemoryDos::Impl {
   std::map<std::string, int> run_results;  // upper-case full path -> code
   std::vector<ProgramRun> runs;
   std::map<std::string, ReadFault> read_faults;  // upper-case full path
+  std::map<std::string, int> attr_faults;        // upper-case full path: the code
   // Run locks by upper-case full path: held by another run (with what it
   // does before it lets go), and taken by this one.
   std::map<std::string, std::function<void(MemoryDos&)>> foreign_locks;

@@ -145,7 +145,7 @@ TEST_F(FileSweepTest, EntryDeletedInFilerModeIsNotShownAgain) {
   dos_->AddProgram("C:\\BIN\\VIEW.EXE");
   dos_->SetEnv("PATH", "C:\\BIN;");
   rs_->FilerMode = true;
-  rs_->PromptState = 1;
+  rs_->PromptState = kPromptAnswered;
   rs_->LoaderTable[1].ext = "MAG";
   rs_->LoaderTable[1].name = "VIEW.EXE";
   rs_->LoaderCount = 1;

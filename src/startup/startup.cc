@@ -34,7 +34,7 @@ void ResetRunState(RunState& rs) {
   rs.ZipToolSet = false;
   rs.SameCopy = false;
   rs.DebugMode = false;
-  rs.PromptState = 1;
+  rs.PromptState = kPromptAnswered;
   rs.FileCount = 0;
   rs.DeletedCount = 0;
   rs.ContinueNo = 0;

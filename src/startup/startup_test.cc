@@ -50,7 +50,7 @@ TEST_F(StartUpTest, RecordsTheDirectoriesAndReadsTheConfiguration) {
   EXPECT_EQ(rs_->WorkDir, "C:\\TEMP\\$pixo$");
   EXPECT_EQ(rs_->CurrentPath, "C:\\WORK\\NEW\\*.MAG");
   EXPECT_EQ(rs_->DestDrive, 4);
-  EXPECT_EQ(rs_->PromptState, 1);
+  EXPECT_EQ(rs_->PromptState, kPromptAnswered);
   EXPECT_EQ(rs_->LoaderCount, 1);
   EXPECT_EQ(rs_->AliasCount, 4);
 }

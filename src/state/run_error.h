@@ -8,6 +8,11 @@
 
 namespace pixo {
 
+/// Runtime error codes of failures that carry no DOS error code of their
+/// own; they are also the exit status.
+inline constexpr int kRunErrorDiskWrite = 101;    // a write put down fewer bytes than asked
+inline constexpr int kRunErrorFileNotOpen = 103;  // a file was used that never opened
+
 /// Ends the process with the given status (0-255).
 [[noreturn]] void EndProcess(RunState& rs, int status);
 

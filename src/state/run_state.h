@@ -50,6 +50,15 @@ enum class CopyProof : uint8_t {
   kReadOnly,    // the file carries attributes a move keeps (0x21 and above)
 };
 
+/// PromptState: where the filer's prompt for the shown file stands.
+inline constexpr uint8_t kPromptWaiting = 0;   // the last key chose nothing; read another
+inline constexpr uint8_t kPromptAnswered = 1;  // a key chose what happens to the file
+inline constexpr uint8_t kPromptDeleting = 2;  // the deletion the key chose is under way
+
+/// VisitResult: where the filer goes after a visit.
+inline constexpr uint8_t kVisitBack = 1;  // back to the previous entry still listed
+inline constexpr uint8_t kVisitDone = 2;  // on to the next file of the sweep
+
 /// Whether the archive road has a work directory in this run; decided at
 /// start-up, before anything is cleaned.
 enum WorkDirUse : uint8_t {
