@@ -113,6 +113,7 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   if (attr & (kAttrVolume | kAttrDirectory)) return kDosAccessDenied;
+  if (int code = OpenNow(it->second)) return code;
   // The write bits go; the open descriptor keeps writing all the same.
   return SetHostAttrOfOpenFile(it->second.fd, attr);
 }
@@ -270,6 +271,8 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   // The source's own DOS date-time stands for the source's exact time:
   // identity compares DOS date-times, which both then give alike.
   f.source_time = f.copied && PackDosTime(f.source_mtime.tv_sec) == date_time;
+  // A file opened for reading may not be open on the host yet.
+  if (int code = OpenNow(f)) return code;
   return ApplyTime(f);
 }
 

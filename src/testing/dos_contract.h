@@ -736,6 +736,13 @@ TYPED_TEST_P(DosContractTest, HandleServicesActOnTheOpenFile) {
   EXPECT_EQ(d.SetFileAttr(h, kAttrArchive | kAttrReadOnly), kDosOk);
   EXPECT_EQ(d.Close(h), kDosOk);
   EXPECT_EQ(this->Search("C:\\*.*", kMaskEverything).code, kDosNoMoreFiles);
+  // A file opened for reading takes a date-time too, before any read.
+  this->MakeFile("C:\\G.MAG", "bytes");
+  ASSERT_EQ(d.OpenRead("C:\\G.MAG", &h), kDosOk);
+  EXPECT_EQ(d.SetFileTime(h, kContractTime), kDosOk);
+  EXPECT_EQ(d.SyncFile(h), kDosOk);
+  EXPECT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\G.MAG").date_time, kContractTime);
 }
 
 // --- Free space ------------------------------------------------------------
