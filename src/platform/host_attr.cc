@@ -55,8 +55,10 @@ std::map<std::pair<dev_t, ino_t>, KnownAttrib>& KnownAttribs() {
   return known;
 }
 
-// Entries remembered at most; beyond that the memory starts afresh.
-constexpr size_t kMaxKnownAttribs = 1 << 16;
+// Entries remembered at most; beyond that the memory starts afresh. The
+// questions that come back to an entry (its directory, for each file filed
+// into it) come soon after one another.
+constexpr size_t kMaxKnownAttribs = 4096;
 
 bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* value) {
   auto& known = KnownAttribs();

@@ -50,30 +50,70 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
 namespace {
 // Entries whose stat is kept at most; beyond that the memory starts afresh.
 constexpr size_t kMaxKnownStats = size_t{1} << 17;
+
+int64_t ToNs(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+timespec FromNs(int64_t ns) {
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(ns / 1000000000);
+  t.tv_nsec = static_cast<long>(ns % 1000000000);
+  if (t.tv_nsec < 0) {
+    t.tv_nsec += 1000000000;
+    --t.tv_sec;
+  }
+  return t;
+}
 }  // namespace
 
-bool HostFs::KnownStat(const std::string& host_path, struct stat* st) const {
-  auto it = known_.find(host_path);
+bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
+  const size_t slash = host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : host_path.substr(0, slash);
+  auto it = known_dirs_.find(dir);
+  if (it == known_dirs_.end()) {
+    if (!make_dir) return false;
+    it = known_dirs_.emplace(dir, static_cast<uint32_t>(known_dirs_.size())).first;
+  }
+  key->dir = it->second;
+  key->leaf = host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+  return true;
+}
+
+void HostFs::Unlearn(const std::string& host_path) {
+  KnownKey key;
+  if (KeyOf(host_path, false, &key)) known_.erase(key);
+}
+
+bool HostFs::KnownStat(const std::string& host_path, struct stat* st) {
+  KnownKey key;
+  if (!KeyOf(host_path, false, &key)) return false;
+  auto it = known_.find(key);
   if (it == known_.end()) return false;
   const KnownEntry& k = it->second;
   *st = {};
   st->st_dev = k.dev;
   st->st_ino = k.ino;
   st->st_size = k.size;
-  st->st_mtim = k.mtime;
-  st->st_ctim = k.ctime;
-  st->st_atim = k.mtime;  // never asked for
+  st->st_mtim = FromNs(k.mtime_ns);
+  st->st_ctim = FromNs(k.ctime_ns);
+  st->st_atim = st->st_mtim;  // never asked for
   st->st_mode = k.mode;
   st->st_uid = k.uid;
   st->st_gid = k.gid;
-  st->st_nlink = k.nlink;
+  st->st_nlink = 1;
   return true;
 }
 
 void HostFs::Learn(const std::string& host_path, const struct stat& st) {
-  if (known_.size() >= kMaxKnownStats) known_.clear();
-  known_[host_path] = {st.st_dev,  st.st_ino, st.st_size, st.st_mtim, st.st_ctim,
-                       st.st_mode, st.st_uid, st.st_gid,  st.st_nlink};
+  if (known_.size() >= kMaxKnownStats || known_dirs_.size() >= kMaxKnownStats) {
+    known_.clear();
+    known_dirs_.clear();
+  }
+  KnownKey key;
+  KeyOf(host_path, true, &key);
+  known_[std::move(key)] = {st.st_dev,        st.st_ino,  st.st_size, ToNs(st.st_mtim),
+                            ToNs(st.st_ctim), st.st_mode, st.st_uid,  st.st_gid};
 }
 
 bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,9 +41,9 @@ class HostFs {
   /// What a stat of an entry showed serves every later question about it
   /// until the layer changes the entry (Unlearn) or a program runs
   /// (UnlearnAll). False when nothing is known of host_path.
-  bool KnownStat(const std::string& host_path, struct stat* st) const;
+  bool KnownStat(const std::string& host_path, struct stat* st);
   void Learn(const std::string& host_path, const struct stat& st);
-  void Unlearn(const std::string& host_path) { known_.erase(host_path); }
+  void Unlearn(const std::string& host_path);
   void UnlearnAll() { known_.clear(); }
   /// The stat of a resolved existing entry: what its lookup saw, what is
   /// known of it, or a stat now, which is then known. False (errno set)
@@ -79,14 +80,29 @@ class HostFs {
     dev_t dev;
     ino_t ino;
     off_t size;
-    timespec mtime;
-    timespec ctime;
+    int64_t mtime_ns;
+    int64_t ctime_ns;
     mode_t mode;
     uid_t uid;
     gid_t gid;
-    nlink_t nlink;
   };
-  std::unordered_map<std::string, KnownEntry> known_;
+  // Keyed by the directory's number and the entry's name, which most
+  // often fits in the string itself: no allocation of a whole path each.
+  struct KnownKey {
+    uint32_t dir;
+    std::string leaf;
+    bool operator==(const KnownKey& o) const { return dir == o.dir && leaf == o.leaf; }
+  };
+  struct KnownKeyHash {
+    size_t operator()(const KnownKey& k) const {
+      return std::hash<std::string>()(k.leaf) ^ (size_t{k.dir} * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  // The key of host_path; false when its directory has no number and
+  // make_dir is not set.
+  bool KeyOf(const std::string& host_path, bool make_dir, KnownKey* key);
+  std::unordered_map<std::string, uint32_t> known_dirs_;
+  std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_;
 };
 
 /// The stat of a resolved existing entry: what its lookup saw, or a stat
