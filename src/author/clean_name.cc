@@ -48,13 +48,8 @@ bool EndsInHalfCharacter(const Text<79>& name) {
 // never steer a copy there. A 0x5C that is the second byte of a
 // double-byte character (表) is part of the name.
 bool NamesAPath(const Text<79>& name) {
-  for (int i = 1; i <= name.Length(); ++i) {
-    uint8_t b = name.At(i);
-    if (IsSjisLeadByte(b) && i < name.Length()) {
-      ++i;
-    } else if (b == '\\' || b == '/' || b == ':') {
-      return true;
-    }
+  for (SjisChar c : SjisChars(name.View())) {
+    if (c.Is('\\') || c.Is('/') || c.Is(':')) return true;
   }
   return false;
 }

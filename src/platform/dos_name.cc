@@ -37,18 +37,17 @@ bool IsForbiddenByte(uint8_t b) {
 // character; false when a forbidden single byte or a second dot occurs.
 bool TakePart(std::string_view part, size_t limit, Text<12>* out) {
   size_t taken = 0;
-  for (size_t k = 0; k < part.size(); ++k) {
-    uint8_t b = static_cast<uint8_t>(part[k]);
-    if (IsSjisLeadByte(b) && k + 1 < part.size()) {
+  for (SjisChar c : SjisChars(part)) {
+    if (c.IsDoubleByte()) {
       if (taken + 2 <= limit) {
-        out->Append(part.substr(k, 2));
+        out->Append(part.substr(c.pos, 2));
         taken += 2;
       } else {
         taken = limit;
       }
-      ++k;
       continue;
     }
+    const uint8_t b = c.first;
     if (b == '.' || IsForbiddenByte(b)) return false;
     if (taken < limit) {
       out->Append(static_cast<char>(b));
@@ -61,11 +60,9 @@ bool TakePart(std::string_view part, size_t limit, Text<12>* out) {
 // Splits an 8.3 name (or pattern) at its dot into base and extension.
 void SplitName(std::string_view name, std::string_view* base, std::string_view* ext) {
   size_t dot = std::string_view::npos;
-  for (size_t k = 0; k < name.size(); ++k) {
-    if (IsSjisLeadByte(static_cast<uint8_t>(name[k])) && k + 1 < name.size()) {
-      ++k;
-    } else if (name[k] == '.') {
-      dot = k;
+  for (SjisChar c : SjisChars(name)) {
+    if (c.Is('.')) {
+      dot = c.pos;
       break;
     }
   }
@@ -131,11 +128,9 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
 std::string CutDosPattern(std::string_view pattern) {
   auto cut = [](std::string_view part, size_t limit) {
     std::string out;
-    for (size_t k = 0; k < part.size(); ++k) {
-      size_t len = IsSjisLeadByte(static_cast<uint8_t>(part[k])) && k + 1 < part.size() ? 2 : 1;
-      if (out.size() + len > limit) break;
-      out.append(part.substr(k, len));
-      k += len - 1;
+    for (SjisChar c : SjisChars(part)) {
+      if (out.size() + c.size > limit) break;
+      out.append(part.substr(c.pos, c.size));
     }
     return out;
   };

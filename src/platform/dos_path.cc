@@ -6,13 +6,8 @@ namespace pixo {
 
 size_t DirPartLength(std::string_view path) {
   size_t dir_end = 0;
-  for (size_t k = 0; k < path.size(); ++k) {
-    uint8_t b = static_cast<uint8_t>(path[k]);
-    if (IsSjisLeadByte(b) && k + 1 < path.size()) {
-      ++k;
-    } else if (b == '\\' || b == ':') {
-      dir_end = k + 1;
-    }
+  for (SjisChar c : SjisChars(path)) {
+    if (c.Is('\\') || c.Is(':')) dir_end = c.pos + 1;
   }
   return dir_end;
 }
@@ -54,19 +49,7 @@ void AddComponent(Text255& out, std::string_view part) {
 }
 
 void AddComponents(Text255& out, std::string_view rest) {
-  size_t start = 0;
-  for (size_t k = 0; k <= rest.size(); ++k) {
-    if (k < rest.size()) {
-      uint8_t b = static_cast<uint8_t>(rest[k]);
-      if (IsSjisLeadByte(b) && k + 1 < rest.size()) {
-        ++k;
-        continue;
-      }
-      if (b != '\\') continue;
-    }
-    AddComponent(out, rest.substr(start, k - start));
-    start = k + 1;
-  }
+  ForEachSjisPart(rest, "\\", [&out](std::string_view part) { AddComponent(out, part); });
 }
 
 }  // namespace
@@ -74,13 +57,8 @@ void AddComponents(Text255& out, std::string_view rest) {
 Text255 ExpandPath(Dos& dos, std::string_view path) {
   Text255 upper(path);
   // Single-byte slashes are separators too.
-  for (int i = 1; i <= upper.Length(); ++i) {
-    uint8_t b = upper.At(i);
-    if (IsSjisLeadByte(b) && i < upper.Length()) {
-      ++i;
-    } else if (b == '/') {
-      upper.Set(i, '\\');
-    }
+  for (SjisChar c : SjisChars(upper.View())) {
+    if (c.Is('/')) upper.Set(static_cast<int>(c.pos) + 1, '\\');
   }
   SjisUpperCase(upper);
   std::string_view p = upper.View();

@@ -27,11 +27,8 @@ void WriteAll(int fd, std::string_view bytes) {
 
 // Bytes of s that end in a complete character: a last lead byte waits.
 size_t CompletePrefix(std::string_view s) {
-  for (size_t k = 0; k < s.size(); ++k) {
-    if (IsSjisLeadByte(static_cast<uint8_t>(s[k]))) {
-      if (k + 1 == s.size()) return k;
-      ++k;
-    }
+  for (SjisChar c : SjisChars(s)) {
+    if (!c.IsDoubleByte() && IsSjisLeadByte(c.first)) return c.pos;  // only ever the last
   }
   return s.size();
 }

@@ -25,16 +25,7 @@ void AddComponents(std::vector<std::string_view>& comps, std::string_view p) {
     }
     comps.push_back(c);
   };
-  size_t start = 0;
-  for (size_t k = 0; k < p.size(); ++k) {
-    if (IsSjisLeadByte(static_cast<uint8_t>(p[k])) && k + 1 < p.size()) {
-      ++k;
-    } else if (p[k] == '\\') {
-      add(p.substr(start, k - start));
-      start = k + 1;
-    }
-  }
-  add(p.substr(start));
+  ForEachSjisPart(p, "\\", add);
 }
 
 }  // namespace

@@ -21,13 +21,8 @@ namespace {
 
 // The first single-byte `<`, `>` or `|` of a word; npos when none.
 size_t RedirectionAt(std::string_view w) {
-  for (size_t k = 0; k < w.size(); ++k) {
-    uint8_t b = static_cast<uint8_t>(w[k]);
-    if (IsSjisLeadByte(b) && k + 1 < w.size()) {
-      ++k;
-    } else if (b == '<' || b == '>' || b == '|') {
-      return k;
-    }
+  for (SjisChar c : SjisChars(w)) {
+    if (c.Is('<') || c.Is('>') || c.Is('|')) return c.pos;
   }
   return std::string_view::npos;
 }
@@ -36,20 +31,7 @@ size_t RedirectionAt(std::string_view w) {
 // backslashes.
 std::vector<std::string> Components(std::string_view p) {
   std::vector<std::string> out;
-  std::string cur;
-  for (size_t k = 0; k < p.size(); ++k) {
-    uint8_t b = static_cast<uint8_t>(p[k]);
-    if (IsSjisLeadByte(b) && k + 1 < p.size()) {
-      cur += p.substr(k, 2);
-      ++k;
-    } else if (b == '\\' || b == '/') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += static_cast<char>(b);
-    }
-  }
-  out.push_back(cur);
+  ForEachSjisPart(p, "\\/", [&out](std::string_view part) { out.emplace_back(part); });
   return out;
 }
 

@@ -31,16 +31,11 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool* trailing) 
   std::vector<std::string> parts;
   size_t start = 0;
   *trailing = false;
-  for (size_t k = 0; k < rest.size(); ++k) {
-    uint8_t b = static_cast<uint8_t>(rest[k]);
-    if (IsSjisLeadByte(b) && k + 1 < rest.size()) {
-      ++k;
-      continue;
-    }
-    if (b != '\\' && b != '/') continue;
-    parts.emplace_back(rest.substr(start, k - start));
-    start = k + 1;
-    *trailing = k + 1 == rest.size();
+  for (SjisChar c : SjisChars(rest)) {
+    if (!c.Is('\\') && !c.Is('/')) continue;
+    parts.emplace_back(rest.substr(start, c.pos - start));
+    start = c.pos + 1;
+    *trailing = c.pos + 1 == rest.size();
   }
   if (start < rest.size()) parts.emplace_back(rest.substr(start));
   return parts;

@@ -99,23 +99,13 @@ OverlayDos::Key OverlayDos::MakeKey(std::string_view path) {
   if (k.trailing_separator) rest.remove_suffix(1);
   k.path = std::string(full.View().substr(0, 3)) + std::string(rest);
   k.key = std::string(1, letter) + ":";
-  size_t start = 0;
-  for (size_t i = 0; i <= rest.size(); ++i) {
-    if (i < rest.size()) {
-      if (IsSjisLeadByte(static_cast<uint8_t>(rest[i])) && i + 1 < rest.size()) {
-        ++i;
-        continue;
-      }
-      if (rest[i] != '\\') continue;
-    }
-    std::string_view part = rest.substr(start, i - start);
-    start = i + 1;
-    if (part.empty()) continue;
+  ForEachSjisPart(rest, "\\", [&k](std::string_view part) {
+    if (part.empty()) return;
     Text<12> name;
     k.valid_name = NormalizeDosName(part, &name);
     k.parts.emplace_back(k.valid_name ? DosUpperName(name.View()).View() : part);
     k.key += "\\" + k.parts.back();
-  }
+  });
   if (k.parts.empty()) k.key += "\\";
   return k;
 }

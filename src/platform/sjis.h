@@ -1,6 +1,7 @@
 /// Shift-JIS (code page 932) byte rules that DOS text handling needs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,16 +15,78 @@ constexpr bool IsSjisLeadByte(uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+/// One character of DOS text: where it starts and how many bytes it has
+/// (2 for a lead byte with a byte behind it; a lead byte that ends the text
+/// stands alone).
+struct SjisChar {
+  size_t pos = 0;
+  size_t size = 1;
+  uint8_t first = 0;
+
+  /// True for the single-byte character c (never the second byte of a
+  /// double-byte character, which may have any value).
+  constexpr bool Is(char c) const { return size == 1 && first == static_cast<uint8_t>(c); }
+  constexpr bool IsDoubleByte() const { return size == 2; }
+};
+
+/// The characters of DOS text, front to back: the one way to walk it, so
+/// that no byte behind a lead byte is ever taken for a separator, a dot or
+/// a letter.
+///   for (SjisChar c : SjisChars(path)) if (c.Is('\\')) ...
+class SjisChars {
+ public:
+  explicit constexpr SjisChars(std::string_view text) : text_(text) {}
+
+  class Iterator {
+   public:
+    constexpr Iterator(std::string_view text, size_t pos) : text_(text) { Take(pos); }
+    constexpr const SjisChar& operator*() const { return c_; }
+    constexpr Iterator& operator++() {
+      Take(c_.pos + c_.size);
+      return *this;
+    }
+    constexpr bool operator!=(const Iterator& o) const { return c_.pos != o.c_.pos; }
+
+   private:
+    constexpr void Take(size_t pos) {
+      c_.pos = pos < text_.size() ? pos : text_.size();
+      c_.first = c_.pos < text_.size() ? static_cast<uint8_t>(text_[c_.pos]) : 0;
+      c_.size = IsSjisLeadByte(c_.first) && c_.pos + 1 < text_.size() ? 2 : 1;
+    }
+    std::string_view text_;
+    SjisChar c_;
+  };
+
+  constexpr Iterator begin() const { return Iterator(text_, 0); }
+  constexpr Iterator end() const { return Iterator(text_, text_.size()); }
+
+ private:
+  std::string_view text_;
+};
+
+/// Calls part(piece) for every piece of text between single-byte
+/// separators (any byte of `separators`), empty pieces too: "A\\B" gives
+/// "A" and "B", "A\\" gives "A" and "".
+template <class F>
+void ForEachSjisPart(std::string_view text, std::string_view separators, F&& part) {
+  size_t start = 0;
+  for (SjisChar c : SjisChars(text)) {
+    if (c.size != 1 || separators.find(static_cast<char>(c.first)) == std::string_view::npos) {
+      continue;
+    }
+    part(text.substr(start, c.pos - start));
+    start = c.pos + 1;
+  }
+  part(text.substr(start));
+}
+
 /// Upper-cases single-byte ASCII letters; both bytes of a double-byte
 /// character are left as they are.
 template <int N>
 void SjisUpperCase(Text<N>& t) {
-  for (int i = 1; i <= t.Length(); ++i) {
-    uint8_t b = t.At(i);
-    if (IsSjisLeadByte(b) && i < t.Length()) {
-      ++i;  // the second byte belongs to the character
-    } else if (b >= 'a' && b <= 'z') {
-      t.Set(i, static_cast<uint8_t>(b - 'a' + 'A'));
+  for (SjisChar c : SjisChars(t.View())) {
+    if (c.size == 1 && c.first >= 'a' && c.first <= 'z') {
+      t.Set(static_cast<int>(c.pos) + 1, static_cast<uint8_t>(c.first - 'a' + 'A'));
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/encoding.h"
 
@@ -84,6 +85,35 @@ TEST(EncodingTest, LenientConversionPassesInvalidBytesThrough) {
             "B\xe3\x81\x82");
   EXPECT_EQ(SjisToUtf8Lenient("end\x82"), "end\x82");
   EXPECT_EQ(SjisToUtf8Lenient(""), "");
+}
+
+TEST(SjisTest, CharactersAndPartsNeverSplitADoubleByteCharacter) {
+  struct Row {
+    std::string_view text;
+    std::vector<size_t> sizes;       // of each character, front to back
+    std::vector<std::string> parts;  // between single-byte backslashes
+  };
+  const Row rows[] = {
+      {"", {}, {""}},
+      {"A\\B", {1, 1, 1}, {"A", "B"}},
+      {"\x95\x5C\\", {2, 1}, {"\x95\x5C", ""}},  // 表 then a separator
+      {"\\\\", {1, 1}, {"", "", ""}},
+      {"A\x81", {1, 1}, {"A\x81"}},      // a lead byte that ends the text stands alone
+      {"\xB6\\", {1, 1}, {"\xB6", ""}},  // half-width katakana is one byte
+  };
+  for (const Row& row : rows) {
+    std::vector<size_t> sizes;
+    size_t next = 0;
+    for (SjisChar c : SjisChars(row.text)) {
+      EXPECT_EQ(c.pos, next) << row.text;
+      sizes.push_back(c.size);
+      next = c.pos + c.size;
+    }
+    EXPECT_EQ(sizes, row.sizes) << row.text;
+    std::vector<std::string> parts;
+    ForEachSjisPart(row.text, "\\", [&parts](std::string_view p) { parts.emplace_back(p); });
+    EXPECT_EQ(parts, row.parts) << row.text;
+  }
 }
 
 }  // namespace

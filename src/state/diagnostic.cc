@@ -19,11 +19,10 @@ char DriveLetter(RunState& rs, uint8_t drive) {
 
 void Diagnose(RunState& rs, std::string_view text) {
   std::string line = "pixo: ";
-  for (size_t k = 0; k < text.size(); ++k) {
-    auto c = static_cast<unsigned char>(text[k]);
-    if (IsSjisLeadByte(c) && k + 1 < text.size()) {
-      line += text.substr(k, 2);  // a trail byte may look like anything
-      ++k;
+  for (SjisChar ch : SjisChars(text)) {
+    const uint8_t c = ch.first;
+    if (ch.IsDoubleByte()) {
+      line += text.substr(ch.pos, 2);  // a trail byte may look like anything
     } else if (c < 0x20 || c == 0x7F) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);

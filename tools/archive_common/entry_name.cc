@@ -18,12 +18,18 @@ bool IsSeparator(char c) {
 template <typename Visit>
 void ForEachComponent(std::string_view s, bool utf8, Visit visit) {
   size_t start = 0;
-  for (size_t k = 0; k < s.size(); ++k) {
-    if (!utf8 && pixo::IsSjisLeadByte(static_cast<uint8_t>(s[k])) && k + 1 < s.size()) {
-      ++k;
-    } else if (IsSeparator(s[k])) {
-      visit(s.substr(start, k - start), /*last=*/false);
-      start = k + 1;
+  auto cut = [&](size_t at) {
+    visit(s.substr(start, at - start), /*last=*/false);
+    start = at + 1;
+  };
+  if (utf8) {
+    // The bytes of a multi-byte UTF-8 character are all 0x80 or above.
+    for (size_t k = 0; k < s.size(); ++k) {
+      if (IsSeparator(s[k])) cut(k);
+    }
+  } else {
+    for (pixo::SjisChar c : pixo::SjisChars(s)) {
+      if (!c.IsDoubleByte() && IsSeparator(static_cast<char>(c.first))) cut(c.pos);
     }
   }
   visit(s.substr(start), /*last=*/true);

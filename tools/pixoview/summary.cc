@@ -7,6 +7,7 @@
 
 #include "platform/encoding.h"
 #include "platform/host_names.h"
+#include "platform/sjis.h"
 #include "platform/terminal_text.h"
 
 namespace pixoview {
@@ -74,7 +75,7 @@ std::string ShowableText(std::string_view sjis, TextOutput form) {
   const auto* s = reinterpret_cast<const uint8_t*>(sjis.data());
   for (size_t i = 0; i < sjis.size(); ++i) {
     const uint8_t c = s[i];
-    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    const bool lead = pixo::IsSjisLeadByte(c);
     if (form == TextOutput::kShiftJis && lead && i + 1 < sjis.size() && s[i + 1] >= 0x40 &&
         s[i + 1] <= 0xFC && s[i + 1] != 0x7F) {
       out += static_cast<char>(c);
