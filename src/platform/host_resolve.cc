@@ -39,8 +39,9 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
 }
 
 namespace {
-// Entries whose stat is kept at most; beyond that the memory starts afresh.
-constexpr size_t kMaxKnownStats = size_t{1} << 17;
+// Entries whose stat is kept at most (about 4 MiB); beyond that the memory
+// starts afresh, which costs a stat again where it is asked for.
+constexpr size_t kMaxKnownStats = size_t{1} << 15;
 
 int64_t ToNs(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
