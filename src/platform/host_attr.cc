@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/dos.h"
+#include "platform/dos_time.h"
 #include "platform/host_errors.h"
 
 namespace pixo {
@@ -172,9 +173,14 @@ uint32_t PackDosTime(time_t t) {
   struct tm tm;
   if (!localtime_r(&t, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
   if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
-  uint32_t date = static_cast<uint32_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  uint32_t time = static_cast<uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  return date << 16 | time;
+  DosDateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  return PackDosDateTime(d);
 }
 
 time_t UnpackDosTime(uint32_t date_time) {
@@ -187,13 +193,13 @@ time_t UnpackDosTime(uint32_t date_time) {
   if (have_last && date_time == last_date_time) return last_time;
   struct tm tm;
   std::memset(&tm, 0, sizeof tm);
-  uint32_t date = date_time >> 16, time = date_time & 0xFFFF;
-  tm.tm_year = static_cast<int>((date >> 9) + 80);
-  tm.tm_mon = static_cast<int>((date >> 5 & 15)) - 1;
-  tm.tm_mday = static_cast<int>(date & 31);
-  tm.tm_hour = static_cast<int>(time >> 11);
-  tm.tm_min = static_cast<int>(time >> 5 & 63);
-  tm.tm_sec = static_cast<int>((time & 31) * 2);
+  const DosDateTime d = UnpackDosDateTime(date_time);
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = d.hour;
+  tm.tm_min = d.minute;
+  tm.tm_sec = d.second;
   tm.tm_isdst = -1;
   time_t t = mktime(&tm);
   last_date_time = date_time;

@@ -13,6 +13,7 @@
 #include "entry_name.h"
 #include "file_entry.h"
 #include "legacy.h"
+#include "platform/dos_time.h"
 #include "report.h"
 #include "zip_member_reader.h"
 
@@ -42,13 +43,14 @@ Kind KindOf(const ZipMember& m) {
 }
 
 std::optional<int64_t> UnixTime(uint32_t dos) {
+  const pixo::DosDateTime d = pixo::UnpackDosDateTime(dos);
   std::tm tm{};
-  tm.tm_year = static_cast<int>((dos >> 25) & 0x7f) + 80;
-  tm.tm_mon = static_cast<int>((dos >> 21) & 0x0f) - 1;
-  tm.tm_mday = static_cast<int>((dos >> 16) & 0x1f);
-  tm.tm_hour = static_cast<int>((dos >> 11) & 0x1f);
-  tm.tm_min = static_cast<int>((dos >> 5) & 0x3f);
-  tm.tm_sec = static_cast<int>((dos & 0x1f) * 2);
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = d.hour;
+  tm.tm_min = d.minute;
+  tm.tm_sec = d.second;
   tm.tm_isdst = -1;
   if (tm.tm_mon < 0 || tm.tm_mday == 0) return std::nullopt;
   time_t t = mktime(&tm);
