@@ -6,6 +6,7 @@
 #include "platform/dos_name.h"
 #include "platform/memory_dos.h"
 #include "platform/memory_dos_impl.h"
+#include "platform/sjis.h"
 
 namespace pixo {
 
@@ -33,7 +34,16 @@ int MemoryDos::FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* h
   impl_->search_next = 0;
   ParsedPath parsed = impl_->Parse(pattern);
   std::string name_pattern;
-  if (!parsed.trailing_separator && !parsed.parts.empty()) {
+  // Only a name the pattern itself ends in is searched for: "", "C:", "."
+  // and ".." name a directory (its own entry is no hit), as on the host.
+  std::string_view last = pattern;
+  if (last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
+  for (char separator : {'\\', '/'}) {
+    size_t cut = SjisFindLast(last, separator);
+    if (cut != std::string_view::npos) last.remove_prefix(cut + 1);
+  }
+  const bool names_entry = !last.empty() && last != "." && last != "..";
+  if (names_entry && !parsed.trailing_separator && !parsed.parts.empty()) {
     name_pattern = CutDosPattern(parsed.parts.back());
     parsed.parts.pop_back();
   }

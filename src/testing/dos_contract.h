@@ -239,6 +239,13 @@ TYPED_TEST_P(DosContractTest, ASearchThatFindsNothingSaysWhy) {
   for (const auto& c : cases) {
     EXPECT_EQ(this->Search(c.pattern, c.mask).code, c.code) << c.pattern;
   }
+  // A pattern without a name of its own names the current directory, whose
+  // entry in its parent is no hit.
+  ASSERT_EQ(d.ChangeDir("C:\\E"), kDosOk);
+  for (const char* pattern : {"", ".", "C:", "..\\E\\."}) {
+    EXPECT_EQ(this->Search(pattern, kMaskEverything).code, kDosNoMoreFiles) << pattern;
+  }
+  ASSERT_EQ(d.ChangeDir("C:\\"), kDosOk);
   DosSearchHit hit;
   ASSERT_EQ(d.FindFirst("C:\\E\\*.*", kMaskEverything, &hit), kDosOk);
   EXPECT_EQ(d.FindNext(&hit), kDosNoMoreFiles);
