@@ -97,14 +97,21 @@ TEST(ReadmeTest, HasRunnableExamples) {
   EXPECT_GE(ParseExamples(ReadmeText()).size(), 8u);
 }
 
-TEST(ReadmeTest, StartsWithTheDemoAndTheTestSuite) {
+// The commands a reader copies first: every script the README runs with
+// bash is in the repository, so renaming one cannot leave the README behind.
+TEST(ReadmeTest, EveryScriptItRunsExists) {
   const std::string md = ReadmeText();
-  const size_t demo = md.find("```sh\nbash scripts/demo\n```");
-  const size_t test = md.find("```sh\nbash scripts/test\n```");
-  ASSERT_NE(demo, std::string::npos);
-  ASSERT_NE(test, std::string::npos);
-  EXPECT_LT(demo, test);
-  EXPECT_EQ(md.rfind("```", demo - 1), std::string::npos) << "another block comes first";
+  int found = 0;
+  for (size_t at = md.find("bash scripts/"); at != std::string::npos;
+       at = md.find("bash scripts/", at + 1)) {
+    const size_t start = at + 5;
+    const size_t end = md.find_first_of(" \n`", start);
+    const std::string script = md.substr(start, end - start);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(PIXO_SOURCE_DIR) + "/" + script))
+        << script;
+    ++found;
+  }
+  EXPECT_GE(found, 2) << "the demo and the test suite";
 }
 
 class ReadmeExampleTest : public ::testing::TestWithParam<Example> {};

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"e", "-x1", "a", "b/", "c"}, Action::kExtract, "", "", false, true},
         CommandCase{{"l", "a", "b"}, Action::kList, "", "", false, true},
         CommandCase{{"e"}, Action::kExtract, "", "", false, true},
-        CommandCase{{"q", "CAT.LZH"}, Action::kExtract, "", "", false, true},
+        CommandCase{{"q", "CAT.LZH"}, Action::kHelp, "", "", false, true},
         CommandCase{{}, Action::kHelp, "", "", false, true},
         CommandCase{{"e", "--help"}, Action::kHelp, "", "", false, false}));
 

@@ -22,11 +22,13 @@ struct CommandCase {
 };
 
 /// The parse `got` is wrong exactly when the case says so, and otherwise
-/// holds what the case expects.
+/// holds what the case expects. The action is checked on wrong command
+/// lines too: a program that looks at the action before the error would
+/// otherwise do what a wrong line seems to ask.
 inline void ExpectParsed(const Command& got, const CommandCase& c) {
   EXPECT_EQ(!got.error.empty(), c.error) << got.error;
+  EXPECT_EQ(got.action, c.action) << got.error;
   if (c.error) return;
-  EXPECT_EQ(got.action, c.action);
   EXPECT_EQ(got.archive, c.archive);
   EXPECT_EQ(got.destination, c.destination);
   EXPECT_EQ(got.quiet, c.quiet);
