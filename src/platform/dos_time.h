@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace pixo {
 
@@ -34,6 +35,19 @@ constexpr uint32_t PackDosDateTime(const DosDateTime& t) {
   const uint32_t date = static_cast<uint32_t>((t.year - 1980) << 9 | t.month << 5 | t.day);
   const uint32_t time = static_cast<uint32_t>(t.hour << 11 | t.minute << 5 | t.second / 2);
   return date << 16 | time;
+}
+
+/// The fields as local time for mktime, which decides daylight saving.
+inline std::tm LocalTmOf(const DosDateTime& d) {
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = d.hour;
+  tm.tm_min = d.minute;
+  tm.tm_sec = d.second;
+  tm.tm_isdst = -1;
+  return tm;
 }
 
 }  // namespace pixo

@@ -191,16 +191,7 @@ time_t UnpackDosTime(uint32_t date_time) {
   static time_t last_time = 0;
   static bool have_last = false;
   if (have_last && date_time == last_date_time) return last_time;
-  struct tm tm;
-  std::memset(&tm, 0, sizeof tm);
-  const DosDateTime d = UnpackDosDateTime(date_time);
-  tm.tm_year = d.year - 1900;
-  tm.tm_mon = d.month - 1;
-  tm.tm_mday = d.day;
-  tm.tm_hour = d.hour;
-  tm.tm_min = d.minute;
-  tm.tm_sec = d.second;
-  tm.tm_isdst = -1;
+  std::tm tm = LocalTmOf(UnpackDosDateTime(date_time));
   time_t t = mktime(&tm);
   last_date_time = date_time;
   last_time = t;

@@ -43,15 +43,7 @@ Kind KindOf(const ZipMember& m) {
 }
 
 std::optional<int64_t> UnixTime(uint32_t dos) {
-  const pixo::DosDateTime d = pixo::UnpackDosDateTime(dos);
-  std::tm tm{};
-  tm.tm_year = d.year - 1900;
-  tm.tm_mon = d.month - 1;
-  tm.tm_mday = d.day;
-  tm.tm_hour = d.hour;
-  tm.tm_min = d.minute;
-  tm.tm_sec = d.second;
-  tm.tm_isdst = -1;
+  std::tm tm = pixo::LocalTmOf(pixo::UnpackDosDateTime(dos));
   if (tm.tm_mon < 0 || tm.tm_mday == 0) return std::nullopt;
   time_t t = mktime(&tm);
   if (t == static_cast<time_t>(-1)) return std::nullopt;
