@@ -54,6 +54,14 @@ bool DecodeEntry(LHAReader* reader, const LHAFileHeader& h, archive_common::Entr
     if (n == 0) break;
     crc = UpdateCrc16(crc, buffer, n);
     total += n;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A kilobyte can claim gigabytes of output; decoding them all is no
+    // fault, only too slow for a fuzzer to get past.
+    if (total > (size_t{8} << 20)) {
+      *error = "damaged entry: too large to decode while fuzzing";
+      return false;
+    }
+#endif
     if (file && !file->Write(buffer, n, error)) return false;
   }
   // liblhasa hands out only the data fork of a Macintosh entry stored in
