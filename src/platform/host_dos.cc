@@ -93,14 +93,7 @@ bool HasWildcard(std::string_view s) {
 // byte of a double-byte character).
 bool EndsInSeparator(std::string_view path) {
   bool ends = false;
-  for (size_t k = 0; k < path.size(); ++k) {
-    ends = false;
-    if (IsSjisLeadByte(static_cast<uint8_t>(path[k])) && k + 1 < path.size()) {
-      ++k;
-    } else if (path[k] == '\\' || path[k] == '/') {
-      ends = true;
-    }
-  }
+  for (SjisChar c : SjisChars(path)) ends = c.Is('\\') || c.Is('/');
   return ends;
 }
 

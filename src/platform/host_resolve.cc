@@ -171,12 +171,8 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
 ResolvedPath HostFs::Resolve(std::string_view dos_path) {
   ResolvedPath r;
   std::string p(dos_path);
-  for (size_t k = 0; k < p.size(); ++k) {
-    if (IsSjisLeadByte(static_cast<uint8_t>(p[k])) && k + 1 < p.size()) {
-      ++k;
-    } else if (p[k] == '/') {
-      p[k] = '\\';
-    }
+  for (SjisChar c : SjisChars(p)) {
+    if (c.Is('/')) p[c.pos] = '\\';
   }
   char drive = drives.current_drive;
   std::string_view rest = p;
