@@ -434,6 +434,7 @@ class HostDos : public Dos {
     if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
     if (unlink(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));

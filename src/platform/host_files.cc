@@ -184,6 +184,13 @@ int HostFiles::OpenNow(Open& f) {
   return kDosOk;
 }
 
+void HostFiles::OpenPutOff(const std::string& host_path) {
+  for (auto& [handle, f] : open_) {
+    // A failed open stays put off: the first read then says why.
+    if (f.fd < 0 && f.host_path == host_path) OpenNow(f);
+  }
+}
+
 int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   *done = 0;
   auto it = open_.find(handle);

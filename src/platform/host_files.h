@@ -39,6 +39,9 @@ class HostFiles {
   /// fd -1 (and known given) the file is opened at its first read.
   int AddRead(int fd, const std::string& host_path, const std::string& short_name,
               const struct stat* known = nullptr);
+  /// Opens now every handle of host_path whose open was put off, so that
+  /// they still read the file once its name is gone (a deletion).
+  void OpenPutOff(const std::string& host_path);
   /// Whether the handle is open for writing.
   bool Writes(int handle) const;
   /// The host path of an open handle; empty for none.

@@ -750,6 +750,17 @@ TYPED_TEST_P(DosContractTest, HandleServicesActOnTheOpenFile) {
   EXPECT_EQ(d.SyncFile(h), kDosOk);
   EXPECT_EQ(d.Close(h), kDosOk);
   EXPECT_EQ(this->HitOf("C:\\G.MAG").date_time, kContractTime);
+  // A file open for reading and deleted before its first read still reads
+  // as it was.
+  this->MakeFile("C:\\H.MAG", "kept bytes");
+  EXPECT_EQ(this->HitOf("C:\\H.MAG").size, 10);  // what a search saw of it may serve the open
+  ASSERT_EQ(d.OpenRead("C:\\H.MAG", &h), kDosOk);
+  ASSERT_EQ(d.DeleteFile("C:\\H.MAG"), kDosOk);
+  char bytes[16];
+  uint16_t got = 0;
+  EXPECT_EQ(d.Read(h, bytes, sizeof bytes, &got), kDosOk);
+  EXPECT_EQ(std::string(bytes, got), "kept bytes");
+  EXPECT_EQ(d.Close(h), kDosOk);
 }
 
 // --- Free space ------------------------------------------------------------
