@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
+#include <map>
 #include <set>
+#include <string>
 
 #include "platform/dos_name.h"
 #include "platform/host_names.h"
@@ -23,7 +26,8 @@ constexpr size_t kMaxListings = 256;
 // Additions kept beside a listing before they are merged into it.
 constexpr size_t kMaxAdded = 1024;
 // Mangled names tried for one entry before an addition is left to a read
-// (a read tries on without end; a hash of 36^3 values rarely needs two).
+// (a read tries until a name is free; a hash of 36^3 values rarely needs
+// two).
 constexpr uint32_t kMaxSalts = 64;
 // How long a racy listing is trusted, in multiples of what its last read
 // cost, where that is longer than the constructor's minimum: the rereads
@@ -96,7 +100,15 @@ std::string ShortPart(std::string_view part, size_t limit, bool sjis) {
   return out;
 }
 
-std::string Mangle(const std::string& host, uint32_t salt) {
+// The fixed parts of a mangled name with `digits` hash digits: a prefix of
+// the base (at most 7 - digits bytes, "_" when nothing of it may stand)
+// and up to three bytes of extension.
+struct MangleForm {
+  std::string prefix;
+  std::string ext;
+};
+
+MangleForm FormOf(const std::string& host, int digits) {
   std::string sjis;
   bool converts = HostNameToSjis(host, &sjis);
   std::string_view name = converts ? std::string_view(sjis) : std::string_view(host);
@@ -104,14 +116,59 @@ std::string Mangle(const std::string& host, uint32_t salt) {
   size_t dot = converts ? SjisFindLast(name, '.') : name.rfind('.');
   std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  std::string prefix = ShortPart(base, 4, converts);
-  if (prefix.empty()) prefix.assign(1, '_');
-  uint32_t h = Fnv1a(host, salt) % (36u * 36u * 36u);
-  const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string result = prefix + "~" + digits[h / 1296] + digits[h / 36 % 36] + digits[h % 36];
-  std::string e = ShortPart(ext, 3, converts);
-  if (!e.empty()) result += "." + e;
+  MangleForm form{ShortPart(base, static_cast<size_t>(7 - digits), converts),
+                  ShortPart(ext, 3, converts)};
+  if (form.prefix.empty()) form.prefix.assign(1, '_');
+  return form;
+}
+
+uint32_t NameSpace(int digits) {
+  uint32_t space = 1;
+  for (int k = 0; k < digits; ++k) space *= 36;
+  return space;
+}
+
+// The mangled name of host for salt: "PREF~X7Q.EXT" with three hash
+// digits, or with more digits and a shorter prefix where three are used up.
+std::string Mangle(const std::string& host, uint32_t salt, int digits = 3) {
+  MangleForm form = FormOf(host, digits);
+  uint32_t h = Fnv1a(host, salt) % NameSpace(digits);
+  const char* alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string hash(static_cast<size_t>(digits), '0');
+  for (int k = digits - 1; k >= 0; --k, h /= 36) hash[static_cast<size_t>(k)] = alphabet[h % 36];
+  std::string result = form.prefix + "~" + hash;
+  if (!form.ext.empty()) result += "." + form.ext;
   return result;
+}
+
+// Hash digits a mangled name may have: the shortest prefix is one byte.
+constexpr int kFewestDigits = 3;
+constexpr int kMostDigits = 6;
+
+// The first mangled name of host that nothing holds. used counts the names
+// given so far for each form; a form whose names are all given is passed
+// over for the next longer one, so that a directory with more than 36^3
+// long names of one prefix and extension does not search a full space
+// without end. Every name that three digits can give comes out as before.
+std::string FirstFreeMangledName(const std::string& host, std::set<std::string, NameOrder>* taken,
+                                 std::map<std::string, uint32_t>* used) {
+  for (int digits = kFewestDigits; digits <= kMostDigits; ++digits) {
+    MangleForm form = FormOf(host, digits);
+    uint32_t& given = (*used)[form.prefix + "~" + std::to_string(digits) + "." + form.ext];
+    const uint32_t space = NameSpace(digits);
+    if (given >= space) continue;
+    // Plain names may hold some of the form's names too, so the search is
+    // bounded; a free name is found long before the bound.
+    const uint64_t tries = std::min<uint64_t>(uint64_t{8} * space, UINT32_MAX);
+    for (uint64_t salt = 0; salt < tries; ++salt) {
+      std::string name = Mangle(host, static_cast<uint32_t>(salt), digits);
+      if (taken->insert(name).second) {
+        ++given;
+        return name;
+      }
+    }
+  }
+  std::abort();  // 36^6 names of one form in one directory: no host holds so many
 }
 
 // The short name a host name shows as it stands; empty when it has none.
@@ -139,15 +196,9 @@ std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries,
       to_mangle.push_back(i);
     }
   }
-  for (size_t i : to_mangle) {
-    for (uint32_t salt = 0;; ++salt) {
-      std::string name = Mangle(entries[i].host, salt);
-      if (taken.insert(name).second) {
-        entries[i].short_name = name;
-        break;
-      }
-    }
-  }
+  std::map<std::string, uint32_t> used;
+  for (size_t i : to_mangle)
+    entries[i].short_name = FirstFreeMangledName(entries[i].host, &taken, &used);
   // Sorted by short name through indices, so that the host order (the
   // one the entries are in now) comes with it.
   std::vector<size_t> by_short(entries.size());

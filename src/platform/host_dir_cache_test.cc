@@ -74,6 +74,31 @@ TEST(AssignShortNamesTest, MangledNameNeverTakesAPlainOne) {
   EXPECT_TRUE(IsValidDosName(ShortOf(out, "a long name")));
 }
 
+// More long names of one prefix and extension than three hash digits can
+// tell apart (36^3 = 46,656), as a camera or a scanner makes them: every
+// entry still gets a name of its own, the last ones with a shorter prefix
+// and one more digit.
+TEST(AssignShortNamesTest, AFullFormGoesOnWithOneMoreDigit) {
+  std::vector<HostEntry> in;
+  constexpr int kCount = 46656 + 300;
+  for (int k = 0; k < kCount; ++k)
+    in.push_back({"IMG1" + std::to_string(100000 + k) + ".MAG", "", false});
+  std::vector<HostEntry> out = AssignShortNames(in);
+  ASSERT_EQ(out.size(), in.size());
+  size_t three = 0, four = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const std::string& s = out[i].short_name;
+    if (i > 0) {
+      EXPECT_LT(out[i - 1].short_name, s);  // distinct
+    }
+    ASSERT_TRUE(IsValidDosName(s)) << s;
+    if (s.substr(0, 5) == "IMG1~") ++three;
+    if (s.substr(0, 4) == "IMG~") ++four;
+  }
+  EXPECT_EQ(three, 46656u);
+  EXPECT_EQ(four, 300u);
+}
+
 constexpr int64_t kMs = 1000 * 1000;
 constexpr int64_t kSecond = 1000 * kMs;
 // Long enough for any test to finish within it.
