@@ -130,8 +130,8 @@ uint32_t NameSpace(int digits) {
 
 // The mangled name of host for salt: "PREF~X7Q.EXT" with three hash
 // digits, or with more digits and a shorter prefix where three are used up.
-std::string Mangle(const std::string& host, uint32_t salt, int digits = 3) {
-  MangleForm form = FormOf(host, digits);
+// form is FormOf(host, digits), taken once for all the salts tried.
+std::string Mangle(const MangleForm& form, const std::string& host, uint32_t salt, int digits) {
   uint32_t h = Fnv1a(host, salt) % NameSpace(digits);
   const char* alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string hash(static_cast<size_t>(digits), '0');
@@ -161,7 +161,7 @@ std::string FirstFreeMangledName(const std::string& host, std::set<std::string, 
     // bounded; a free name is found long before the bound.
     const uint64_t tries = std::min<uint64_t>(uint64_t{8} * space, UINT32_MAX);
     for (uint64_t salt = 0; salt < tries; ++salt) {
-      std::string name = Mangle(host, static_cast<uint32_t>(salt), digits);
+      std::string name = Mangle(form, host, static_cast<uint32_t>(salt), digits);
       if (taken->insert(name).second) {
         ++given;
         return name;
@@ -488,8 +488,9 @@ std::string DirCache::NameIfAdded(const Listing& l, const std::string& host_name
     // It keeps its name only as the plain name of an entry before this one.
     if (!holds_plain(*e) || !NameLess(e->host, host_name)) return {};
   }
+  const MangleForm form = FormOf(host_name, kFewestDigits);
   for (uint32_t salt = 0; salt < kMaxSalts; ++salt) {
-    std::string name = Mangle(host_name, salt);
+    std::string name = Mangle(form, host_name, salt, kFewestDigits);
     const HostEntry* e = holder(name);
     if (!e) return name;
     // Taken before this entry's turn: by a plain name, or by a mangled
