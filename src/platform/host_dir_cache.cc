@@ -84,18 +84,16 @@ uint32_t Fnv1a(std::string_view bytes, uint32_t salt) {
 // upper-cased; double-byte characters are kept whole or not at all.
 std::string ShortPart(std::string_view part, size_t limit, bool sjis) {
   std::string out;
-  for (size_t k = 0; k < part.size() && out.size() < limit; ++k) {
-    uint8_t b = static_cast<uint8_t>(part[k]);
-    if (sjis && IsSjisLeadByte(b) && k + 1 < part.size()) {
-      if (out.size() + 2 <= limit) out.append(part.substr(k, 2));
-      ++k;
+  for (SjisChar c : SjisChars(part, sjis ? SjisReading::kShiftJis : SjisReading::kSingleBytes)) {
+    if (out.size() >= limit) break;
+    if (c.IsDoubleByte()) {
+      if (out.size() + 2 <= limit) out.append(part.substr(c.pos, 2));
       continue;
     }
-    if (b >= 0x80) continue;  // not convertible: leave it out
-    char c = static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
-    std::string one(1, c);
-    if (c == '.' || c == '~' || !IsValidDosName(one)) continue;
-    out += c;
+    if (c.first >= 0x80) continue;  // not convertible: leave it out
+    const char one[1] = {AsciiUpper(static_cast<char>(c.first))};
+    if (one[0] == '.' || one[0] == '~' || !IsValidDosName(std::string_view(one, 1))) continue;
+    out += one[0];
   }
   return out;
 }

@@ -54,6 +54,14 @@ TEST(AssignShortNamesTest, OtherNamesGetValidMangledNames) {
   for (size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i - 1].short_name, out[i].short_name);
 }
 
+TEST(AssignShortNamesTest, ANameWithoutUtf8FormKeepsOnlyItsAsciiBytes) {
+  // Not UTF-8, so no Shift-JIS either: 0x81 is a byte of its own here, not
+  // the lead byte of "\x81@", and is left out like any byte above 0x7F.
+  std::vector<HostEntry> out = AssignShortNames({{"\x81@b cd.mag", "", false}});
+  EXPECT_EQ(out[0].short_name.substr(0, 5), "@BCD~");
+  EXPECT_EQ(out[0].short_name.substr(8), ".MAG");
+}
+
 TEST(AssignShortNamesTest, NamesDoNotDependOnTheReadingOrder) {
   std::vector<HostEntry> in = {
       {"b long name", "", false}, {"cat.mag", "", false}, {"CAT.MAG", "", false}};

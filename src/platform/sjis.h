@@ -15,6 +15,20 @@ constexpr bool IsSjisLeadByte(uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+/// ASCII letter case; every other byte, the bytes of double-byte
+/// characters included, stays as it is.
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// How SjisChars reads its bytes: as Shift-JIS, or one byte a character for
+/// bytes that are no Shift-JIS text (a host name without a DOS form), where
+/// a byte that looks like a lead byte pairs with nothing.
+enum class SjisReading : uint8_t { kShiftJis, kSingleBytes };
+
 /// One character of DOS text: where it starts and how many bytes it has
 /// (2 for a lead byte with a byte behind it; a lead byte that ends the text
 /// stands alone).
@@ -35,11 +49,14 @@ struct SjisChar {
 ///   for (SjisChar c : SjisChars(path)) if (c.Is('\\')) ...
 class SjisChars {
  public:
-  explicit constexpr SjisChars(std::string_view text) : text_(text) {}
+  explicit constexpr SjisChars(std::string_view text, SjisReading reading = SjisReading::kShiftJis)
+      : text_(text), pairs_(reading == SjisReading::kShiftJis) {}
 
   class Iterator {
    public:
-    constexpr Iterator(std::string_view text, size_t pos) : text_(text) { Take(pos); }
+    constexpr Iterator(std::string_view text, bool pairs, size_t pos) : text_(text), pairs_(pairs) {
+      Take(pos);
+    }
     constexpr const SjisChar& operator*() const { return c_; }
     constexpr Iterator& operator++() {
       Take(c_.pos + c_.size);
@@ -51,17 +68,19 @@ class SjisChars {
     constexpr void Take(size_t pos) {
       c_.pos = pos < text_.size() ? pos : text_.size();
       c_.first = c_.pos < text_.size() ? static_cast<uint8_t>(text_[c_.pos]) : 0;
-      c_.size = IsSjisLeadByte(c_.first) && c_.pos + 1 < text_.size() ? 2 : 1;
+      c_.size = pairs_ && IsSjisLeadByte(c_.first) && c_.pos + 1 < text_.size() ? 2 : 1;
     }
     std::string_view text_;
+    bool pairs_;
     SjisChar c_;
   };
 
-  constexpr Iterator begin() const { return Iterator(text_, 0); }
-  constexpr Iterator end() const { return Iterator(text_, text_.size()); }
+  constexpr Iterator begin() const { return Iterator(text_, pairs_, 0); }
+  constexpr Iterator end() const { return Iterator(text_, pairs_, text_.size()); }
 
  private:
   std::string_view text_;
+  bool pairs_;
 };
 
 /// Calls part(piece) for every piece of text between single-byte
@@ -86,7 +105,8 @@ template <int N>
 void SjisUpperCase(Text<N>& t) {
   for (SjisChar c : SjisChars(t.View())) {
     if (c.size == 1 && c.first >= 'a' && c.first <= 'z') {
-      t.Set(static_cast<int>(c.pos) + 1, static_cast<uint8_t>(c.first - 'a' + 'A'));
+      t.Set(static_cast<int>(c.pos) + 1,
+            static_cast<uint8_t>(AsciiUpper(static_cast<char>(c.first))));
     }
   }
 }

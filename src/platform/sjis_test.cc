@@ -116,5 +116,11 @@ TEST(SjisTest, CharactersAndPartsNeverSplitADoubleByteCharacter) {
   }
 }
 
+TEST(SjisTest, SingleByteReadingPairsNoLeadByte) {
+  std::vector<size_t> sizes;
+  for (SjisChar c : SjisChars("\x95\x5C\x81", SjisReading::kSingleBytes)) sizes.push_back(c.size);
+  EXPECT_EQ(sizes, (std::vector<size_t>{1, 1, 1}));
+}
+
 }  // namespace
 }  // namespace pixo
