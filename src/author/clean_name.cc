@@ -34,14 +34,6 @@ void CleanAtPosition(Text<79>& name, int i) {
   }
 }
 
-// True when byte 8 is the first half of a double-byte character whose
-// second half was cut away: an odd run of lead-range bytes ends there.
-bool EndsInHalfCharacter(const Text<79>& name) {
-  int run = 0;
-  for (int i = name.Length(); i >= 1 && IsSjisLeadByte(name.At(i)); --i) ++run;
-  return run % 2 == 1;
-}
-
 // True when name holds a single-byte `\`, `/` or `:`. Such a name would
 // not be one directory below the author directories but a path of its
 // own (another drive, the root, a nested directory): header text must
@@ -79,7 +71,8 @@ void CleanAuthorName(RunState& rs) {
   name.RemoveAll('.');
   LookupAlias(rs);
   if (name.Length() > 8) name.Truncate(8);
-  if (name.Length() == 8 && EndsInHalfCharacter(name)) name.Truncate(7);
+  // A double-byte character whose second half the cut took loses its first.
+  if (name.Length() == 8 && EndsInLoneLeadByte(name.View())) name.Truncate(7);
 }
 
 void LookupAlias(RunState& rs) {

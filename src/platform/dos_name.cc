@@ -82,8 +82,7 @@ bool MatchPart(std::string_view pattern, std::string_view name, size_t width) {
     // ASCII letters match without regard to case; the second byte of a
     // double-byte character is no letter and must match exactly.
     auto up = [](std::string_view s, size_t at, char c) {
-      bool letter = c >= 'a' && c <= 'z' && !IsSjisTrailByteAt(s, at);
-      return letter ? static_cast<char>(c - 32) : c;
+      return IsSjisTrailByteAt(s, at) ? c : AsciiUpper(c);
     };
     if (up(pattern, k, p) != up(name, k, n)) return false;
   }
@@ -149,8 +148,7 @@ Text<12> DosUpperName(std::string_view name) {
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }

@@ -4,6 +4,24 @@
 
 namespace pixo {
 
+bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && !IsSjisLeadByte(static_cast<uint8_t>(path[0]));
+}
+
+SearchParts SplitSearchPattern(std::string_view pattern) {
+  size_t split = SjisFindLast(pattern, '\\');
+  if (split == std::string_view::npos && StartsWithDrive(pattern)) split = 1;
+  SearchParts parts;
+  if (split != std::string_view::npos) {
+    parts.dir = pattern.substr(0, split + 1);
+    parts.name = pattern.substr(split + 1);
+  } else {
+    parts.name = pattern;
+  }
+  if (parts.dir.empty() || parts.dir.back() == ':') parts.dir += '.';
+  return parts;
+}
+
 size_t DirPartLength(std::string_view path) {
   size_t dir_end = 0;
   for (SjisChar c : SjisChars(path)) {
@@ -66,7 +84,7 @@ Text255 ExpandPath(Dos& dos, std::string_view path) {
   Text255 current;
   dos.GetCurrentDir(0, &current);
   char drive = current.Empty() ? 'C' : current.bytes[0];
-  if (p.size() >= 2 && p[1] == ':' && static_cast<uint8_t>(p[0]) < 0x80) {
+  if (StartsWithDrive(p)) {
     drive = p[0];
     p.remove_prefix(2);
   }

@@ -4,6 +4,7 @@
 /// character is part of it, never a separator.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -16,6 +17,21 @@ struct PathParts {
   Text<8> name;
   Text<4> ext;  // with its dot; empty when the name has no dot
 };
+
+/// True when path begins with a drive: a single-byte character, then a
+/// colon ("C:", "c:\\PICS"). Whether that character is a letter is for the
+/// caller to judge; the colon of "\x81:" is the second byte of a double-byte
+/// character and names no drive.
+bool StartsWithDrive(std::string_view path);
+
+/// Where a directory search looks and what it looks for: the directory up
+/// to the last single-byte `\` (or the drive of "X:name"), "." standing for
+/// the current one, and the name pattern behind it.
+struct SearchParts {
+  std::string dir;  // "C:\\PICS\\", "D:.", "."
+  std::string_view name;
+};
+SearchParts SplitSearchPattern(std::string_view pattern);
 
 /// The length of the directory part of path, uncut: the bytes up to and
 /// including its last single-byte `\` or drive colon.

@@ -41,6 +41,30 @@ TEST(SplitPathTest, SplitsIntoDirectoryNameAndExtension) {
   }
 }
 
+TEST(SplitSearchPatternTest, GivesTheDirectorySearchedAndTheNameSought) {
+  struct Row {
+    std::string pattern;
+    bool drive;  // StartsWithDrive
+    std::string dir, name;
+  };
+  const Row rows[] = {
+      {"C:\\PICS\\*.MAG", true, "C:\\PICS\\", "*.MAG"},
+      {"d:*.*", true, "d:.", "*.*"},
+      {"C:", true, "C:.", ""},
+      {"*.MAG", false, ".", "*.MAG"},
+      {"", false, ".", ""},
+      {"1:X", true, "1:.", "X"},  // a drive, if no valid one: the caller refuses it
+      {"\x95\x5C*.MAG", false, ".", "\x95\x5C*.MAG"},  // 表: its 0x5C ends no directory
+      {"\x81:X", false, ".", "\x81:X"},                // the colon is a second byte
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(StartsWithDrive(row.pattern), row.drive) << row.pattern;
+    SearchParts parts = SplitSearchPattern(row.pattern);
+    EXPECT_EQ(parts.dir, row.dir) << row.pattern;
+    EXPECT_EQ(parts.name, row.name) << row.pattern;
+  }
+}
+
 TEST(ExpandPathTest, GivesTheAbsoluteUpperCasePath) {
   MemoryDos dos;
   dos.SetCurrentDir("D:\\PICS\\NEW");

@@ -27,10 +27,7 @@ void WriteAll(int fd, std::string_view bytes) {
 
 // Bytes of s that end in a complete character: a last lead byte waits.
 size_t CompletePrefix(std::string_view s) {
-  for (SjisChar c : SjisChars(s)) {
-    if (!c.IsDoubleByte() && IsSjisLeadByte(c.first)) return c.pos;  // only ever the last
-  }
-  return s.size();
+  return EndsInLoneLeadByte(s) ? s.size() - 1 : s.size();
 }
 
 }  // namespace

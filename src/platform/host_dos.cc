@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/dos_name.h"
+#include "platform/dos_path.h"
 #include "platform/encoding.h"
 #include "platform/host_attr.h"
 #include "platform/host_carried_name.h"
@@ -117,12 +118,9 @@ class HostDos : public Dos {
   int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
     hits_.clear();
     next_hit_ = 0;
-    size_t split = SjisFindLast(pattern, '\\');
-    if (split == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') split = 1;
-    std::string dir(split == std::string_view::npos ? "" : pattern.substr(0, split + 1));
-    std::string name(split == std::string_view::npos ? pattern : pattern.substr(split + 1));
-    if (dir.empty() || dir.back() == ':') dir += ".";
-    ResolvedPath d = fs_.Resolve(dir);
+    SearchParts search = SplitSearchPattern(pattern);
+    std::string name(search.name);
+    ResolvedPath d = fs_.Resolve(search.dir);
     if (d.error || !d.exists || !d.is_dir) return kDosPathNotFound;
     if (name.empty()) return kDosNoMoreFiles;
     name = CutDosPattern(name);
@@ -354,8 +352,8 @@ class HostDos : public Dos {
 
   int ChangeDir(std::string_view path) override {
     char letter = 0;
-    if (path.size() >= 2 && path[1] == ':') {
-      letter = static_cast<char>(path[0] >= 'a' && path[0] <= 'z' ? path[0] - 32 : path[0]);
+    if (StartsWithDrive(path)) {
+      letter = AsciiUpper(path[0]);
       if (!fs_.drives.Mapped(letter)) return kDosPathNotFound;
       // The drive is selected first, and stays selected when the directory
       // part then fails.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/host_names.h"
+#include "platform/sjis.h"
 #include "platform/terminal_text.h"
 
 namespace pixo {
@@ -13,9 +14,7 @@ namespace pixo {
 namespace {
 
 int Index(char letter) {
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  return -1;
+  return IsAsciiLetter(letter) ? AsciiUpper(letter) - 'A' : -1;
 }
 
 // Settings text for a diagnostic, in the form the terminal takes.

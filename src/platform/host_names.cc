@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/encoding.h"
+#include "platform/sjis.h"
 
 namespace pixo {
 
@@ -24,7 +25,7 @@ bool LocaleNameIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang
   std::string folded;
   for (char c : codeset) {
     if (c == '-' || c == '_') continue;
-    folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    folded += AsciiLower(c);
   }
   return folded == "utf8";
 }

@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_name.h"
+#include "platform/dos_path.h"
 #include "platform/host_names.h"
 #include "platform/sjis.h"
 
@@ -176,13 +177,12 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
   }
   char drive = drives.current_drive;
   std::string_view rest = p;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    char c = rest[0];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+  if (StartsWithDrive(rest)) {
+    if (!IsAsciiLetter(rest[0])) {
       r.error = kDosPathNotFound;
       return r;
     }
-    drive = static_cast<char>(c >= 'a' ? c - 32 : c);
+    drive = AsciiUpper(rest[0]);
     rest.remove_prefix(2);
   }
   r.drive = drive;

@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_name.h"
+#include "platform/dos_path.h"
 #include "platform/host_errors.h"
 #include "platform/host_names.h"
 #include "platform/host_signals.h"
@@ -36,7 +37,7 @@ std::vector<std::string> Components(std::string_view p) {
 }
 
 std::string DrivePathToHost(HostFs& fs, std::string_view word, bool utf8) {
-  char letter = static_cast<char>(word[0] >= 'a' ? word[0] - 32 : word[0]);
+  char letter = AsciiUpper(word[0]);
   std::string_view p = word.substr(2);
   const HostDrive& d = fs.drives.At(letter);
   std::vector<std::string> comps;
@@ -105,9 +106,7 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
     while (k < tail.size() && tail[k] != ' ' && tail[k] != '\t') ++k;
     if (k == start) break;
     std::string_view word = tail.substr(start, k - start);
-    char c = word[0];
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (word.size() >= 2 && letter && word[1] == ':' && fs.drives.Mapped(c)) {
+    if (StartsWithDrive(word) && IsAsciiLetter(word[0]) && fs.drives.Mapped(word[0])) {
       size_t cut = RedirectionAt(word);
       std::string_view path = word.substr(0, cut);
       std::string_view rest = cut == std::string_view::npos ? std::string_view() : word.substr(cut);

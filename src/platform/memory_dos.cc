@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/dos_name.h"
+#include "platform/dos_path.h"
 #include "platform/memory_dos_impl.h"
 #include "platform/sjis.h"
 
@@ -16,14 +17,6 @@ std::string MemoryKey(std::string_view name) {
 }
 
 namespace {
-
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // Splits at `\` and single-byte `/`; a separator byte that is the second
 // byte of a double-byte character belongs to that character.
@@ -44,19 +37,19 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool* trailing) 
 }  // namespace
 
 MemoryDrive* MemoryDos::Impl::Drive(char letter) {
-  auto it = drives.find(UpperLetter(letter));
+  auto it = drives.find(AsciiUpper(letter));
   return it == drives.end() ? nullptr : &it->second;
 }
 
 ParsedPath MemoryDos::Impl::Parse(std::string_view path) {
   ParsedPath parsed;
   parsed.drive = current_drive;
-  if (path.size() >= 2 && path[1] == ':' && !IsSjisLeadByte(static_cast<uint8_t>(path[0]))) {
-    if (!IsLetter(path[0])) {
+  if (StartsWithDrive(path)) {
+    if (!IsAsciiLetter(path[0])) {
       parsed.code = kDosPathNotFound;
       return parsed;
     }
-    parsed.drive = UpperLetter(path[0]);
+    parsed.drive = AsciiUpper(path[0]);
     path.remove_prefix(2);
   }
   MemoryDrive* disk = Drive(parsed.drive);
@@ -131,8 +124,8 @@ std::string MemoryDos::Impl::FullKey(const Located& at) {
 
 std::shared_ptr<MemoryNode> MemoryDos::Impl::MakeDirs(std::string_view path, uint16_t attr) {
   ParsedPath parsed = Parse(path);
-  if (parsed.code != kDosOk && path.size() >= 2 && path[1] == ':' && IsLetter(path[0])) {
-    MemoryDrive& disk = drives[UpperLetter(path[0])];
+  if (parsed.code != kDosOk && StartsWithDrive(path) && IsAsciiLetter(path[0])) {
+    MemoryDrive& disk = drives[AsciiUpper(path[0])];
     disk.root = std::make_shared<MemoryNode>();
     disk.root->attr = kAttrDirectory;
     disk.free_bytes = int64_t{1} << 30;
@@ -179,7 +172,7 @@ MemoryDos::~MemoryDos() = default;
 // --- Setting up a case ---------------------------------------------------
 
 void MemoryDos::AddDrive(char letter, int64_t free_bytes) {
-  MemoryDrive& disk = impl_->drives[UpperLetter(letter)];
+  MemoryDrive& disk = impl_->drives[AsciiUpper(letter)];
   disk = MemoryDrive();
   disk.root = std::make_shared<MemoryNode>();
   disk.root->attr = kAttrDirectory;
@@ -210,7 +203,7 @@ void MemoryDos::AddFile(std::string_view path, std::string_view contents, uint16
     cut = slash;
   if (cut != std::string_view::npos) {
     impl_->MakeDirs(path.substr(0, cut + 1), kAttrDirectory);
-  } else if (path.size() >= 2 && path[1] == ':') {
+  } else if (StartsWithDrive(path)) {
     impl_->MakeDirs(path.substr(0, 2), kAttrDirectory);
   }
   Located at = impl_->Locate(path);
@@ -232,7 +225,7 @@ void MemoryDos::AddLink(std::string_view alias, std::string_view existing) {
   Located target = impl_->Locate(existing);
   if (target.node == nullptr)
     throw std::invalid_argument("nothing to link: " + std::string(existing));
-  if (alias.size() <= 3 && alias.size() >= 2 && alias[1] == ':') {
+  if (alias.size() <= 3 && StartsWithDrive(alias)) {
     // A drive whose root is the directory: a second mapping of it.
     if (!target.node->IsDir()) throw std::invalid_argument("a drive root must be a directory");
     if (impl_->Drive(alias[0]) == nullptr) AddDrive(alias[0]);
@@ -340,7 +333,7 @@ std::vector<std::string> MemoryDos::ListDir(std::string_view path) {
 std::string MemoryDos::CurrentDirOf(char letter) {
   MemoryDrive* disk = impl_->Drive(letter);
   if (disk == nullptr) return std::string();
-  std::string path(1, UpperLetter(letter));
+  std::string path(1, AsciiUpper(letter));
   path += ":\\";
   for (size_t i = 0; i < disk->current.size(); ++i) {
     if (i > 0) path += "\\";

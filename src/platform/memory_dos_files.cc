@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos_name.h"
+#include "platform/dos_path.h"
 #include "platform/memory_dos.h"
 #include "platform/memory_dos_impl.h"
 #include "platform/sjis.h"
@@ -37,7 +38,7 @@ int MemoryDos::FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* h
   // Only a name the pattern itself ends in is searched for: "", "C:", "."
   // and ".." name a directory (its own entry is no hit), as on the host.
   std::string_view last = pattern;
-  if (last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
+  if (StartsWithDrive(last)) last.remove_prefix(2);
   for (char separator : {'\\', '/'}) {
     size_t cut = SjisFindLast(last, separator);
     if (cut != std::string_view::npos) last.remove_prefix(cut + 1);
@@ -297,7 +298,7 @@ int MemoryDos::GetCurrentDir(uint8_t drive, Text255* path) {
 
 int MemoryDos::ChangeDir(std::string_view path) {
   ParsedPath parsed = impl_->Parse(path);
-  bool names_drive = path.size() >= 2 && path[1] == ':';
+  bool names_drive = StartsWithDrive(path);
   // The drive is selected first and stays selected when the directory part
   // then fails.
   if (names_drive && parsed.code == kDosOk) impl_->current_drive = parsed.drive;

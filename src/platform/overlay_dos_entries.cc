@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dos_name.h"
+#include "platform/dos_path.h"
 #include "platform/overlay_dos.h"
 #include "platform/sjis.h"
 
@@ -80,13 +81,8 @@ int OverlayDos::CollectHits(const Key& dir, std::string_view name, uint8_t mask,
 int OverlayDos::FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) {
   hits_.clear();
   next_hit_ = 0;
-  // The directory part ends at the last `\`, or at the colon of "X:name".
-  size_t split = SjisFindLast(pattern, '\\');
-  if (split == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') split = 1;
-  std::string dir(split == std::string_view::npos ? "" : pattern.substr(0, split + 1));
-  std::string_view name = split == std::string_view::npos ? pattern : pattern.substr(split + 1);
-  if (dir.empty() || dir.back() == ':') dir += ".";
-  int code = CollectHits(MakeKey(dir), name, mask, &hits_);
+  SearchParts search = SplitSearchPattern(pattern);
+  int code = CollectHits(MakeKey(search.dir), search.name, mask, &hits_);
   if (code != kDosOk) return code;
   return FindNext(hit);
 }
@@ -162,7 +158,7 @@ int OverlayDos::GetCurrentDir(uint8_t drive, Text255* path) {
 }
 
 int OverlayDos::ChangeDir(std::string_view path) {
-  bool names_drive = path.size() >= 2 && path[1] == ':';
+  bool names_drive = StartsWithDrive(path);
   // "X:" alone selects the drive, at the current directory it has.
   if (names_drive && path.size() == 2) return lower_.ChangeDir(path);
   Key k = MakeKey(path);

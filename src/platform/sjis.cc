@@ -10,6 +10,13 @@ bool IsSjisTrailByteAt(std::string_view s, size_t i) {
   return false;
 }
 
+bool EndsInLoneLeadByte(std::string_view s) {
+  for (SjisChar c : SjisChars(s)) {
+    if (c.pos + c.size == s.size()) return !c.IsDoubleByte() && IsSjisLeadByte(c.first);
+  }
+  return false;
+}
+
 size_t SjisFindLast(std::string_view s, char c) {
   size_t found = std::string_view::npos;
   for (SjisChar ch : SjisChars(s)) {

@@ -15,6 +15,11 @@ constexpr bool IsSjisLeadByte(uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+/// True for a byte that may follow a lead byte: 0x40-0xFC except 0x7F.
+constexpr bool IsSjisTrailByte(uint8_t b) {
+  return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+
 /// ASCII letter case; every other byte, the bytes of double-byte
 /// characters included, stays as it is.
 constexpr char AsciiUpper(char c) {
@@ -22,6 +27,9 @@ constexpr char AsciiUpper(char c) {
 }
 constexpr char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 /// How SjisChars reads its bytes: as Shift-JIS, or one byte a character for
@@ -114,6 +122,10 @@ void SjisUpperCase(Text<N>& t) {
 /// True when the byte at 0-based index i of s is the second byte of a
 /// double-byte character (scanning from the start).
 bool IsSjisTrailByteAt(std::string_view s, size_t i);
+
+/// True when s ends in a lead byte with no byte behind it: a double-byte
+/// character cut short.
+bool EndsInLoneLeadByte(std::string_view s);
 
 /// 0-based index of the last single-byte c in s (a byte that is the second
 /// half of a double-byte character does not count); npos when none.

@@ -22,6 +22,18 @@ TEST(SjisTest, LeadBytesAreTheTwoRangesOnly) {
   for (const Row& row : rows) EXPECT_EQ(IsSjisLeadByte(row.byte), row.lead) << int(row.byte);
 }
 
+TEST(SjisTest, TrailBytesAreFrom0x40To0xFcBut0x7f) {
+  struct Row {
+    uint8_t byte;
+    bool trail;
+  };
+  const Row rows[] = {
+      {0x3F, false}, {0x40, true}, {0x5C, true}, {0x7E, true},
+      {0x7F, false}, {0x80, true}, {0xFC, true}, {0xFD, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsSjisTrailByte(row.byte), row.trail) << int(row.byte);
+}
+
 TEST(SjisTest, UpperCaseTouchesSingleByteLettersOnly) {
   struct Row {
     const char* in;
@@ -92,14 +104,18 @@ TEST(SjisTest, CharactersAndPartsNeverSplitADoubleByteCharacter) {
     std::string_view text;
     std::vector<size_t> sizes;       // of each character, front to back
     std::vector<std::string> parts;  // between single-byte backslashes
+    bool cut_short;                  // ends in a lead byte with nothing behind it
   };
   const Row rows[] = {
-      {"", {}, {""}},
-      {"A\\B", {1, 1, 1}, {"A", "B"}},
-      {"\x95\x5C\\", {2, 1}, {"\x95\x5C", ""}},  // 表 then a separator
-      {"\\\\", {1, 1}, {"", "", ""}},
-      {"A\x81", {1, 1}, {"A\x81"}},      // a lead byte that ends the text stands alone
-      {"\xB6\\", {1, 1}, {"\xB6", ""}},  // half-width katakana is one byte
+      {"", {}, {""}, false},
+      {"A\\B", {1, 1, 1}, {"A", "B"}, false},
+      {"\x95\x5C\\", {2, 1}, {"\x95\x5C", ""}, false},  // 表 then a separator
+      {"\\\\", {1, 1}, {"", "", ""}, false},
+      {"A\x81", {1, 1}, {"A\x81"}, true},       // a lead byte that ends the text stands alone
+      {"\xB6\\", {1, 1}, {"\xB6", ""}, false},  // half-width katakana is one byte
+      // A lead-range byte as a second byte: the pairs decide, not the run.
+      {"\x81\x81\x81", {2, 1}, {"\x81\x81\x81"}, true},
+      {"\x81\x40\x81\x81", {2, 2}, {"\x81\x40\x81\x81"}, false},
   };
   for (const Row& row : rows) {
     std::vector<size_t> sizes;
@@ -113,6 +129,7 @@ TEST(SjisTest, CharactersAndPartsNeverSplitADoubleByteCharacter) {
     std::vector<std::string> parts;
     ForEachSjisPart(row.text, "\\", [&parts](std::string_view p) { parts.emplace_back(p); });
     EXPECT_EQ(parts, row.parts) << row.text;
+    EXPECT_EQ(EndsInLoneLeadByte(row.text), row.cut_short) << row.text;
   }
 }
 

@@ -390,6 +390,10 @@ TYPED_TEST_P(DosContractTest, FileRefusalsGiveTheirCodes) {
       // that no character has.
       {"C:\\A\x81", kDosPathNotFound, kDosPathNotFound},
       {"C:\\\x85\x40.MAG", kDosPathNotFound, kDosPathNotFound},
+      // A colon after no letter names no drive that could exist; after a
+      // lead byte it is that character's second byte, no drive at all.
+      {"1:F.MAG", kDosPathNotFound, kDosPathNotFound},
+      {"\x81:F.MAG", kDosPathNotFound, kDosPathNotFound},
   };
   for (const auto& c : cases) {
     DosHandle h = 99;

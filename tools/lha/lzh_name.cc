@@ -13,14 +13,6 @@ bool IsLead(char c) {
   return pixo::IsSjisLeadByte(static_cast<uint8_t>(c));
 }
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 uint16_t Get16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
@@ -89,23 +81,18 @@ bool HasLeadByte(std::string_view s) {
 // that has no small letter).
 std::string Restored(std::string_view stored, bool lower_directory, bool lower_name) {
   size_t name_start = 0;
-  for (size_t k = 0; k < stored.size(); ++k) {
-    if (IsLead(stored[k]) && k + 1 < stored.size()) {
-      ++k;
-    } else if (IsSeparator(stored[k])) {
-      name_start = k + 1;
-    }
+  for (pixo::SjisChar c : pixo::SjisChars(stored)) {
+    if (c.Is('\\') || c.Is('/')) name_start = c.pos + 1;
   }
   std::string out;
-  for (size_t k = 0; k < stored.size(); ++k) {
-    char c = stored[k];
-    if (IsLead(c) && k + 1 < stored.size()) {
-      out += c;
-      out += stored[++k];
-    } else if (IsSeparator(c)) {
+  for (pixo::SjisChar c : pixo::SjisChars(stored)) {
+    if (c.IsDoubleByte()) {
+      out.append(stored.substr(c.pos, 2));
+    } else if (c.Is('\\') || c.Is('/')) {
       out += '/';
     } else {
-      out += (k < name_start ? lower_directory : lower_name) ? Lower(c) : c;
+      const char b = static_cast<char>(c.first);
+      out += (c.pos < name_start ? lower_directory : lower_name) ? pixo::AsciiLower(b) : b;
     }
   }
   return out;
@@ -126,11 +113,8 @@ std::string StoredName(const LHAFileHeader& header) {
   }
   // No stored name to go by: a '/' right after a lead byte was the
   // character's 0x5C second byte, as '/' is never a second byte of Shift-JIS.
-  for (size_t k = 0; k + 1 < given.size(); ++k) {
-    if (IsLead(given[k])) {
-      if (given[k + 1] == '/') given[k + 1] = '\\';
-      ++k;
-    }
+  for (pixo::SjisChar c : pixo::SjisChars(given)) {
+    if (c.IsDoubleByte() && given[c.pos + 1] == '/') given[c.pos + 1] = '\\';
   }
   return given;
 }

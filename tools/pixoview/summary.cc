@@ -76,8 +76,8 @@ std::string ShowableText(std::string_view sjis, TextOutput form) {
   for (size_t i = 0; i < sjis.size(); ++i) {
     const uint8_t c = s[i];
     const bool lead = pixo::IsSjisLeadByte(c);
-    if (form == TextOutput::kShiftJis && lead && i + 1 < sjis.size() && s[i + 1] >= 0x40 &&
-        s[i + 1] <= 0xFC && s[i + 1] != 0x7F) {
+    if (form == TextOutput::kShiftJis && lead && i + 1 < sjis.size() &&
+        pixo::IsSjisTrailByte(s[i + 1])) {
       out += static_cast<char>(c);
       out += static_cast<char>(s[++i]);
     } else if (form == TextOutput::kShiftJis && c >= 0xA1 && c <= 0xDF) {
