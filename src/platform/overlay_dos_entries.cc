@@ -182,6 +182,7 @@ int OverlayDos::ChangeDir(std::string_view path) {
 int OverlayDos::MakeDir(std::string_view path) {
   Key k = MakeKey(path);
   if (InWorkDir(k)) return lower_.MakeDir(k.path);
+  if (!k.ok) return kDosPathNotFound;  // refused: see MakeKey
   if (k.parts.empty()) return kDosAccessDenied;
   Where where = Locate(k);
   if (where == Where::kStore) return kDosAccessDenied;

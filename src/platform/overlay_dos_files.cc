@@ -109,6 +109,7 @@ int OverlayDos::Create(std::string_view path, DosHandle* handle) {
       return kDosFileExists;
     }
   }
+  if (!k.ok) return kDosPathNotFound;  // refused: see MakeKey
   if (k.parts.empty()) return kDosAccessDenied;
   if (!k.valid_name || !IsVisibleDir(k.Parent())) return kDosPathNotFound;
   code = EnsureStoreDir(k.Parent());

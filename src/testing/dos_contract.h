@@ -568,6 +568,7 @@ TYPED_TEST_P(DosContractTest, MakeDirRefusalsGiveTheirCodes) {
       {"C:\\", kDosAccessDenied},           {"C:\\NODIR\\SUB", kDosPathNotFound},
       {"C:\\F.MAG\\SUB", kDosPathNotFound}, {"C:\\A B", kDosPathNotFound},       // no DOS name
       {"Q:\\DIR", kDosPathNotFound},        {"C:\\\x85\x40", kDosPathNotFound},  // no host name
+      {"1:\\DIR", kDosPathNotFound},  // no drive has that name
   };
   for (const auto& c : cases) EXPECT_EQ(d.MakeDir(c.path), c.code) << c.path;
 }
