@@ -253,6 +253,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   if (listings_.size() >= kMaxListings && !listings_.count(dir)) listings_.clear();
   Listing& l = listings_[dir];
   l = Listing();
+  NamesMayMove();
   if (!ok) return l;  // stays stale: read again next time
   ++reads_;
   const int64_t started_ns = clock_.MonotonicNs();
@@ -369,6 +370,7 @@ const HostEntry* DirCache::FindHost(const std::string& dir, std::string_view hos
 }
 
 void DirCache::Changed(const std::string& dir) {
+  NamesMayMove();
   auto it = listings_.find(dir);
   if (it != listings_.end()) it->second.stale = true;
 }
@@ -392,6 +394,7 @@ void DirCache::Forget(int64_t since_ns) {
   // a change; the others, racy ones among them, might.
   const int64_t safe_before_ns = since_ns - 2 * clock_.FileTimeTickNs() - 1000 * 1000;
   const int64_t unverified_ns = clock_.MonotonicNs() - verify_ns_;  // to be looked at again
+  NamesMayMove();
   for (auto& [dir, listing] : listings_) {
     listing.verified_ns = unverified_ns;
     if (listing.racy && Ns(listing.mtime) >= safe_before_ns) listing.stale = true;
@@ -420,6 +423,7 @@ void DirCache::KeepFormerNames(const std::string& dir, const Listing& l,
 }
 
 void DirCache::Removed(const std::string& dir, const std::string& host_name) {
+  NamesMayMove();
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;
   Listing& l = it->second;
@@ -458,11 +462,13 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
 }
 
 void DirCache::Unlisted(const std::string& dir) {
+  ++changes_;
   auto it = listings_.find(dir);
   if (it == listings_.end() || it->second.stale) return;
   Listing& l = it->second;
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
+    NamesMayMove();
     l.stale = true;
     return;
   }
@@ -505,6 +511,7 @@ std::string DirCache::NameIfAdded(const std::string& dir, const std::string& hos
 }
 
 void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
+  ++changes_;
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;  // read when it is first needed
   Listing& l = it->second;
@@ -513,6 +520,7 @@ void DirCache::Added(const std::string& dir, const std::string& host_name, bool 
   std::string short_name = NameIfAdded(l, host_name);
   if (stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino ||
       short_name.empty()) {
+    NamesMayMove();
     l.stale = true;
     return;
   }

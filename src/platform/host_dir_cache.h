@@ -146,6 +146,14 @@ class DirCache {
   void Unlisted(const std::string& dir);
   /// How often a directory was read (for tests and benchmarks).
   int Reads() const { return reads_; }
+  /// Moves on whenever what a listing shows may have changed otherwise
+  /// than by an entry joining it (a read, a removal, a mark of staleness,
+  /// Forget): what was worked out from the listings before still holds
+  /// while it stays the same.
+  uint64_t Generation() const { return generation_; }
+  /// Moves on with every change of a listing, an entry joining it among
+  /// them, and with every read.
+  uint64_t Changes() const { return changes_; }
 
  private:
   struct Listing {
@@ -193,6 +201,12 @@ class DirCache {
   // Per directory: names entries showed before a removal moved them.
   std::unordered_map<std::string, std::unordered_map<std::string, HostEntry>> former_;
   int reads_ = 0;
+  uint64_t generation_ = 0;
+  uint64_t changes_ = 0;
+  void NamesMayMove() {
+    ++generation_;
+    ++changes_;
+  }
 };
 
 }  // namespace pixo

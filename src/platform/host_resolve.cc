@@ -43,6 +43,10 @@ namespace {
 // Entries whose stat is kept at most (about 4 MiB); beyond that the memory
 // starts afresh, which costs a stat again where it is asked for.
 constexpr size_t kMaxKnownStats = size_t{1} << 15;
+// Directory texts whose resolution is kept at most.
+constexpr size_t kMaxKnownDirTexts = 1024;
+// Path texts whose answer is kept at most.
+constexpr size_t kMaxKnownResolutions = 4096;
 
 int64_t ToNs(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -74,6 +78,7 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
 }
 
 void HostFs::Unlearn(const std::string& host_path) {
+  ++known_changes_;
   KnownKey key;
   if (KeyOf(host_path, false, &key)) known_.erase(key);
 }
@@ -102,11 +107,22 @@ void HostFs::Learn(const std::string& host_path, const struct stat& st) {
   if (known_.size() >= kMaxKnownStats || known_dirs_.size() >= kMaxKnownStats) {
     known_.clear();
     known_dirs_.clear();
+    ++known_changes_;
   }
   KnownKey key;
   KeyOf(host_path, true, &key);
-  known_[std::move(key)] = {st.st_dev,        st.st_ino,  st.st_size, ToNs(st.st_mtim),
-                            ToNs(st.st_ctim), st.st_mode, st.st_uid,  st.st_gid};
+  const KnownEntry now{st.st_dev,        st.st_ino,  st.st_size, ToNs(st.st_mtim),
+                       ToNs(st.st_ctim), st.st_mode, st.st_uid,  st.st_gid};
+  auto [it, added] = known_.try_emplace(std::move(key), now);
+  // What is new takes nothing back from an answer kept; what differs from
+  // what was known does.
+  const KnownEntry& was = it->second;
+  if (!added && (was.dev != now.dev || was.ino != now.ino || was.size != now.size ||
+                 was.mtime_ns != now.mtime_ns || was.ctime_ns != now.ctime_ns ||
+                 was.mode != now.mode || was.uid != now.uid || was.gid != now.gid)) {
+    it->second = now;
+    ++known_changes_;
+  }
 }
 
 bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {
@@ -169,7 +185,127 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
   return true;
 }
 
+bool HostFs::WalkDirs(const std::vector<std::string_view>& comps, size_t count, std::string* host,
+                      std::string* dos) {
+  for (size_t i = 0; i < count; ++i) {
+    Text<12> normal;
+    HostEntry e;
+    if (!NormalizeDosName(comps[i], &normal) || !Lookup(*host, normal.View(), &e) || !e.is_dir) {
+      return false;
+    }
+    if (host->back() != '/') *host += '/';
+    *host += e.host;
+    *dos += '\\';
+    *dos += e.short_name;
+  }
+  return true;
+}
+
+bool HostFs::DirOf(char drive, bool relative, std::string_view dir_part, std::string* host,
+                   std::string* dos) {
+  const HostDrive& d = drives.At(drive);
+  // The key: the drive, the current directory a relative path starts
+  // from (its length first, so that no two keys run together), the text.
+  dir_key_.assign(1, drive);
+  if (relative) {
+    const size_t n = d.current.size();
+    dir_key_ += static_cast<char>(n & 0xFF);
+    dir_key_ += static_cast<char>(n >> 8);
+    dir_key_ += d.current;
+  } else {
+    dir_key_ += '\\';
+  }
+  dir_key_ += dir_part;
+  auto it = known_dirs_by_text_.find(dir_key_);
+  if (it != known_dirs_by_text_.end() && it->second.generation == cache.Generation()) {
+    *host = it->second.host;
+    *dos = it->second.dos;
+    return true;
+  }
+  std::vector<std::string_view> comps;
+  comps.reserve(16);
+  if (relative) AddComponents(comps, d.current);
+  AddComponents(comps, dir_part);
+  *host = d.root;
+  *dos = std::string(1, drive) + ":";
+  if (!WalkDirs(comps, comps.size(), host, dos)) return false;
+  if (known_dirs_by_text_.size() >= kMaxKnownDirTexts) known_dirs_by_text_.clear();
+  known_dirs_by_text_[dir_key_] = {cache.Generation(), *host, *dos};
+  return true;
+}
+
+void HostFs::ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r) {
+  Text<12> normal;
+  if (!NormalizeDosName(comp, &normal)) {
+    r->error = kDosPathNotFound;
+    return;
+  }
+  HostEntry e;
+  const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat);
+  r->host_dir = host;
+  r->name = std::string(normal.View());
+  r->dos_path += '\\';
+  if (found) {
+    r->exists = true;
+    r->is_dir = e.is_dir;
+    r->host_path = JoinHost(host, e.host);
+    r->dos_path += e.short_name;
+    return;
+  }
+  std::string host_name;
+  if (!SjisToHostName(normal.View(), &host_name)) {
+    r->error = kDosPathNotFound;
+    return;
+  }
+  r->host_path = JoinHost(host, host_name);
+  r->dos_path += DosUpperName(normal.View()).View();
+}
+
+bool HostFs::ResolvedKey(std::string_view dos_path, std::string* key) const {
+  char drive = drives.current_drive;
+  std::string_view rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char c = rest[0];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    drive = static_cast<char>(c >= 'a' ? c - 32 : c);
+    rest.remove_prefix(2);
+  }
+  if (!drives.Mapped(drive)) return false;
+  // A 0x2F or 0x5C as the first byte is a separator: no character starts
+  // with a trail byte.
+  key->assign(1, drive);
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+    const std::string& current = drives.At(drive).current;
+    const size_t n = current.size();
+    *key += static_cast<char>(n & 0xFF);
+    *key += static_cast<char>(n >> 8);
+    *key += current;
+  } else {
+    *key += '\\';
+  }
+  *key += rest;
+  return true;
+}
+
 ResolvedPath HostFs::Resolve(std::string_view dos_path) {
+  const bool keyed = ResolvedKey(dos_path, &resolved_key_);
+  if (keyed) {
+    auto it = known_resolutions_.find(resolved_key_);
+    if (it != known_resolutions_.end() && it->second.changes == cache.Changes() &&
+        it->second.known_changes == known_changes_) {
+      return it->second.r;
+    }
+  }
+  ResolvedPath r = ResolveNow(dos_path);
+  // A root is looked at each time; a failure is not kept.
+  if (!keyed || r.error || r.is_root) return r;
+  if (r.have_stat) Learn(r.host_path, r.st);
+  if (known_resolutions_.size() >= kMaxKnownResolutions) known_resolutions_.clear();
+  known_resolutions_[resolved_key_] = {cache.Changes(), known_changes_, r};
+  return r;
+}
+
+ResolvedPath HostFs::ResolveNow(std::string_view dos_path) {
   ResolvedPath r;
   std::string p(dos_path);
   for (SjisChar c : SjisChars(p)) {
@@ -190,10 +326,25 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
     r.error = kDosPathNotFound;
     return r;
   }
+  const bool relative = rest.empty() || rest[0] != '\\';
+  // Most paths end in a name of their own: their directories are taken
+  // from what the same text led to before.
+  const size_t split = SjisFindLast(rest, '\\');
+  const std::string_view leaf = split == std::string_view::npos ? rest : rest.substr(split + 1);
+  if (!leaf.empty() && leaf != "." && leaf != "..") {
+    std::string host;
+    if (!DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()), &host, &r.dos_path)) {
+      r.error = kDosPathNotFound;
+      return r;
+    }
+    ResolveLast(host, leaf, &r);
+    return r;
+  }
+
   const HostDrive& d = drives.At(drive);
   std::vector<std::string_view> comps;
   comps.reserve(16);
-  if (rest.empty() || rest[0] != '\\') AddComponents(comps, d.current);
+  if (relative) AddComponents(comps, d.current);
   AddComponents(comps, rest);
 
   std::string host = d.root;
@@ -209,46 +360,11 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
     if (!r.exists) r.error = kDosPathNotFound;
     return r;
   }
-  for (size_t i = 0; i < comps.size(); ++i) {
-    bool last = i + 1 == comps.size();
-    Text<12> normal;
-    if (!NormalizeDosName(comps[i], &normal)) {
-      r.error = kDosPathNotFound;
-      return r;
-    }
-    HostEntry e;
-    bool found = last ? Lookup(host, normal.View(), &e, &r.st, &r.have_stat)
-                      : Lookup(host, normal.View(), &e);
-    if (!last) {
-      if (!found || !e.is_dir) {
-        r.error = kDosPathNotFound;
-        return r;
-      }
-      if (host.back() != '/') host += '/';
-      host += e.host;
-      r.dos_path += '\\';
-      r.dos_path += e.short_name;
-      continue;
-    }
-    r.host_dir = host;
-    r.name = std::string(normal.View());
-    if (found) {
-      r.exists = true;
-      r.is_dir = e.is_dir;
-      r.host_path = JoinHost(host, e.host);
-      r.dos_path += '\\';
-      r.dos_path += e.short_name;
-    } else {
-      std::string host_name;
-      if (!SjisToHostName(normal.View(), &host_name)) {
-        r.error = kDosPathNotFound;
-        return r;
-      }
-      r.host_path = JoinHost(host, host_name);
-      r.dos_path += '\\';
-      r.dos_path += DosUpperName(normal.View()).View();
-    }
+  if (!WalkDirs(comps, comps.size() - 1, &host, &r.dos_path)) {
+    r.error = kDosPathNotFound;
+    return r;
   }
+  ResolveLast(host, comps.back(), &r);
   return r;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/host_dir_cache.h"
 #include "platform/host_drives.h"
@@ -44,7 +45,10 @@ class HostFs {
   bool KnownStat(const std::string& host_path, struct stat* st);
   void Learn(const std::string& host_path, const struct stat& st);
   void Unlearn(const std::string& host_path);
-  void UnlearnAll() { known_.clear(); }
+  void UnlearnAll() {
+    known_.clear();
+    ++known_changes_;
+  }
   /// The stat of a resolved existing entry: what its lookup saw, what is
   /// known of it, or a stat now, which is then known. False (errno set)
   /// when it cannot be had.
@@ -52,7 +56,10 @@ class HostFs {
 
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
-  /// the last one may be missing.
+  /// the last one may be missing. The same text gives the same answer
+  /// again while no listing and nothing known of an entry has changed,
+  /// without looking again; what a lookup saw of the entry is known from
+  /// then on.
   ResolvedPath Resolve(std::string_view dos_path);
 
   /// The DOS path of an absolute host path ("C:\DIR\NAME", "C:\" for a
@@ -74,6 +81,41 @@ class HostFs {
               struct stat* found_stat = nullptr, bool* have_stat = nullptr);
 
  private:
+  ResolvedPath ResolveNow(std::string_view dos_path);
+  // The key of a path text among the answers kept; false for a text
+  // that is not kept (no drive letter).
+  bool ResolvedKey(std::string_view dos_path, std::string* key) const;
+  struct KnownResolution {
+    uint64_t changes;        // of the cache, when it was resolved
+    uint64_t known_changes;  // of what is known of entries, then
+    ResolvedPath r;
+  };
+  std::unordered_map<std::string, KnownResolution> known_resolutions_;
+  std::string resolved_key_;
+  // Moves on whenever what is known of an entry is dropped or changed.
+  uint64_t known_changes_ = 0;
+
+  // Follows the first count of comps from *host and *dos, which the
+  // directories found are added to; false when one is not a directory.
+  bool WalkDirs(const std::vector<std::string_view>& comps, size_t count, std::string* host,
+                std::string* dos);
+  // The host directory and the short DOS path ("C:\DIR") of the
+  // directory part of a path, as given (dir_part: up to its last `\`).
+  // While no listing has changed, the same text leads where it led
+  // before: a run asks about the files of a few directories many times.
+  bool DirOf(char drive, bool relative, std::string_view dir_part, std::string* host,
+             std::string* dos);
+  // The last component of a path, in host: fills what *r says of it.
+  void ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r);
+
+  struct KnownDir {
+    uint64_t generation;  // of the cache, when it was resolved
+    std::string host;
+    std::string dos;
+  };
+  std::unordered_map<std::string, KnownDir> known_dirs_by_text_;
+  std::string dir_key_;  // kept, so that building a key seldom allocates
+
   // What the questions of the layer use of a stat, in a third of its room:
   // a listing of every entry of a large directory is learned at once.
   struct KnownEntry {

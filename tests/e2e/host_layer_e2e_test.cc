@@ -144,6 +144,24 @@ TEST_F(HostLayerTest, ChangesBehindTheLayersBackShowWhereACreateOrAnOpenMeetsThe
   EXPECT_EQ(tmp_.Read("TAKEN/NEW.MAG"), "outside\n");
 }
 
+// A path asked about again is answered from what it led to before, until
+// the layer changes a listing or what it knows of an entry: a directory
+// removed and made again under another host name, a file deleted, a
+// current directory that moves on, all show at the next question.
+TEST_F(HostLayerTest, APathAskedAgainLeadsWhereItsDirectoriesAreNow) {
+  tmp_.Write("pics/old.mag", "o");
+  const std::vector<std::string> steps = {
+      "cat",  "PICS\\OLD.MAG", "del",           "PICS\\OLD.MAG", "rmdir",
+      "PICS", "mkdir",         "PICS",          "write",         "PICS\\NEW.MAG",
+      "n",    "cat",           "PICS\\NEW.MAG", "attr",          "PICS\\OLD.MAG",
+      "cd",   "PICS",          "cat",           "NEW.MAG",       "cd",
+      "\\",   "cat",           "NEW.MAG",       "cat",           "C:PICS\\NEW.MAG"};
+  RunResult r = Probe(steps);
+  EXPECT_EQ(r.out, "0\no\n0\n0\n0\n0\n0\nn\n2 0\n0\n0\nn\n0\n2\n0\nn\n");
+  EXPECT_EQ(tmp_.Read("PICS/NEW.MAG"), "n");
+  EXPECT_FALSE(tmp_.Exists("pics"));
+}
+
 TEST_F(HostLayerTest, InvalidNamesAndMissingDirectoriesFailWithCode3) {
   RunResult r = Probe({"mkdir", "C:\\A+B", "write", "C:\\NO\\SUCH.TXT", "x", "write", "Q:\\X.TXT",
                        "x", "write", "C:\\A.B.C", "x"});
