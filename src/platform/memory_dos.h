@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_time.h"
 
 namespace pixo {
 
@@ -26,8 +27,7 @@ struct ProcessExit {
   int status;
 };
 
-inline constexpr uint32_t kMemoryDosDefaultTime =
-    (44u << 25) | (6u << 21) | (15u << 16) | (12u << 11);  // 2024-06-15 12:00:00
+inline constexpr uint32_t kMemoryDosDefaultTime = PackDosDateTime({2024, 6, 15, 12, 0, 0});
 
 class MemoryDos : public Dos {
  public:
