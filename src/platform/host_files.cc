@@ -45,6 +45,8 @@ int HostFiles::Finish(const Open& f) {
     // writable for its owner, so that DOS may still remove it.
     mode_t mode = f.source_mode & 0777;
     if (!f.source_time) mode |= S_IWUSR;
+    if (f.read_only_set == 1) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    if (f.read_only_set == 0) mode |= S_IWUSR;
     if (fchmod(f.fd, mode) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   }
   return code;
@@ -115,7 +117,9 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
   if (attr & (kAttrVolume | kAttrDirectory)) return kDosAccessDenied;
   if (int code = OpenNow(it->second)) return code;
   // The write bits go; the open descriptor keeps writing all the same.
-  return SetHostAttrOfOpenFile(it->second.fd, attr);
+  int code = SetHostAttrOfOpenFile(it->second.fd, attr);
+  if (code == kDosOk) it->second.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
+  return code;
 }
 
 int HostFiles::Sync(int handle) {

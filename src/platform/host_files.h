@@ -93,6 +93,9 @@ class HostFiles {
     bool source_time = false;  // date_time is the source's own
     timespec source_mtime{};
     mode_t source_mode = 0;
+    // The read-only bit set through the handle, which the copy's mode
+    // keeps at close over its source's: -1 while none was set.
+    int read_only_set = -1;
     // A file open for reading only is looked at once: its size and time
     // are asked for several times while it is copied.
     bool read_only = false;

@@ -460,6 +460,46 @@ TYPED_TEST_P(DosContractTest, ANewFileAppearsWholeAtClose) {
   EXPECT_EQ(this->ReadAll("C:\\N.MAG"), "whole");
 }
 
+// A file written while another is open for reading (a copy) keeps the
+// attribute word set on its handle, whatever the other file's is.
+TYPED_TEST_P(DosContractTest, ACopyKeepsTheAttributeWordSetOnIt) {
+  Dos& d = this->dos();
+  struct Case {
+    uint16_t source_attr;
+    uint16_t set_on_copy;
+  };
+  const Case cases[] = {
+      {kAttrArchive, kAttrArchive | kAttrReadOnly},
+      {kAttrArchive | kAttrReadOnly, kAttrArchive},
+      {kAttrArchive | kAttrReadOnly, kAttrArchive | kAttrReadOnly},
+      {kAttrArchive, kAttrArchive | kAttrHidden},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    std::string source = "C:\\S" + std::to_string(n) + ".MAG";
+    std::string copy = "C:\\T" + std::to_string(n) + ".MAG";
+    ++n;
+    this->MakeFile(source, "bytes");
+    ASSERT_EQ(d.SetAttr(source, c.source_attr), kDosOk);
+    DosHandle in, out;
+    ASSERT_EQ(d.OpenRead(source, &in), kDosOk);
+    ASSERT_EQ(d.Create(copy, &out), kDosOk);
+    char bytes[8];
+    uint16_t got = 0, done = 0;
+    ASSERT_EQ(d.Read(in, bytes, sizeof bytes, &got), kDosOk);
+    ASSERT_EQ(d.Write(out, bytes, got, &done), kDosOk);
+    uint32_t date_time = 0;
+    ASSERT_EQ(d.GetFileTime(in, &date_time), kDosOk);
+    ASSERT_EQ(d.SetFileTime(out, date_time), kDosOk);
+    ASSERT_EQ(d.SetFileAttr(out, c.set_on_copy), kDosOk);
+    ASSERT_EQ(d.Close(out), kDosOk);
+    ASSERT_EQ(d.Close(in), kDosOk);
+    EXPECT_EQ(this->AttrOf(copy), c.set_on_copy);
+    EXPECT_EQ(this->AttrOf(source), c.source_attr);
+  }
+}
+
 // Discard leaves nothing of a new file; of two new files of one name, the
 // one closed first takes it and the other is refused with 80 and gone.
 TYPED_TEST_P(DosContractTest, DiscardAndATakenNameLeaveNoPartOfAFile) {
@@ -780,18 +820,16 @@ TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
   EXPECT_EQ(this->FreeBytes(0), this->FreeBytes(4));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem,
-                            AHitDescribesItsEntry, ASearchThatFindsNothingSaysWhy,
-                            AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes,
-                            WhatIsWrittenIsReadBack, AWriteOfNoBytesEndsTheFileThere,
-                            CreateEmptiesAFileThatIsThere, FileRefusalsGiveTheirCodes,
-                            AClosedHandleIsInvalid, ANewFileAppearsWholeAtClose,
-                            DiscardAndATakenNameLeaveNoPartOfAFile, IdentifyTellsOneFileFromAnother,
-                            ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved,
-                            MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
-                            ChangeDirMovesTheCurrentDirectoryOfItsDrive,
-                            ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
-                            AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
-                            DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
+REGISTER_TYPED_TEST_SUITE_P(
+    DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem, AHitDescribesItsEntry,
+    ASearchThatFindsNothingSaysWhy, AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes,
+    WhatIsWrittenIsReadBack, AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere,
+    FileRefusalsGiveTheirCodes, AClosedHandleIsInvalid, ANewFileAppearsWholeAtClose,
+    ACopyKeepsTheAttributeWordSetOnIt, DiscardAndATakenNameLeaveNoPartOfAFile,
+    IdentifyTellsOneFileFromAnother, ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved,
+    MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
+    ChangeDirMovesTheCurrentDirectoryOfItsDrive, ChangeDirRefusalsKeepTheDriveItSelected,
+    DeleteFileRemovesFilesOnly, AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
+    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
