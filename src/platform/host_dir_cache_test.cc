@@ -107,6 +107,68 @@ TEST(AssignShortNamesTest, AFullFormGoesOnWithOneMoreDigit) {
   EXPECT_EQ(four, 300u);
 }
 
+// The short names a directory of these entries shows. Collections filed
+// earlier and the user's own notes hold these names: a change of the
+// storage or the speed of the cache must give the very same ones.
+TEST(AssignShortNamesTest, GivesTheNamesCollectionsAlreadyHold) {
+  struct Case {
+    const char* host;
+    const char* short_name;
+  };
+  const Case cases[] = {
+      {"a.b.c.d", "ABC~KDH.D"},
+      {"ab~1.txt", "AB~1.TXT"},
+      {"a+b.mag", "AB~1VC.MAG"},
+      {"A Portrait.jpeg", "APOR~T5T.JPE"},
+      {"CAT.MAG", "CAT.MAG"},
+      {"cat.mag", "CAT~23U.MAG"},
+      {"Cat.Mag", "CAT~VFU.MAG"},
+      {"I000001.MAG", "I000001.MAG"},
+      {"IMG_0001.JPG", "IMG_0001.JPG"},
+      {"IMG_0002.JPG", "IMG_0002.JPG"},
+      {"LONGFILENAME.TEXT", "LONG~P7B.TEX"},
+      {"longfilename.text", "LONG~U8N.TEX"},
+      {"name.", "NAME~KWO"},
+      {"photo 2024-01-01.jpeg", "PHOT~327.JPE"},
+      {".profile", "PROF~W6A"},
+      {"readme.txt", "README.TXT"},
+      {"Tama", "TAMA"},
+      {"two.dots.mag", "TWOD~2NO.MAG"},
+      {"\xC3\xA9t\xC3\xA9.gif", "T~H9V.GIF"},
+      {"verylongname", "VERY~XV0"},
+      {"with space", "WITH~5AF"},
+      {"X", "X"},
+      {"x[1].mag", "X1~BCN.MAG"},
+      {"x", "X~KJR"},
+      {"...", "_~049"},
+      {"\xFF\xFE.bin", "_~N5Z.BIN"},
+      {"\xE7\x8C\xAB.mag", "\x94L.MAG"},
+      // 猫の写真です.jpeg
+      {"\xE7\x8C\xAB\xE3\x81\xAE\xE5\x86\x99\xE7\x9C\x9F\xE3\x81\xA7\xE3\x81\x99.jpeg",
+       "\x94L\x82\xCC~Q6J.JPE"},
+  };
+  std::vector<HostEntry> in;
+  for (const Case& c : cases) in.push_back({c.host, "", false});
+  const std::vector<HostEntry> out = AssignShortNames(in);
+  for (const Case& c : cases) EXPECT_EQ(ShortOf(out, c.host), c.short_name) << c.host;
+
+  // Past the 36^3 names of one form: which entries keep three digits and
+  // what the others show is as fixed as the rest.
+  const std::pair<int, const char*> wide[] = {
+      {0, "IMG1~Z1R.MAG"},     {1, "IMG1~JFG.MAG"},     {2, "IMG1~4RT.MAG"},
+      {777, "IMG1~86W.MAG"},   {46655, "IMG1~8C7.MAG"}, {46656, "IMG~A928.MAG"},
+      {46700, "IMG~XSA4.MAG"}, {46955, "IMG~7QWK.MAG"},
+  };
+  std::vector<HostEntry> many;
+  for (int k = 0; k < 46656 + 300; ++k)
+    many.push_back({"IMG1" + std::to_string(100000 + k) + ".MAG", "", false});
+  const std::vector<HostEntry> named = AssignShortNames(many);
+  for (const auto& [k, short_name] : wide) {
+    const std::string host = "IMG1" + std::to_string(100000 + k) + ".MAG";
+    EXPECT_EQ(ShortOf(named, host), short_name) << host;
+  }
+}
+
 constexpr int64_t kMs = 1000 * 1000;
 constexpr int64_t kSecond = 1000 * kMs;
 // Long enough for any test to finish within it.
