@@ -1,9 +1,9 @@
 /// The DOS view of host directories: each entry's short name, cached per
 /// host directory.
 ///
-/// A host directory that DOS looks into is read once into a list of (host
-/// name, short name) sorted by short name and searched by binary search; a
-/// second index finds the short name of a host name. The listing is reread
+/// A host directory that DOS looks into is read once into a listing
+/// (host_dir_listing.h) searched by binary search, by short name and by
+/// host name alike. The listing is reread
 /// when the directory's modification time (or identity) changes, or when
 /// the layer itself renames something in it. What the layer itself adds to
 /// or removes from a directory is added to or taken from its listing
@@ -36,28 +36,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
+
+#include "platform/host_dir_listing.h"
 
 namespace pixo {
-
-struct HostEntry {
-  std::string host;        // the host name, UTF-8 bytes
-  std::string short_name;  // its 8.3 name in Shift-JIS, upper case
-  bool is_dir = false;
-};
-
-/// Gives each entry its short name. A host name whose Shift-JIS form is a
-/// valid 8.3 name keeps that name upper-cased; of entries that would show
-/// the same short name the first in host byte order keeps it. Every other
-/// entry gets PREFIX~XYZ.EXT: up to four bytes of its base, three base-36
-/// digits of a hash of the host name, up to three bytes of its extension.
-/// The result is sorted by short name; host_order, when given, receives the
-/// indices into it in host name order.
-std::vector<HostEntry> AssignShortNames(std::vector<HostEntry> entries,
-                                        std::vector<size_t>* host_order = nullptr);
 
 /// The clocks the cache decides by. The host layer uses the system's;
 /// tests give their own and move it on instead of waiting, so that what
@@ -102,19 +88,21 @@ class DirCache {
   /// directory cannot be read. Entries that are neither regular files nor
   /// directories (after following links) are left out, and so are files
   /// being created under their temporary names (host_target.h).
-  const std::vector<HostEntry>& Entries(const std::string& dir);
-  /// The entry with this (upper-case) short name; nullptr when none. A
+  const DirListing& Entries(const std::string& dir);
+  /// The entry with this (upper-case) short name; none when there is
+  /// none. What the cache gives stays good until it is next asked or told
+  /// anything about dir. A
   /// name that an entry showed before the layer removed another entry of
   /// dir (a case twin, a mangled name it had to step around) still finds
   /// it, unless another entry shows that name now: the names the logic
   /// listed stay good while it files and deletes.
-  const HostEntry* FindShort(const std::string& dir, std::string_view short_name);
+  std::optional<HostEntryRef> FindShort(const std::string& dir, std::string_view short_name);
   /// As FindShort where dir has a listing (read again where it is no
   /// longer good); otherwise *listed is false and nothing is read.
-  const HostEntry* FindShortIfListed(const std::string& dir, std::string_view short_name,
-                                     bool* listed);
-  /// The entry with this host name; nullptr when none.
-  const HostEntry* FindHost(const std::string& dir, std::string_view host_name);
+  std::optional<HostEntryRef> FindShortIfListed(const std::string& dir, std::string_view short_name,
+                                                bool* listed);
+  /// The entry with this host name; none when there is none.
+  std::optional<HostEntryRef> FindHost(const std::string& dir, std::string_view host_name);
   /// Marks the listing of dir stale: the layer changed it.
   void Changed(const std::string& dir);
   /// A program the layer started at `since_ns` (real time, as the clock's
@@ -166,12 +154,10 @@ class DirCache {
     int64_t verified_ns = 0;   // when the directory was last found unchanged
     // A racy listing is trusted up to this moment (monotonic clock).
     int64_t trusted_until_ns = 0;
-    std::vector<HostEntry> by_short;
-    std::vector<size_t> by_host;  // indices into by_short, in host name order
-    // Entries the layer added since the read, sorted by short name; kept
-    // apart so that an addition costs no move of a large listing, and
-    // merged into by_short when the whole listing is asked for.
-    std::vector<HostEntry> added;
+    // What the layer adds is kept apart until the whole listing is asked
+    // for or the additions grow past an eighth of it: an addition costs no
+    // move of a large listing.
+    DirListing entries;
   };
   Listing& Fresh(const std::string& dir);
   // The listing of dir if it can be used as it is; otherwise nullptr, with
@@ -185,8 +171,6 @@ class DirCache {
   // The layer's own change of the directory, now in l: l takes on the
   // directory's new time st and becomes racy.
   void TakeOwnChange(Listing& l, const struct stat& st);
-  static void Merge(Listing& l);
-  static std::string NameIfAdded(const Listing& l, const std::string& host_name);
   // Before host_name leaves l in a way that moves other entries' names:
   // the names those entries showed, to find them by.
   void KeepFormerNames(const std::string& dir, const Listing& l, const std::string& host_name);

@@ -226,8 +226,8 @@ TEST_F(DirCacheTest, ListingIsReadOnceWhileTheDirectoryStaysTheSame) {
   Touch("a.txt");
   Age();
   DirCache cache(clock_);
-  for (int i = 0; i < 5; ++i) EXPECT_NE(cache.FindShort(dir_, "A.TXT"), nullptr);
-  EXPECT_EQ(cache.FindShort(dir_, "B.TXT"), nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(cache.FindShort(dir_, "A.TXT"));
+  EXPECT_FALSE(cache.FindShort(dir_, "B.TXT"));
   EXPECT_EQ(cache.Reads(), 1);
 }
 
@@ -235,10 +235,10 @@ TEST_F(DirCacheTest, ChangesOfTheDirectoryAreSeen) {
   // Right after the directory was made: a change in the same clock tick
   // is seen once the racy listing is no longer trusted.
   DirCache cache(clock_, 0);
-  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_FALSE(cache.FindShort(dir_, "NEW.TXT"));
   Touch("new.txt");  // changes the directory's modification time
   clock_.Advance(kSecond);
-  ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  ASSERT_TRUE(cache.FindShort(dir_, "NEW.TXT"));
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT")->host, "new.txt");
   EXPECT_EQ(cache.FindHost(dir_, "new.txt")->short_name, "NEW.TXT");
   Age();
@@ -256,19 +256,19 @@ TEST_F(DirCacheTest, WhatTheLayerAddsJoinsTheListingWithoutARead) {
   Touch("b.txt");
   Age();
   DirCache cache(clock_, kHour, /*verify_ns=*/0);
-  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_FALSE(cache.FindShort(dir_, "NEW.TXT"));
   Touch("NEW.TXT");
   cache.Added(dir_, "NEW.TXT", false);
-  ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  ASSERT_TRUE(cache.FindShort(dir_, "NEW.TXT"));
   EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT")->host, "NEW.TXT");
-  ASSERT_NE(cache.FindHost(dir_, "NEW.TXT"), nullptr);
+  ASSERT_TRUE(cache.FindHost(dir_, "NEW.TXT"));
   EXPECT_EQ(cache.FindHost(dir_, "NEW.TXT")->short_name, "NEW.TXT");
   std::filesystem::create_directory(dir_ + "/A");
   cache.Added(dir_, "A", true);
   EXPECT_EQ(cache.Reads(), 1);
   // The whole listing comes in short-name order, additions merged in.
   std::vector<std::string> names;
-  for (const HostEntry& e : cache.Entries(dir_)) names.push_back(e.short_name);
+  for (HostEntryRef e : cache.Entries(dir_)) names.emplace_back(e.short_name);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B.TXT", "NEW.TXT"}));
   EXPECT_TRUE(cache.FindShort(dir_, "A")->is_dir);
   EXPECT_EQ(cache.FindHost(dir_, "b.txt")->short_name, "B.TXT");
@@ -276,7 +276,7 @@ TEST_F(DirCacheTest, WhatTheLayerAddsJoinsTheListingWithoutARead) {
   // A change from outside is still seen.
   Touch("c.txt");
   Age();
-  EXPECT_NE(cache.FindShort(dir_, "C.TXT"), nullptr);
+  EXPECT_TRUE(cache.FindShort(dir_, "C.TXT"));
   EXPECT_EQ(cache.Reads(), 2);
 }
 
@@ -323,12 +323,12 @@ TEST_F(DirCacheTest, AnAdditionJoinsTheListingUnderTheNameAReadWouldGiveIt) {
     Touch(c.added);
     cache.Added(dir_, c.added, false);
     int reads = cache.Reads();
-    const std::vector<HostEntry>& listed = cache.Entries(dir_);
+    const DirListing& listed = cache.Entries(dir_);
     EXPECT_EQ(cache.Reads(), reads + (c.read_again ? 1 : 0));
-    ASSERT_EQ(listed.size(), truth.size());
+    ASSERT_EQ(listed.Size(), truth.size());
     for (size_t k = 0; k < truth.size(); ++k) {
-      EXPECT_EQ(listed[k].host, truth[k].host);
-      EXPECT_EQ(listed[k].short_name, truth[k].short_name);
+      EXPECT_EQ(listed.At(k).host, truth[k].host);
+      EXPECT_EQ(listed.At(k).short_name, truth[k].short_name);
     }
   }
 }
@@ -343,7 +343,7 @@ TEST_F(DirCacheTest, NoNameIsForeseenForAnEntryThatIsThere) {
 
 TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   DirCache cache(clock_, kHour, /*verify_ns=*/0);
-  EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_FALSE(cache.FindShort(dir_, "NEW.TXT"));
   // As a program the layer runs would, in the same clock tick: the
   // directory keeps its time.
   struct stat before;
@@ -355,7 +355,7 @@ TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   cache.FindShort(dir_, "OTHER.TXT");
   EXPECT_EQ(cache.Reads(), reads);
   cache.Forget(clock_.real_ns);
-  ASSERT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  ASSERT_TRUE(cache.FindShort(dir_, "NEW.TXT"));
   EXPECT_EQ(cache.Reads(), reads + 1);
 
   // A listing read long after the last change keeps through a program run:
@@ -364,13 +364,13 @@ TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   cache.FindShort(dir_, "NEW.TXT");
   reads = cache.Reads();
   cache.Forget(clock_.real_ns);
-  EXPECT_NE(cache.FindShort(dir_, "NEW.TXT"), nullptr);
+  EXPECT_TRUE(cache.FindShort(dir_, "NEW.TXT"));
   EXPECT_EQ(cache.Reads(), reads);
   Touch("later.txt");
   timespec older[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
   utimensat(AT_FDCWD, dir_.c_str(), older, 0);  // a time other than the listing's
   cache.Forget(clock_.real_ns);
-  EXPECT_NE(cache.FindShort(dir_, "LATER.TXT"), nullptr);
+  EXPECT_TRUE(cache.FindShort(dir_, "LATER.TXT"));
   EXPECT_EQ(cache.Reads(), reads + 1);
 }
 
@@ -391,7 +391,7 @@ TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
     SCOPED_TRACE(trusted ? "within the time of trust" : "after it");
     Remake();
     DirCache cache(clock_, trusted ? kHour : 0);
-    EXPECT_EQ(cache.FindShort(dir_, "OUTSIDE.TXT"), nullptr);
+    EXPECT_FALSE(cache.FindShort(dir_, "OUTSIDE.TXT"));
     Touch("outside.txt");  // may fall in the tick of the read
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
       Touch(name);
@@ -399,12 +399,12 @@ TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
     }
     if (!trusted) clock_.Advance(kSecond);
     int reads = cache.Reads();
-    ASSERT_NE(cache.FindShort(dir_, "C.TXT"), nullptr);
+    ASSERT_TRUE(cache.FindShort(dir_, "C.TXT"));
     if (trusted) {
       EXPECT_EQ(cache.Reads(), reads);
     } else {
       EXPECT_EQ(cache.Reads(), reads + 1);
-      ASSERT_NE(cache.FindShort(dir_, "OUTSIDE.TXT"), nullptr);
+      ASSERT_TRUE(cache.FindShort(dir_, "OUTSIDE.TXT"));
       EXPECT_EQ(cache.FindShort(dir_, "OUTSIDE.TXT")->host, "outside.txt");
     }
   }
@@ -435,10 +435,10 @@ TEST_F(DirCacheTest, WhatTheLayerRemovesLeavesTheListingWithoutAReadWhereNoNameC
     int reads = cache.Reads();
     std::filesystem::remove(dir_ + "/" + c.removed);
     cache.Removed(dir_, c.removed);
-    EXPECT_EQ(cache.FindHost(dir_, c.removed), nullptr);
-    ASSERT_NE(cache.FindHost(dir_, c.twin), nullptr);
+    EXPECT_FALSE(cache.FindHost(dir_, c.removed));
+    ASSERT_TRUE(cache.FindHost(dir_, c.twin));
     EXPECT_EQ(cache.FindHost(dir_, c.twin)->short_name, c.twin_short);
-    EXPECT_EQ(cache.Entries(dir_).size(), c.present.size() - 1);
+    EXPECT_EQ(cache.Entries(dir_).Size(), c.present.size() - 1);
     EXPECT_EQ(cache.Reads(), reads + (c.read_again ? 1 : 0));
   }
 }
@@ -451,21 +451,77 @@ TEST_F(DirCacheTest, ANameMovedByARemovalStillFindsItsEntry) {
   Touch("cat.txt");
   Touch("long name.text");
   DirCache cache(clock_, kHour, /*verify_ns=*/0);
-  const std::string twin = cache.FindHost(dir_, "cat.txt")->short_name;
+  const std::string twin(cache.FindHost(dir_, "cat.txt")->short_name);
   ASSERT_NE(twin, "CAT.TXT");
   std::filesystem::remove(dir_ + "/CAT.TXT");
   cache.Removed(dir_, "CAT.TXT");
-  ASSERT_NE(cache.FindShort(dir_, twin), nullptr);
+  ASSERT_TRUE(cache.FindShort(dir_, twin));
   EXPECT_EQ(cache.FindShort(dir_, twin)->host, "cat.txt");
   EXPECT_EQ(cache.FindShort(dir_, "CAT.TXT")->host, "cat.txt");
   // A search shows the names as they are now.
   std::vector<std::string> names;
-  for (const HostEntry& e : cache.Entries(dir_)) names.push_back(e.short_name);
+  for (HostEntryRef e : cache.Entries(dir_)) names.emplace_back(e.short_name);
   EXPECT_EQ(names, (std::vector<std::string>{"CAT.TXT", LongNameShort()}));
   // Once the entry is gone, so is the name.
   std::filesystem::remove(dir_ + "/cat.txt");
   cache.Removed(dir_, "cat.txt");
-  EXPECT_EQ(cache.FindShort(dir_, twin), nullptr);
+  EXPECT_FALSE(cache.FindShort(dir_, twin));
+}
+
+// A large directory that the layer fills and empties while it is listed:
+// every lookup answers as a fresh read of the directory would, and the
+// additions and removals that move no other name read nothing again.
+TEST_F(DirCacheTest, ALargeListingAnswersAsAReadAfterAdditionsAndRemovals) {
+  auto host_of = [](const char* stem, int k, const char* ext) {
+    return stem + std::to_string(10000 + k) + ext;
+  };
+  // Upper-case 8.3 names, lower-case ones, and long ones that mangle.
+  for (int k = 0; k < 1500; ++k) {
+    Touch(host_of("F", k, ".MAG"));
+    if (k % 3 == 0) Touch(host_of("l", k, ".mag"));
+    if (k % 5 == 0) Touch(host_of("a long name ", k, ".jpeg"));
+  }
+  Age();
+  DirCache cache(clock_, kHour, /*verify_ns=*/0);
+  ASSERT_TRUE(cache.FindShort(dir_, "F10000.MAG"));
+  for (int k = 0; k < 1500; ++k) {
+    if (k % 2 == 0) {
+      const std::string gone = host_of("F", k, ".MAG");
+      std::filesystem::remove(dir_ + "/" + gone);
+      cache.Removed(dir_, gone);
+    }
+    for (const std::string& added : {host_of("G", k, ".MAG"), host_of("n", k, ".pi")}) {
+      Touch(added);
+      cache.Added(dir_, added, false);
+    }
+    // Looked up between the changes: the additions kept apart answer too.
+    if (k % 100 == 0) {
+      EXPECT_EQ(cache.FindHost(dir_, host_of("n", k, ".pi"))->short_name,
+                "N" + std::to_string(10000 + k) + ".PI");
+      EXPECT_FALSE(cache.FindHost(dir_, host_of("F", k, ".MAG")));
+    }
+  }
+  EXPECT_EQ(cache.Reads(), 1);
+
+  DirCache fresh(clock_);
+  const DirListing& truth = fresh.Entries(dir_);
+  ASSERT_EQ(truth.Size(), 750u + 500u + 300u + 3000u);
+  const DirListing& listed = cache.Entries(dir_);
+  ASSERT_EQ(listed.Size(), truth.Size());
+  for (size_t k = 0; k < truth.Size(); ++k) {
+    const HostEntryRef want = truth.At(k);
+    EXPECT_EQ(listed.At(k).host, want.host);
+    EXPECT_EQ(listed.At(k).short_name, want.short_name);
+  }
+  for (HostEntryRef want : fresh.Entries(dir_)) {
+    ASSERT_TRUE(cache.FindShort(dir_, want.short_name)) << want.short_name;
+    EXPECT_EQ(cache.FindShort(dir_, want.short_name)->host, want.host);
+    ASSERT_TRUE(cache.FindHost(dir_, want.host)) << want.host;
+    EXPECT_EQ(cache.FindHost(dir_, want.host)->short_name, want.short_name);
+  }
+  EXPECT_FALSE(cache.FindShort(dir_, "F10000.MAG"));
+  EXPECT_TRUE(cache.FindShort(dir_, "F10001.MAG"));
+  EXPECT_EQ(cache.Reads(), 1);
 }
 
 }  // namespace

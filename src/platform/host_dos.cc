@@ -116,8 +116,7 @@ class HostDos : public Dos {
 
   // --- Directory search ---------------------------------------------------
   int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
-    hits_.clear();
-    next_hit_ = 0;
+    search_ = Search();
     SearchParts search = SplitSearchPattern(pattern);
     std::string name(search.name);
     ResolvedPath d = fs_.Resolve(search.dir);
@@ -131,22 +130,41 @@ class HostDos : public Dos {
       bool have_stat = false;
       if (NormalizeDosName(name, &normal) &&
           fs_.Lookup(d.host_path, normal.View(), &e, &st, &have_stat)) {
-        AddHit(JoinHost(d.host_path, e.host), e.short_name, mask, have_stat ? &st : nullptr);
+        search_.single = MakeHit(JoinHost(d.host_path, e.host), e.short_name, mask,
+                                 have_stat ? &st : nullptr, &search_.hit);
       }
     } else {
-      // Ascending short name: the order of the cached listing.
-      for (const HostEntry& e : fs_.cache.Entries(d.host_path)) {
-        if (DosWildcardMatch(name, e.short_name))
-          AddHit(JoinHost(d.host_path, e.host), e.short_name, mask);
-      }
+      search_.walking = true;
+      search_.host_dir = d.host_path;
+      search_.pattern = name;
+      search_.mask = mask;
     }
     return FindNext(hit);
   }
 
   int FindNext(DosSearchHit* hit) override {
-    if (next_hit_ >= hits_.size()) return kDosNoMoreFiles;
-    *hit = hits_[next_hit_++];
-    return kDosOk;
+    if (search_.single) {
+      search_.single = false;
+      *hit = search_.hit;
+      return kDosOk;
+    }
+    if (!search_.walking) return kDosNoMoreFiles;
+    // Ascending short name, the order of the cached listing, from after
+    // the last entry given: no list of the hits is kept, however large
+    // the directory, and what the layer changed in it meanwhile shows.
+    const DirListing& listing = fs_.cache.Entries(search_.host_dir);
+    size_t k = search_.given_any ? listing.After(search_.last.View()) : 0;
+    for (; k < listing.Size(); ++k) {
+      const HostEntryRef e = listing.At(k);
+      if (!DosWildcardMatch(search_.pattern, e.short_name)) continue;
+      search_.given_any = true;
+      search_.last = e.short_name;
+      if (MakeHit(JoinHost(search_.host_dir, e.host), e.short_name, search_.mask, nullptr, hit)) {
+        return kDosOk;
+      }
+    }
+    search_.walking = false;
+    return kDosNoMoreFiles;
   }
 
   // --- Attributes ---------------------------------------------------------
@@ -571,25 +589,27 @@ class HostDos : public Dos {
     return r;
   }
 
+  // The hit of an entry, where it is there and the mask admits it.
   // known: the entry's stat where the caller has just taken it.
-  void AddHit(const std::string& host_path, const std::string& short_name, uint8_t mask,
-              const struct stat* known = nullptr) {
+  bool MakeHit(const std::string& host_path, std::string_view short_name, uint8_t mask,
+               const struct stat* known, DosSearchHit* hit) {
     struct stat st;
     if (known) {
       st = *known;
     } else if (stat(host_path.c_str(), &st) != 0) {
-      return;
+      return false;
     }
     DosSearchHit h;
     h.name = short_name;
     if (!known) fs_.Learn(host_path, st);
     h.attr = HostAttr(host_path, st);
-    if (!DosMaskAdmits(mask, h.attr)) return;
+    if (!DosMaskAdmits(mask, h.attr)) return false;
     h.size = S_ISDIR(st.st_mode)      ? 0
              : st.st_size > INT32_MAX ? INT32_MAX
                                       : static_cast<int32_t>(st.st_size);
     h.date_time = PackDosTime(st.st_mtime);
-    hits_.push_back(h);
+    *hit = h;
+    return true;
   }
 
   int Run(std::string_view program, std::string_view tail, bool interactive,
@@ -704,8 +724,18 @@ class HostDos : public Dos {
   StdOutWriter out_;
   StdOutWriter err_;
   KeyReader keys_;
-  std::vector<DosSearchHit> hits_;
-  size_t next_hit_ = 0;
+  // The directory search in progress.
+  struct Search {
+    bool single = false;  // hit is the one answer, not given yet
+    DosSearchHit hit;
+    bool walking = false;  // a wildcard walks the listing of host_dir
+    std::string host_dir;
+    std::string pattern;
+    uint8_t mask = 0;
+    bool given_any = false;
+    Text<12> last;  // the short name of the last entry matched
+  };
+  Search search_;
   int child_status_ = 0;
   std::set<std::string> swept_;
   std::string host_cwd_;  // where the last chdir went; empty when not known  // directories cleared

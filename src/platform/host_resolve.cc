@@ -153,8 +153,8 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
   // moment. A listing that is no longer good is read again at once; left
   // alone, it would cost a stat at every lookup.
   bool listed;
-  if (const HostEntry* e = cache.FindShortIfListed(host_dir, key.View(), &listed)) {
-    *entry = *e;
+  if (std::optional<HostEntryRef> e = cache.FindShortIfListed(host_dir, key.View(), &listed)) {
+    *entry = e->Copy();
     return true;
   }
   if (listed) return false;
@@ -179,9 +179,9 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
       return true;
     }
   }
-  const HostEntry* e = cache.FindShort(host_dir, key.View());
+  std::optional<HostEntryRef> e = cache.FindShort(host_dir, key.View());
   if (!e) return false;
-  *entry = *e;
+  *entry = e->Copy();
   return true;
 }
 
@@ -392,9 +392,11 @@ bool HostFs::HostToDos(std::string_view host_path, std::string* dos, bool allow_
     std::string comp = rest.substr(start, end - start);
     start = end + 1;
     if (comp.empty() || comp == ".") continue;
-    const HostEntry* e = missing ? nullptr : cache.FindHost(dir, comp);
+    std::optional<HostEntryRef> e;
+    if (!missing) e = cache.FindHost(dir, comp);
     if (e) {
-      out += "\\" + e->short_name;
+      out += '\\';
+      out += e->short_name;
       dir = JoinHost(dir, e->host);
       continue;
     }

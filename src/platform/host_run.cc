@@ -82,7 +82,7 @@ std::string HostProgramFor(HostFs& fs, const ResolvedPath& r) {
   if (base.empty()) return {};
   const std::string wanted = SjisToLocale(base, true);  // host names are UTF-8
   std::string found;
-  for (const HostEntry& e : fs.cache.Entries(r.host_dir)) {
+  for (HostEntryRef e : fs.cache.Entries(r.host_dir)) {
     if (e.is_dir || !SameIgnoringAsciiCase(e.host, wanted)) continue;
     std::string path = JoinHost(r.host_dir, e.host);
     struct stat st;

@@ -216,6 +216,33 @@ TYPED_TEST_P(DosContractTest, AHitDescribesItsEntry) {
   EXPECT_EQ(dir.size, 0);
 }
 
+// A file deleted as soon as the search has given it, as a move of a file
+// and its companions does, leaves the search to go on: every other match
+// is given once, in the order of the search.
+TYPED_TEST_P(DosContractTest, ASearchGoesOnPastTheFilesItGaveAndWereDeleted) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\M"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\OUT"), kDosOk);
+  for (const char* name : {"E.MAG", "A.MAG", "D.PI", "C.MAG", "B.MAG"}) {
+    this->MakeFile(std::string("C:\\M\\") + name, name);
+  }
+  std::vector<std::string> given;
+  DosSearchHit hit;
+  int code = d.FindFirst("C:\\M\\*.MAG", kMaskFiles, &hit);
+  while (code == kDosOk) {
+    const std::string name(hit.name.View());
+    given.push_back(name);
+    this->MakeFile("C:\\OUT\\" + name, name);
+    ASSERT_EQ(d.DeleteFile("C:\\M\\" + name), kDosOk) << name;
+    code = d.FindNext(&hit);
+  }
+  EXPECT_EQ(code, kDosNoMoreFiles);
+  std::vector<std::string> sorted = given;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"A.MAG", "B.MAG", "C.MAG", "E.MAG"}));
+  EXPECT_EQ(this->Search("C:\\M\\*.*", kMaskFiles).names, (std::vector<std::string>{"D.PI"}));
+}
+
 // A search that finds nothing in a directory that exists ends with 18, as
 // does the search that has run out; one whose directory is missing gives 3.
 TYPED_TEST_P(DosContractTest, ASearchThatFindsNothingSaysWhy) {
@@ -820,16 +847,19 @@ TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
   EXPECT_EQ(this->FreeBytes(0), this->FreeBytes(4));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(
-    DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem, AHitDescribesItsEntry,
-    ASearchThatFindsNothingSaysWhy, AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes,
-    WhatIsWrittenIsReadBack, AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere,
-    FileRefusalsGiveTheirCodes, AClosedHandleIsInvalid, ANewFileAppearsWholeAtClose,
-    ACopyKeepsTheAttributeWordSetOnIt, DiscardAndATakenNameLeaveNoPartOfAFile,
-    IdentifyTellsOneFileFromAnother, ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved,
-    MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
-    ChangeDirMovesTheCurrentDirectoryOfItsDrive, ChangeDirRefusalsKeepTheDriveItSelected,
-    DeleteFileRemovesFilesOnly, AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
-    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
+REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem,
+                            AHitDescribesItsEntry, ASearchGoesOnPastTheFilesItGaveAndWereDeleted,
+                            ASearchThatFindsNothingSaysWhy, AttributesAreSetAndReadBack,
+                            AttributeRefusalsGiveTheirCodes, WhatIsWrittenIsReadBack,
+                            AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere,
+                            FileRefusalsGiveTheirCodes, AClosedHandleIsInvalid,
+                            ANewFileAppearsWholeAtClose, ACopyKeepsTheAttributeWordSetOnIt,
+                            DiscardAndATakenNameLeaveNoPartOfAFile, IdentifyTellsOneFileFromAnother,
+                            ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved,
+                            MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
+                            ChangeDirMovesTheCurrentDirectoryOfItsDrive,
+                            ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
+                            AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
+                            DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
