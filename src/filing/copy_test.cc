@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "filing/filing_test_fixture.h"
+#include "testing/filing_fixture.h"
 
 namespace pixo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "filing/filing_test_fixture.h"
+#include "testing/filing_fixture.h"
 
 namespace pixo {
 namespace {

@@ -1,4 +1,5 @@
-/// The machine the filing tests start from: a source drive A: with A:\NEW,
+/// The machine the filing tests (and those of the free-space guard that
+/// filing calls) start from: a source drive A: with A:\NEW,
 /// a destination D:\PICS, the temporary base C:\TMP and a work directory
 /// holding one leftover file, so that a test sees whether it was cleaned.
 #pragma once
