@@ -459,8 +459,7 @@ class HostDos : public Dos {
 
   // --- The process --------------------------------------------------------
   Text255 GetEnv(std::string_view name) override {
-    if (name.size() == 4 && (name[0] | 0x20) == 'p' && (name[1] | 0x20) == 'a' &&
-        (name[2] | 0x20) == 't' && (name[3] | 0x20) == 'h') {
+    if (SameIgnoringAsciiCase(name, "PATH")) {
       return Text255(DosPath());
     }
     return Text255(DosEnvValue(name, utf8_));

@@ -264,10 +264,9 @@ void HostFs::ResolveLast(const std::string& host, std::string_view comp, Resolve
 bool HostFs::ResolvedKey(std::string_view dos_path, std::string* key) const {
   char drive = drives.current_drive;
   std::string_view rest = dos_path;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    const char c = rest[0];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    drive = static_cast<char>(c >= 'a' ? c - 32 : c);
+  if (StartsWithDrive(rest)) {
+    if (!IsAsciiLetter(rest[0])) return false;
+    drive = AsciiUpper(rest[0]);
     rest.remove_prefix(2);
   }
   if (!drives.Mapped(drive)) return false;

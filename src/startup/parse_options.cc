@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "platform/dos_path.h"
+#include "platform/sjis.h"
 #include "startup/file_argument.h"
 #include "startup/path_fit.h"
 #include "startup/startup.h"
@@ -28,7 +29,7 @@ namespace {
 // An option with a value: the letter is the second byte, the value follows
 // in the same argument.
 void ValueOption(RunState& rs, const Text255& s) {
-  switch (s.At(2) | 0x20) {  // either letter case
+  switch (AsciiLower(static_cast<char>(s.At(2)))) {  // either letter case
     case 'c':
       rs.ContinueNo = ParseIntOrOne(s.Sub(3, 4));
       break;
