@@ -256,10 +256,15 @@ class HostDos : public Dos {
       if (copy) {
         target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), source);
       }
+      // An interrupt between making the file and entering it in the table
+      // the signal handler empties would leave it behind: it waits.
+      BlockFatalSignals(true);
       int fd = OpenPendingTarget(&target, copy ? 0600 : 0666);
-      if (fd < 0) return DosCodeFromErrno(errno, true);
+      const int open_errno = errno;
+      if (fd >= 0) *handle = files_.AddPending(fd, target, copy ? &source : nullptr);
+      BlockFatalSignals(false);
+      if (fd < 0) return DosCodeFromErrno(open_errno, true);
       fs_.cache.Unlisted(r.host_dir);
-      *handle = files_.AddPending(fd, target, copy ? &source : nullptr);
       return kDosOk;
     }
     int fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
