@@ -46,7 +46,9 @@ class HostFs {
   void Learn(const std::string& host_path, const struct stat& st);
   void Unlearn(const std::string& host_path);
   void UnlearnAll() {
-    known_.clear();
+    // With its room: a clear keeps the buckets of the largest listing ever
+    // learned and wipes them all, and a first run forgets after every copy.
+    decltype(known_)().swap(known_);
     ++known_changes_;
   }
   /// The stat of a resolved existing entry: what its lookup saw, what is
