@@ -197,10 +197,7 @@ void MemoryDos::MarkNotOwn(std::string_view path) {
 
 void MemoryDos::AddFile(std::string_view path, std::string_view contents, uint16_t attr,
                         uint32_t date_time) {
-  size_t cut = SjisFindLast(path, '\\');
-  size_t slash = SjisFindLast(path, '/');
-  if (slash != std::string_view::npos && (cut == std::string_view::npos || slash > cut))
-    cut = slash;
+  size_t cut = SjisFindLastOf(path, "\\/");
   if (cut != std::string_view::npos) {
     impl_->MakeDirs(path.substr(0, cut + 1), kAttrDirectory);
   } else if (StartsWithDrive(path)) {

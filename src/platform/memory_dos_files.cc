@@ -39,10 +39,8 @@ int MemoryDos::FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* h
   // and ".." name a directory (its own entry is no hit), as on the host.
   std::string_view last = pattern;
   if (StartsWithDrive(last)) last.remove_prefix(2);
-  for (char separator : {'\\', '/'}) {
-    size_t cut = SjisFindLast(last, separator);
-    if (cut != std::string_view::npos) last.remove_prefix(cut + 1);
-  }
+  size_t cut = SjisFindLastOf(last, "\\/");
+  if (cut != std::string_view::npos) last.remove_prefix(cut + 1);
   const bool names_entry = !last.empty() && last != "." && last != "..";
   if (names_entry && !parsed.trailing_separator && !parsed.parts.empty()) {
     name_pattern = CutDosPattern(parsed.parts.back());

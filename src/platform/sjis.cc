@@ -18,9 +18,15 @@ bool EndsInLoneLeadByte(std::string_view s) {
 }
 
 size_t SjisFindLast(std::string_view s, char c) {
+  return SjisFindLastOf(s, std::string_view(&c, 1));
+}
+
+size_t SjisFindLastOf(std::string_view s, std::string_view chars) {
   size_t found = std::string_view::npos;
   for (SjisChar ch : SjisChars(s)) {
-    if (ch.Is(c)) found = ch.pos;
+    if (!ch.IsDoubleByte() && chars.find(static_cast<char>(ch.first)) != std::string_view::npos) {
+      found = ch.pos;
+    }
   }
   return found;
 }

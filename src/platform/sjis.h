@@ -131,4 +131,7 @@ bool EndsInLoneLeadByte(std::string_view s);
 /// half of a double-byte character does not count); npos when none.
 size_t SjisFindLast(std::string_view s, char c);
 
+/// The same for the last single-byte character that is any of chars.
+size_t SjisFindLastOf(std::string_view s, std::string_view chars);
+
 }  // namespace pixo

@@ -73,6 +73,8 @@ TEST(SjisTest, ASeparatorAfterALeadByteIsPartOfTheCharacter) {
   EXPECT_EQ(SjisFindLast("A\\\x95\x5C", '\\'), 1u);
   EXPECT_EQ(SjisFindLast("\x95\x5C", '\\'), std::string_view::npos);
   EXPECT_EQ(SjisFindLast("\x5C\x95", '\\'), 0u);
+  EXPECT_EQ(SjisFindLastOf("A/B\\C/\x95\x5C", "\\/"), 5u);  // the 0x5C of 表 is no separator
+  EXPECT_EQ(SjisFindLastOf("ABC", "\\/"), std::string_view::npos);
 }
 
 TEST(EncodingTest, ConvertsBetweenShiftJisAndUtf8) {
