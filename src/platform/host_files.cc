@@ -35,10 +35,11 @@ int HostFiles::ApplyTime(const Open& f) {
   return futimens(f.fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno, true);
 }
 
-int HostFiles::Finish(const Open& f) {
+int HostFiles::Finish(const Open& f) const {
   int code = kDosOk;
-  // A write after the time was set moved it on again.
-  if (f.written_since_time) code = ApplyTime(f);
+  // A write after the time was set moved it on again, whichever handle of
+  // the file made it: the time set on a handle is the file's at its close.
+  if (WrittenSinceTime(f)) code = ApplyTime(f);
   if (f.copied) {
     // The source's bits, not the umask's: a private file stays private.
     // A copy that never got its source's time is unfinished and stays
@@ -128,9 +129,9 @@ int HostFiles::Sync(int handle) {
   Open& f = it->second;
   if (f.read_only) return kDosOk;  // nothing of it to put on the disk
   // The time goes on the disk with the data it belongs to.
-  if (f.written_since_time) {
+  if (WrittenSinceTime(f)) {
     if (int code = ApplyTime(f)) return code;
-    f.written_since_time = false;
+    f.writes_when_timed = writes_;
   }
   if (fdatasync(f.fd) != 0) return DosCodeFromErrno(errno, true);
   f.synced = true;
@@ -217,7 +218,7 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
   if (it == open_.end()) return kDosInvalidHandle;
   if (it->second.read_only) return kDosAccessDenied;  // opened for reading
   int fd = it->second.fd;
-  it->second.written_since_time = it->second.time_set;
+  ++writes_;
   if (count == 0) {
     // A write of no bytes sets the file's end at the current position.
     off_t at = lseek(fd, 0, SEEK_CUR);
@@ -277,7 +278,7 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   if (it == open_.end()) return kDosInvalidHandle;
   Open& f = it->second;
   f.time_set = true;
-  f.written_since_time = false;
+  f.writes_when_timed = writes_;
   f.date_time = date_time;
   // The source's own DOS date-time stands for the source's exact time:
   // identity compares DOS date-times, which both then give alike.

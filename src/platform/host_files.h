@@ -86,7 +86,9 @@ class HostFiles {
     std::string short_name;
     int created_slot = -1;
     bool time_set = false;
-    bool written_since_time = false;  // the time must be set again on close
+    // writes_ when the time was set: a write since, through any handle,
+    // moved the file's time on, and close sets it again.
+    uint64_t writes_when_timed = 0;
     uint32_t date_time = 0;
     // A copy: its source's modification time and mode.
     bool copied = false;
@@ -113,9 +115,14 @@ class HostFiles {
   // The host time of what was set: the source's own where it is that.
   static int ApplyTime(const Open& f);
   // What close gives the file before the descriptor goes; 0 or the error.
-  static int Finish(const Open& f);
+  int Finish(const Open& f) const;
+  // Whether a write, through any handle, came after f's time was set.
+  bool WrittenSinceTime(const Open& f) const {
+    return f.time_set && f.writes_when_timed != writes_;
+  }
   std::map<int, Open> open_;
-  int next_ = 5;  // 0-4 are the standard handles of DOS
+  int next_ = 5;         // 0-4 are the standard handles of DOS
+  uint64_t writes_ = 0;  // writes through every handle so far
 };
 
 }  // namespace pixo

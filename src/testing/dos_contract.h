@@ -598,6 +598,19 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetStaysWithTheFile) {
     EXPECT_EQ(this->HitOf("C:\\T.MAG").date_time, when);
     EXPECT_EQ(this->ReadAll("C:\\T.MAG"), "data");
   }
+  // The time set on one handle is the file's when that handle closes,
+  // though another handle of the same file wrote to it since.
+  this->MakeFile("C:\\TWO.MAG", "old");
+  DosHandle timed, writer;
+  ASSERT_EQ(d.Create("C:\\TWO.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.Create("C:\\TWO.MAG", &writer), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractOtherTime), kDosOk);
+  uint16_t done;
+  ASSERT_EQ(d.Write(writer, "new", 3, &done), kDosOk);
+  ASSERT_EQ(d.Close(timed), kDosOk);
+  ASSERT_EQ(d.Close(writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\TWO.MAG").date_time, kContractOtherTime);
+  EXPECT_EQ(this->ReadAll("C:\\TWO.MAG"), "new");
 }
 
 // --- Directories -----------------------------------------------------------
