@@ -78,8 +78,13 @@ void CleanAuthorName(RunState& rs) {
 void LookupAlias(RunState& rs) {
   // Every entry takes part, each compared with the name as earlier entries
   // left it, so a name can travel along a chain toward the end of the table.
+  // Most entries differ from the name in length or in its last byte,
+  // which are looked at before the whole of it: the table is walked twice
+  // for every file.
   for (int k = 1; k <= rs.AliasCount && k <= kAliasCapacity; ++k) {
     const AliasEntry& entry = rs.AliasTable[k];
+    const int n = entry.name.Length();
+    if (n != rs.UserName.Length() || (n > 0 && entry.name.At(n) != rs.UserName.At(n))) continue;
     if (entry.group < 1 || entry.group > kGroupCapacity) continue;
     if (rs.UserName == entry.name) rs.UserName = rs.GroupNames[entry.group];
   }

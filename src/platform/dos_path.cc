@@ -23,6 +23,10 @@ SearchParts SplitSearchPattern(std::string_view pattern) {
 }
 
 size_t DirPartLength(std::string_view path) {
+  if (SjisSingleBytesOnly(path)) {
+    const size_t last = path.find_last_of("\\:");
+    return last == std::string_view::npos ? 0 : last + 1;
+  }
   size_t dir_end = 0;
   for (SjisChar c : SjisChars(path)) {
     if (c.Is('\\') || c.Is(':')) dir_end = c.pos + 1;

@@ -91,6 +91,16 @@ class SjisChars {
   bool pairs_;
 };
 
+/// True when no byte of text can start a double-byte character: each byte
+/// is then a character of its own, and plain byte searches find them.
+/// Most paths and names are so; testing it is cheaper than walking them.
+constexpr bool SjisSingleBytesOnly(std::string_view text) {
+  for (char ch : text) {
+    if (static_cast<uint8_t>(ch) >= 0x81) return false;
+  }
+  return true;
+}
+
 /// Calls part(piece) for every piece of text between single-byte
 /// separators (any byte of `separators`), empty pieces too: "A\\B" gives
 /// "A" and "B", "A\\" gives "A" and "".

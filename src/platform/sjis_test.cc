@@ -75,6 +75,11 @@ TEST(SjisTest, ASeparatorAfterALeadByteIsPartOfTheCharacter) {
   EXPECT_EQ(SjisFindLast("\x5C\x95", '\\'), 0u);
   EXPECT_EQ(SjisFindLastOf("A/B\\C/\x95\x5C", "\\/"), 5u);  // the 0x5C of 表 is no separator
   EXPECT_EQ(SjisFindLastOf("ABC", "\\/"), std::string_view::npos);
+  // Text of single bytes alone, and with a katakana byte (no lead byte).
+  EXPECT_EQ(SjisFindLast("C:\\DIR\\A.MAG", '\\'), 6u);
+  EXPECT_EQ(SjisFindLastOf("C:\\DIR/A.MAG", "\\/"), 6u);
+  EXPECT_EQ(SjisFindLast("\xB1\\\xB2", '\\'), 1u);
+  EXPECT_FALSE(IsSjisTrailByteAt("AB\\C", 2));
 }
 
 TEST(EncodingTest, ConvertsBetweenShiftJisAndUtf8) {
