@@ -105,7 +105,8 @@ bool NormalizeDosName(std::string_view name, Text<12>* out) {
     }
   }
   // Bytes that are no Shift-JIS text (a lone lead byte, a code that no
-  // character has) name nothing a host could hold.
+  // character has) name nothing a host could hold; ASCII always can.
+  if (IsAsciiText(out->View())) return true;
   std::string host;
   return SjisToHostName(out->View(), &host);
 }

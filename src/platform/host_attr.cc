@@ -105,7 +105,7 @@ namespace {
 // by an open descriptor: stat, removexattr, setxattr and chmod as the
 // system names them.
 template <typename Ops>
-int SetAttrThrough(const Ops& ops, uint16_t attr) {
+int SetAttrThrough(const Ops& ops, uint16_t attr, bool never_had_record = false) {
   struct stat st;
   if (ops.stat(&st) != 0) return DosCodeFromErrno(errno);
   if (attr & kAttrVolume) return kDosAccessDenied;
@@ -117,7 +117,7 @@ int SetAttrThrough(const Ops& ops, uint16_t attr) {
   uint16_t kept = attr & kKeptBits;
   uint16_t default_bits = dir ? 0 : kAttrArchive;
   if (kept == default_bits) {
-    if (ops.removexattr(kXattr) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    if (!never_had_record && ops.removexattr(kXattr) != 0 && errno != ENODATA && errno != ENOTSUP) {
       return DosCodeFromErrno(errno, true);
     }
   } else {
@@ -165,8 +165,8 @@ int SetHostAttr(const std::string& host_path, uint16_t attr) {
   return SetAttrThrough(ByPath{host_path.c_str()}, attr);
 }
 
-int SetHostAttrOfOpenFile(int fd, uint16_t attr) {
-  return SetAttrThrough(ByDescriptor{fd}, attr);
+int SetHostAttrOfOpenFile(int fd, uint16_t attr, bool never_had_record) {
+  return SetAttrThrough(ByDescriptor{fd}, attr, never_had_record);
 }
 
 uint32_t PackDosTime(time_t t) {

@@ -26,7 +26,9 @@ void ForgetHostAttr(const struct stat& st);
 int SetHostAttr(const std::string& host_path, uint16_t attr);
 /// The same for the file open on fd, whatever name it has now (or none:
 /// a file deleted while it is open keeps its handle).
-int SetHostAttrOfOpenFile(int fd, uint16_t attr);
+/// never_had_record: the file is known to have no user.DOSATTRIB (one this
+/// process has just made), so none is removed.
+int SetHostAttrOfOpenFile(int fd, uint16_t attr, bool never_had_record = false);
 
 /// Packed DOS date-time (date << 16 | time) of a host time, in local time;
 /// times before 1980 give 1980-01-01 00:00:00.

@@ -303,12 +303,19 @@ class HostDos : public Dos {
     return files_.SetTime(handle, date_time);
   }
   int Close(DosHandle handle) override {
-    // A file written through the handle is no longer what was known.
-    if (files_.Writes(handle)) fs_.UnlearnAll();
+    // A file written through the handle is no longer what was known: any
+    // entry may be a link to it. A new one, made under its temporary name,
+    // is no other entry's: only its name and its directory change.
+    const PendingTarget* target = files_.PendingOf(handle);
+    if (!target && files_.Writes(handle)) fs_.UnlearnAll();
+    if (target) {
+      fs_.Unlearn(target->dir);
+      fs_.Unlearn(JoinHost(target->dir, target->final_leaf));
+    }
     // A new file never takes a name that DOS shows for another entry
     // meanwhile, even where the host tells the two names apart by case
     // ("cat.mag" created, then a directory "CAT.MAG" made).
-    if (const PendingTarget* target = files_.PendingOf(handle)) {
+    if (target) {
       std::string sjis;
       HostEntry other;
       if (HostNameToSjis(target->final_leaf, &sjis) &&
@@ -319,18 +326,24 @@ class HostDos : public Dos {
     }
     PendingTarget placed;
     int code = files_.Close(handle, &placed);
-    if (!placed.dir.empty()) fs_.cache.Added(placed.dir, placed.final_leaf, false);
+    if (!placed.dir.empty()) {
+      fs_.Unlearn(JoinHost(placed.dir, placed.final_leaf));  // the name it carries, it may be
+      fs_.cache.Added(placed.dir, placed.final_leaf, false);
+    }
     return code;
   }
   int Discard(DosHandle handle) override {
-    if (files_.Writes(handle)) fs_.UnlearnAll();
+    const PendingTarget* target = files_.PendingOf(handle);
+    if (!target && files_.Writes(handle)) fs_.UnlearnAll();
+    if (target) fs_.Unlearn(target->dir);
     PendingTarget dropped;
     int code = files_.Discard(handle, &dropped);
     if (!dropped.dir.empty()) fs_.cache.Unlisted(dropped.dir);
     return code;
   }
   int SetFileAttr(DosHandle handle, uint16_t attr) override {
-    fs_.UnlearnAll();
+    // A file under its temporary name is known to nobody yet.
+    if (!files_.PendingOf(handle)) fs_.UnlearnAll();
     return files_.SetAttr(handle, attr);
   }
   int SyncFile(DosHandle handle) override { return files_.Sync(handle); }

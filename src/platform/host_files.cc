@@ -117,9 +117,14 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
   if (it == open_.end()) return kDosInvalidHandle;
   if (attr & (kAttrVolume | kAttrDirectory)) return kDosAccessDenied;
   if (int code = OpenNow(it->second)) return code;
-  // The write bits go; the open descriptor keeps writing all the same.
-  int code = SetHostAttrOfOpenFile(it->second.fd, attr);
-  if (code == kDosOk) it->second.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
+  // The write bits go; the open descriptor keeps writing all the same. A
+  // file this handle made under its temporary name has no record to drop
+  // until one is given.
+  Open& f = it->second;
+  const bool never_had_record = f.pending && !f.attr_set;
+  f.attr_set = true;
+  int code = SetHostAttrOfOpenFile(f.fd, attr, never_had_record);
+  if (code == kDosOk) f.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
   return code;
 }
 

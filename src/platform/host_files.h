@@ -103,8 +103,9 @@ class HostFiles {
     bool read_only = false;
     bool have_stat = false;
     struct stat st {};
-    bool pending = false;  // written under target.temp_leaf until Close
-    bool synced = false;   // its data is on the disk: so goes its name
+    bool pending = false;   // written under target.temp_leaf until Close
+    bool attr_set = false;  // an attribute word was given through the handle
+    bool synced = false;    // its data is on the disk: so goes its name
     PendingTarget target;
   };
   // Opens a file whose open was put off until it is read; 0 or the DOS

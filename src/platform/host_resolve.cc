@@ -66,14 +66,22 @@ timespec FromNs(int64_t ns) {
 
 bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
   const size_t slash = host_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : host_path.substr(0, slash);
-  auto it = known_dirs_.find(dir);
-  if (it == known_dirs_.end()) {
-    if (!make_dir) return false;
-    it = known_dirs_.emplace(dir, static_cast<uint32_t>(known_dirs_.size())).first;
+  const std::string_view dir = slash == std::string::npos
+                                   ? std::string_view()
+                                   : std::string_view(host_path).substr(0, slash);
+  // Questions come in runs about one directory: its number is kept.
+  if (!last_dir_known_ || dir != last_dir_) {
+    auto it = known_dirs_.find(std::string(dir));
+    if (it == known_dirs_.end()) {
+      if (!make_dir) return false;
+      it = known_dirs_.emplace(dir, static_cast<uint32_t>(known_dirs_.size())).first;
+    }
+    last_dir_.assign(dir);
+    last_dir_number_ = it->second;
+    last_dir_known_ = true;
   }
-  key->dir = it->second;
-  key->leaf = host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+  key->dir = last_dir_number_;
+  key->leaf.assign(host_path, slash == std::string::npos ? 0 : slash + 1);
   return true;
 }
 
@@ -107,6 +115,7 @@ void HostFs::Learn(const std::string& host_path, const struct stat& st) {
   if (known_.size() >= kMaxKnownStats || known_dirs_.size() >= kMaxKnownStats) {
     known_.clear();
     known_dirs_.clear();
+    last_dir_known_ = false;
     ++known_changes_;
   }
   KnownKey key;

@@ -46,10 +46,10 @@ class HostFs {
   void Learn(const std::string& host_path, const struct stat& st);
   void Unlearn(const std::string& host_path);
   void UnlearnAll() {
-    // With its room: a clear keeps the buckets of the largest listing ever
-    // learned and wipes them all, and a first run forgets after every copy.
-    decltype(known_)().swap(known_);
     ++known_changes_;
+    // With its room: a clear keeps the buckets of the largest listing ever
+    // learned and wipes them all, even when nothing is left in it.
+    if (!known_.empty()) decltype(known_)().swap(known_);
   }
   /// The stat of a resolved existing entry: what its lookup saw, what is
   /// known of it, or a stat now, which is then known. False (errno set)
@@ -146,6 +146,9 @@ class HostFs {
   // make_dir is not set.
   bool KeyOf(const std::string& host_path, bool make_dir, KnownKey* key);
   std::unordered_map<std::string, uint32_t> known_dirs_;
+  std::string last_dir_;  // the directory KeyOf was last asked about
+  uint32_t last_dir_number_ = 0;
+  bool last_dir_known_ = false;
   std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_;
 };
 
