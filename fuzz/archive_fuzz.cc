@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/temp_dir.h"
+
 #if defined(FUZZ_LHA)
 #include "lha_archive.h"
 #include "lha_command.h"
@@ -50,15 +52,12 @@ void EmptyDestination(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/pixo-archive-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  Base() = dir;
-  mkdir((Base() + "/out").c_str(), 0777);
+  static test_support::TempDir* dir = new test_support::TempDir;
+  Base() = dir->Path();
+  dir->MakeDir("out");
   std::atexit([] {
     EmptyDestination(Base() + "/out");
-    rmdir((Base() + "/out").c_str());
-    unlink((Base() + "/" ARCHIVE_NAME).c_str());
-    rmdir(Base().c_str());
+    delete dir;
   });
   return 0;
 }

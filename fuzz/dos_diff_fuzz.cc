@@ -28,6 +28,7 @@
 #include "platform/dos.h"
 #include "platform/host_dos.h"
 #include "platform/memory_dos.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -305,18 +306,16 @@ std::unique_ptr<Dos> FreshHostDos() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/pixo-dos-diff-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  Base() = dir;
+  static test_support::TempDir* dir = new test_support::TempDir;
+  Base() = dir->Path();
   Home() = std::filesystem::current_path().string();
   setenv("PIXO_DRIVES", ("C=" + Base() + "/c").c_str(), 1);
   setenv("TZ", "UTC", 1);  // no hour that a change to summer time skips
   tzset();
   std::atexit([] {
-    std::error_code ec;
     if (chdir("/") == 0) {
       EmptyRoot();
-      std::filesystem::remove_all(Base(), ec);
+      delete dir;
     }
   });
   return 0;

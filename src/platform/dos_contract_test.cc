@@ -17,6 +17,7 @@
 #include "platform/host_dos.h"
 #include "platform/memory_dos.h"
 #include "platform/overlay_dos.h"
+#include "support/temp_dir.h"
 
 namespace pixo {
 namespace {
@@ -41,20 +42,16 @@ class MemoryDosMaker {
 class HostDosMaker {
  public:
   HostDosMaker() {
-    std::string pattern = (fs::temp_directory_path() / "pixo-contract-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make " + pattern);
-    root_ = pattern;
-    fs::create_directory(root_ / "c");
-    fs::create_directory(root_ / "d");
+    tmp_.MakeDir("c");
+    tmp_.MakeDir("d");
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("no working directory");
     saved_cwd_ = cwd;
     if (const char* drives = getenv("PIXO_DRIVES")) saved_drives_ = drives;
-    std::string drives = "C=" + (root_ / "c").string() +
-                         ",free=" + std::to_string(kContractFreeBytes) +
-                         ";D=" + (root_ / "d").string();
+    std::string drives = "C=" + tmp_.Path("c") + ",free=" + std::to_string(kContractFreeBytes) +
+                         ";D=" + tmp_.Path("d");
     setenv("PIXO_DRIVES", drives.c_str(), 1);
-    fs::current_path(root_ / "c");
+    fs::current_path(tmp_.Path("c"));
     dos_ = CreateHostDos(1, argv_);
   }
 
@@ -66,18 +63,12 @@ class HostDosMaker {
     } else {
       unsetenv("PIXO_DRIVES");
     }
-    // Read-only directories the cases made must not keep their entries.
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(root_, ec)) {
-      if (e.is_directory()) chmod(e.path().c_str(), 0700);
-    }
-    fs::remove_all(root_, ec);
   }
 
   Dos& dos() { return *dos_; }
 
  private:
-  fs::path root_;
+  test_support::TempDir tmp_;  // removed, whatever the cases left in it, after the rest
   std::string saved_cwd_;
   std::optional<std::string> saved_drives_;
   char program_[5] = "pixo";

@@ -1,8 +1,6 @@
 // Reliability on the host layer: hostile and huge archives, runs that share
 // a temporary base, runs that are killed, and bytes from files that must
 // not reach the terminal as control bytes.
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -10,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -89,7 +88,7 @@ TEST_F(ReliabilityTest, HostileZipNamesStayFlatInTheWorkDirectory) {
                          {"/tmp/evil2.txt", "x"},
                          {"C:\\outside\\evil3.txt", "x"},
                          {"sub\\..\\..\\evil4.txt", "x"},
-                         {"link.txt", "../../outside/keep.txt", AE_IFLNK},
+                         {"link.txt", "../../outside/keep.txt", true},
                          {"pics/cat.mag", Mag("TAMA")}});
   tmp_.Write("new/CATS.ZIP", zip);
   // The work directory's fresh contents are recorded by an archiver wrapper.
@@ -227,7 +226,13 @@ TEST_F(ReliabilityTest, ARunKilledWhileUnpackingLeavesTheWorkDirectoryForTheNext
   std::system(("pgrep -f -x '" + program_ + ".*' > '" + pids + "'").c_str());
   std::string list = tmp_.Read("pids");
   ASSERT_FALSE(list.empty());
-  kill(-std::stoi(list), SIGKILL);  // with the archiver it waits for
+  kill(-std::stoi(list), SIGKILL);
+  // The archiver runs in a process group of its own; gone too, it no
+  // longer holds the run's output open.
+  std::system(("pgrep -f '" + tmp_.Path("stuck/LHA.EXE") + "' > '" + pids + "'").c_str());
+  for (std::istringstream stuck(tmp_.Read("pids")); std::getline(stuck, list);) {
+    kill(-std::stoi(list), SIGKILL);
+  }
   run.join();
   EXPECT_EQ(killed.signal, SIGKILL);
   EXPECT_TRUE(tmp_.Exists("tmp/$pixo$/cat.mag")) << "a killed run cleans nothing";

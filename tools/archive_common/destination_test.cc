@@ -8,14 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "testing/run.h"
+#include "support/temp_dir.h"
+#include "support/tree.h"
 
 namespace archive_common {
 namespace {
 
-using archivers_testing::AllEntries;
-using archivers_testing::ReadFile;
-using archivers_testing::TempDir;
+using test_support::AllEntries;
+using test_support::ReadFile;
+using test_support::TempDir;
 
 bool WriteEntry(const Destination& dest, const std::string& name, const std::string& bytes,
                 std::string* error) {
@@ -45,11 +46,11 @@ TEST(EntryFileTest, LaterEntryReplacesEarlierOne) {
   TempDir tmp;
   Destination dest;
   std::string error;
-  ASSERT_TRUE(dest.Open(tmp.path(), &error));
+  ASSERT_TRUE(dest.Open(tmp.Path(), &error));
   ASSERT_TRUE(WriteEntry(dest, "CAT.MAG", "first", &error)) << error;
   ASSERT_TRUE(WriteEntry(dest, "CAT.MAG", "second", &error)) << error;
   EXPECT_EQ(ReadFile(tmp.Path("CAT.MAG")), "second");
-  EXPECT_EQ(AllEntries(tmp.path()), std::vector<std::string>{"CAT.MAG"});
+  EXPECT_EQ(AllEntries(tmp.Path()), std::vector<std::string>{"CAT.MAG"});
 }
 
 TEST(EntryFileTest, ReadOnlyFileOfTheSameNameIsReplacedByAnOrdinaryFile) {
@@ -58,7 +59,7 @@ TEST(EntryFileTest, ReadOnlyFileOfTheSameNameIsReplacedByAnOrdinaryFile) {
   chmod(tmp.Path("CAT.MAG").c_str(), 0444);
   Destination dest;
   std::string error;
-  ASSERT_TRUE(dest.Open(tmp.path(), &error));
+  ASSERT_TRUE(dest.Open(tmp.Path(), &error));
   ASSERT_TRUE(WriteEntry(dest, "CAT.MAG", "new", &error)) << error;
   struct stat st;
   ASSERT_EQ(stat(tmp.Path("CAT.MAG").c_str(), &st), 0);
@@ -84,13 +85,13 @@ TEST(EntryFileTest, DiscardedEntryLeavesNothing) {
   TempDir tmp;
   Destination dest;
   std::string error;
-  ASSERT_TRUE(dest.Open(tmp.path(), &error));
+  ASSERT_TRUE(dest.Open(tmp.Path(), &error));
   {
     EntryFile f(dest);
     ASSERT_TRUE(f.Create(&error));
     ASSERT_TRUE(f.Write("part", 4, &error));
   }  // never committed: a damaged entry
-  EXPECT_TRUE(AllEntries(tmp.path()).empty());
+  EXPECT_TRUE(AllEntries(tmp.Path()).empty());
 }
 
 TEST(EntryFileTest, DirectoryOfTheSameNameFailsAndLeavesNoPartialFile) {
@@ -98,17 +99,17 @@ TEST(EntryFileTest, DirectoryOfTheSameNameFailsAndLeavesNoPartialFile) {
   std::filesystem::create_directories(tmp.Path("CAT.MAG/inner"));
   Destination dest;
   std::string error;
-  ASSERT_TRUE(dest.Open(tmp.path(), &error));
+  ASSERT_TRUE(dest.Open(tmp.Path(), &error));
   EXPECT_FALSE(WriteEntry(dest, "CAT.MAG", "data", &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(AllEntries(tmp.path()), (std::vector<std::string>{"CAT.MAG", "CAT.MAG/inner"}));
+  EXPECT_EQ(AllEntries(tmp.Path()), (std::vector<std::string>{"CAT.MAG", "CAT.MAG/inner"}));
 }
 
 TEST(EntryFileTest, FullDiskIsReportedAndTheFileRemoved) {
   TempDir tmp;
   Destination dest;
   std::string error;
-  ASSERT_TRUE(dest.Open(tmp.path(), &error));
+  ASSERT_TRUE(dest.Open(tmp.Path(), &error));
   // A file size limit makes writes past it fail as a full disk does.
   rlimit old_limit;
   getrlimit(RLIMIT_FSIZE, &old_limit);
@@ -121,7 +122,7 @@ TEST(EntryFileTest, FullDiskIsReportedAndTheFileRemoved) {
   signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "disk full");
-  EXPECT_TRUE(AllEntries(tmp.path()).empty());
+  EXPECT_TRUE(AllEntries(tmp.Path()).empty());
 }
 
 }  // namespace

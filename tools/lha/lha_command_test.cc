@@ -4,16 +4,8 @@
 
 #include "testing/command_case.h"
 
-namespace lha {
+namespace archive_common {
 namespace {
-
-using archive_common::CommandCase;
-
-class ParseCommandTest : public testing::TestWithParam<CommandCase> {};
-
-TEST_P(ParseCommandTest, ReadsTheCommandLine) {
-  archive_common::ExpectParsed(ParseCommand(GetParam().args), GetParam());
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseCommandTest,
@@ -39,4 +31,4 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"e", "--help"}, Action::kHelp, "", "", false, false}));
 
 }  // namespace
-}  // namespace lha
+}  // namespace archive_common

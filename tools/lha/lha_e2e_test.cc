@@ -9,25 +9,19 @@
 #include <tuple>
 #include <vector>
 
-#include "testing/lzh_writer.h"
-#include "testing/run.h"
+#include "support/lzh_writer.h"
+#include "support/temp_dir.h"
+#include "support/tree.h"
+#include "testing/archiver_run.h"
 #include "testing/test_data.h"
 
 namespace lha {
 namespace {
 
-namespace fs = std::filesystem;
-using archivers_testing::AllEntries;
-using archivers_testing::FlatFiles;
-using archivers_testing::RunOptions;
-using archivers_testing::RunProgram;
-using archivers_testing::RunResult;
-using archivers_testing::TempDir;
-using lha_testing::LzhEntry;
-using lha_testing::MakeLzh;
+using namespace test_support;  // the temporary trees, the runs and their results
+using archive_common::RunArchiver;
 
-const std::string kLha = LHA_PROGRAM;
-const std::string kData = pixo_testing::TestDataPath("lzh");
+const std::string kLha = ARCHIVER_PROGRAM;
 
 // Entries with hostile paths: lhasa's own tool must not be let loose on them.
 bool IsHostile(const std::string& name) {
@@ -37,6 +31,8 @@ bool IsHostile(const std::string& name) {
   return false;
 }
 
+const std::string kData = pixo_testing::TestDataPath("lzh");
+
 std::vector<std::string> RealArchives() {
   std::vector<std::string> names = pixo_testing::TestDataFiles("lzh");
   std::erase_if(names, IsHostile);
@@ -44,7 +40,7 @@ std::vector<std::string> RealArchives() {
 }
 
 RunResult Extract(const std::string& archive, const std::string& dest, RunOptions o = {}) {
-  return RunProgram(kLha, {"e", "-n2", archive, dest + "/"}, o);
+  return RunArchiver(kLha, {"e", "-n2", archive, dest + "/"}, o);
 }
 
 TEST(LzhDataTest, HoldsArchives) {
@@ -56,10 +52,10 @@ class RealLzhTest : public testing::TestWithParam<std::string> {};
 TEST_P(RealLzhTest, ExtractsWhatTheOracleExtracts) {
   TempDir tmp;
   std::string archive = kData + "/" + GetParam();
-  RunResult oracle = RunProgram("/usr/bin/lha", {"-xfw=" + tmp.Path("oracle"), archive});
+  RunResult oracle = RunArchiver("/usr/bin/lha", {"-xfw=" + tmp.Path("oracle"), archive});
   RunResult ours = Extract(archive, tmp.Path("ours"));
-  auto expected = fs::exists(tmp.Path("oracle")) ? FlatFiles(tmp.Path("oracle"))
-                                                 : std::map<std::string, std::string>{};
+  auto expected =
+      tmp.Exists("oracle") ? FlatFiles(tmp.Path("oracle")) : std::map<std::string, std::string>{};
   auto got = FlatFiles(tmp.Path("ours"));
   if (oracle.status == 0 && !expected.empty()) {
     EXPECT_EQ(ours.status, 0) << ours.err;
@@ -103,12 +99,12 @@ class HostileLzhTest : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileLzhTest, NothingLandsOutsideTheDestination) {
   TempDir tmp;
-  fs::create_directories(tmp.Path("run/work"));
+  tmp.MakeDir("run/work");
   RunOptions o;
   o.cwd = tmp.Path("run/work");
   RunResult r = Extract(kData + "/" + GetParam().archive, tmp.Path("run/work"), o);
   std::vector<std::string> inside;
-  for (const std::string& e : AllEntries(tmp.path())) {
+  for (const std::string& e : AllEntries(tmp.Path())) {
     if (e == "run" || e == "run/work") continue;
     ASSERT_EQ(e.rfind("run/work/", 0), 0u) << e;
     inside.push_back(e.substr(9));
@@ -116,7 +112,8 @@ TEST_P(HostileLzhTest, NothingLandsOutsideTheDestination) {
   EXPECT_EQ(inside, GetParam().extracted);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.empty(), !GetParam().named) << r.err;
-  for (const std::string& e : inside) EXPECT_FALSE(fs::is_symlink(tmp.Path("run/work/" + e)));
+  for (const std::string& e : inside)
+    EXPECT_FALSE(std::filesystem::is_symlink(tmp.Path("run/work/" + e)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +169,7 @@ TEST_P(SjisPathTest, DirectoryPartIsDroppedAtTheLastSingleByteSeparator) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(AllEntries(tmp.Path("work")), std::vector<std::string>{c.extracted});
-  RunResult list = RunProgram(kLha, {"l", archive});
+  RunResult list = RunArchiver(kLha, {"l", archive});
   EXPECT_NE(list.out.find(std::string("  ") + c.listed + "\n"), std::string::npos) << list.out;
 }
 
@@ -215,7 +212,7 @@ TEST(LhaTest, DamagedEntryIsDroppedAndTheOthersExtracted) {
   EXPECT_EQ(r.err, "LHA.EXE: bad.txt: damaged entry: CRC error\n");
   EXPECT_EQ(AllEntries(tmp.Path("work")), (std::vector<std::string>{"good1.txt", "good2.txt"}));
 
-  RunResult t = RunProgram(kLha, {"t", archive});
+  RunResult t = RunArchiver(kLha, {"t", archive});
   EXPECT_EQ(t.status, 1);
   EXPECT_EQ(t.err, r.err);
   EXPECT_NE(t.out.find("good2.txt - OK"), std::string::npos);
@@ -257,10 +254,10 @@ TEST(LhaTest, FullDiskDropsTheEntryAndGoesOn) {
 TEST(LhaTest, WithoutDestinationExtractsIntoTheCurrentDirectory) {
   TempDir tmp;
   std::string archive = tmp.Write("a.lzh", MakeLzh({{"CAT.MAG", "cat"}}));
-  fs::create_directory(tmp.Path("here"));
+  tmp.MakeDir("here");
   RunOptions o;
   o.cwd = tmp.Path("here");
-  RunResult r = RunProgram(kLha, {"x", archive}, o);
+  RunResult r = RunArchiver(kLha, {"x", archive}, o);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "cat.mag - extracted\n");
   EXPECT_EQ(AllEntries(tmp.Path("here")), std::vector<std::string>{"cat.mag"});
@@ -279,7 +276,7 @@ TEST(LhaTest, ArchiveThatCannotBeReadIsStatusTwo) {
 TEST(LhaTest, ListShowsEveryEntry) {
   TempDir tmp;
   std::string archive = tmp.Write("a.lzh", MakeLzh({{"A\\CAT.MAG", "cat"}, {"DOG.PI", "dg"}}));
-  RunResult r = RunProgram(kLha, {"l", archive});
+  RunResult r = RunArchiver(kLha, {"l", archive});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("a/cat.mag"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("dog.pi"), std::string::npos);
@@ -287,10 +284,10 @@ TEST(LhaTest, ListShowsEveryEntry) {
 }
 
 TEST(LhaTest, HelpAndWrongCommandLine) {
-  RunResult help = RunProgram(kLha, {"--help"});
+  RunResult help = RunArchiver(kLha, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: LHA.EXE e", 0), 0u);
-  RunResult wrong = RunProgram(kLha, {"z", "a.lzh"});
+  RunResult wrong = RunArchiver(kLha, {"z", "a.lzh"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.rfind("LHA.EXE: unknown command 'z'\n", 0), 0u);
 }

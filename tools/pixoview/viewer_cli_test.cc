@@ -2,26 +2,21 @@
 // output, the one-line refusal of what is no picture, and the display on a
 // pseudo-terminal.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "real_images.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
 #include "test_images.h"
 
 namespace pixoview {
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::TempDir;
 
 struct Result {
   int status = -1;
@@ -29,72 +24,27 @@ struct Result {
   std::string err;
 };
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, n);
-  return text;
-}
-
-void ExecViewer(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  std::vector<char*> argv{const_cast<char*>(PIXOVIEW_BINARY)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  if (const char* asan = std::getenv("ASAN_OPTIONS"))
-    envp.push_back(strdup((std::string("ASAN_OPTIONS=") + asan).c_str()));
-  envp.push_back(nullptr);
-  execve(argv[0], argv.data(), envp.data());
-  _exit(127);
+// The viewer's run with env given as NAME=VALUE texts; the sanitizers'
+// settings of the test reach it too.
+test_support::RunOptions ViewerOptions(const std::vector<std::string>& args,
+                                       const std::vector<std::string>& env) {
+  test_support::RunOptions o;
+  o.args = args;
+  for (const std::string& e : env) {
+    const size_t eq = e.find('=');
+    o.env[e.substr(0, eq)] = eq == std::string::npos ? "" : e.substr(eq + 1);
+  }
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) o.env["ASAN_OPTIONS"] = asan;
+  return o;
 }
 
 // Runs the viewer with stdout and stderr on pipes (no terminal).
 Result RunViewer(const std::vector<std::string>& args,
                  const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"}) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    ExecViewer(args, env);
-  }
-  close(out[1]);
-  close(err[1]);
-  Result r;
-  r.err = ReadAll(err[0]);  // the viewer writes little; one pipe at a time is safe
-  r.out = ReadAll(out[0]);
-  close(out[0]);
-  close(err[0]);
-  int status;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  const test_support::RunResult r =
+      test_support::RunProgram(PIXOVIEW_BINARY, ViewerOptions(args, env));
+  return Result{r.status, r.out, r.err};
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/pixoview-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    const std::string p = path_ + "/" + name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return p;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 bool IsOneLine(const std::string& text) {
   return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
@@ -133,7 +83,7 @@ TEST(ViewerSummaryTest, EscapesControlBytesOfTheHeader) {
   options.user = "\x1b]0;owned\x07";
   options.comment = "\x1b[2J";
   TempDir dir;
-  const Result r = RunViewer({dir.File("EVIL.MAG", test::EncodeMag(pic, options))});
+  const Result r = RunViewer({dir.WriteBytes("EVIL.MAG", test::EncodeMag(pic, options))});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "MAG 16x2, 16 colours, author \"\\x1b]0;owned\\x07\", comment \"\\x1b[2J\"\n");
 }
@@ -141,7 +91,7 @@ TEST(ViewerSummaryTest, EscapesControlBytesOfTheHeader) {
 TEST(ViewerPngTest, WritesThePictureAsAPalettePng) {
   TempDir dir;
   for (const char* name : {"PAT256.MAG", "SMALL64.MAG", "pc98vn_e004.pi"}) {
-    const std::string png = dir.path() + "/out.png";
+    const std::string png = dir.Path() + "/out.png";
     const Result r = RunViewer({"--png", png, test::RealImage(name)});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -176,12 +126,12 @@ TEST(ViewerRefusalTest, WhatIsNoPictureGivesOneLineAndStatus1) {
     const char* reason;
   };
   const Case cases[] = {
-      {dir.File("CAT.FAR", {'F', 'A', 'L', 'D', 'T', 'A', ' ', 0, 1, 2, 3}),
+      {dir.WriteBytes("CAT.FAR", {'F', 'A', 'L', 'D', 'T', 'A', ' ', 0, 1, 2, 3}),
        "not a MAG or PI image"},
-      {dir.File("EMPTY.MAG", {}), "not a MAG or PI image"},
-      {dir.File("HALF.PI", pi), "truncated PI image: picture data cut short"},
-      {dir.path() + "/MISSING.MAG", "No such file or directory"},
-      {dir.path(), "not a file"},
+      {dir.WriteBytes("EMPTY.MAG", {}), "not a MAG or PI image"},
+      {dir.WriteBytes("HALF.PI", pi), "truncated PI image: picture data cut short"},
+      {dir.Path() + "/MISSING.MAG", "No such file or directory"},
+      {dir.Path(), "not a file"},
   };
   for (const Case& c : cases) {
     const Result r = RunViewer({c.path});
@@ -201,7 +151,7 @@ TEST(ViewerRefusalTest, EveryImageCutAtTenLengthsGivesOneLineAndStatus1) {
          {size_t{0}, size_t{3}, size_t{20}, size_t{70}, size_t{150}, file.size() / 3,
           file.size() / 2, file.size() * 3 / 4, file.size() - 32, file.size() - 8}) {
       const std::string path =
-          dir.File("CUT", std::vector<uint8_t>(file.begin(), file.begin() + length));
+          dir.WriteBytes("CUT", std::vector<uint8_t>(file.begin(), file.begin() + length));
       const Result r = RunViewer({path});
       EXPECT_EQ(r.status, 1) << name << " cut to " << length;
       EXPECT_TRUE(IsOneLine(r.err)) << name << " cut to " << length << ": " << r.err;
@@ -229,44 +179,22 @@ TEST(ViewerUsageTest, HelpAndBadArguments) {
   }
 }
 
-// Runs the viewer on a pseudo-terminal of 80x24 cells and collects what it
-// writes there until it exits; fails the test after 20 seconds. When
-// answer is given, the terminal answers a device-attributes query with it:
-// the answer is typed ahead, before the viewer asks, so that it is there
-// within the viewer's wait however slow the machine is.
+// Runs the viewer on a pseudo-terminal of 80x24 cells (800x480 pixels)
+// and collects what it writes there until it exits. When answer is given,
+// the terminal answers a device-attributes query with it: the answer is
+// typed ahead, before the viewer asks, so that it is there within the
+// viewer's wait however slow the machine is.
 Result RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      const std::string& answer = "") {
-  int master;
-  winsize ws{};
-  ws.ws_col = 80;
-  ws.ws_row = 24;
-  ws.ws_xpixel = 800;
-  ws.ws_ypixel = 480;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid == 0) ExecViewer(args, env);
-  if (!answer.empty()) {
-    EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-  }
-  Result r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << "the viewer did not return";
-      break;
-    }
-    if (poll(&p, 1, 200) <= 0) continue;
-    char chunk[4096];
-    const ssize_t n = read(master, chunk, sizeof chunk);
-    if (n <= 0) break;  // EIO once the viewer has closed the terminal
-    r.out.append(chunk, n);
-  }
-  close(master);
-  int status;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  test_support::PtyOptions pty;
+  pty.rows = 24;
+  pty.cols = 80;
+  pty.x_pixels = 800;
+  pty.y_pixels = 480;
+  pty.typed_ahead = answer;
+  const test_support::PtyResult r =
+      test_support::RunInPty(PIXOVIEW_BINARY, ViewerOptions(args, env), pty);
+  return Result{r.status, r.screen, ""};
 }
 
 Result RunOnTerminal(const std::string& file, const std::string& term) {
@@ -400,7 +328,7 @@ TEST(ViewerTerminalTest, PlainTextTerminalsGetTheSummary) {
 // reported and the rest still shown.
 TEST(ViewerTerminalTest, SeveralFilesAreShownInTurn) {
   TempDir dir;
-  const std::string bad = dir.File("BAD.MAG", {'x'});
+  const std::string bad = dir.WriteBytes("BAD.MAG", {'x'});
   const Result r =
       RunViewer({test::RealImage("PAT16.MAG"), bad, test::RealImage("pc98vn_e004.pi")});
   EXPECT_EQ(r.status, 1);

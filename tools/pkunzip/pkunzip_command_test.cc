@@ -4,16 +4,8 @@
 
 #include "testing/command_case.h"
 
-namespace pkunzip {
+namespace archive_common {
 namespace {
-
-using archive_common::CommandCase;
-
-class ParseCommandTest : public testing::TestWithParam<CommandCase> {};
-
-TEST_P(ParseCommandTest, ReadsTheCommandLine) {
-  archive_common::ExpectParsed(ParseCommand(GetParam().args), GetParam());
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseCommandTest,
@@ -43,8 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"-x"}, Action::kExtract, "", "", false, true}));
 
 TEST(ParseCommandTest, HelpWins) {
-  EXPECT_EQ(ParseCommand({"a.zip", "--help"}).action, Action::kHelp);
+  EXPECT_EQ(pkunzip::ParseCommand({"a.zip", "--help"}).action, Action::kHelp);
 }
 
 }  // namespace
-}  // namespace pkunzip
+}  // namespace archive_common

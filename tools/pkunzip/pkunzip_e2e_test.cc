@@ -7,28 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "testing/run.h"
+#include "support/temp_dir.h"
+#include "support/tree.h"
+#include "support/zip_writer.h"
+#include "testing/archiver_run.h"
 #include "testing/test_data.h"
-#include "testing/zip_writer.h"
 
 namespace pkunzip {
 namespace {
 
 namespace fs = std::filesystem;
-using archivers_testing::AllEntries;
-using archivers_testing::FlatFiles;
-using archivers_testing::RunOptions;
-using archivers_testing::RunProgram;
-using archivers_testing::RunResult;
-using archivers_testing::TempDir;
-using pkunzip_testing::MakeZip;
-using pkunzip_testing::ZipEntry;
+using namespace test_support;  // the temporary trees, the runs and their results
+using archive_common::RunArchiver;
 
-const std::string kPkunzip = PKUNZIP_PROGRAM;
+const std::string kPkunzip = ARCHIVER_PROGRAM;
 const std::string kData = pixo_testing::TestDataPath("zip");
 
 RunResult Extract(const std::string& archive, const std::string& dest, RunOptions o = {}) {
-  return RunProgram(kPkunzip, {"e", dest + "/", archive + ">null"}, o);
+  return RunArchiver(kPkunzip, {"e", dest + "/", archive + ">null"}, o);
 }
 
 std::vector<std::string> Contents(const std::map<std::string, std::string>& files) {
@@ -56,7 +52,8 @@ TEST_P(RealZipTest, ExtractsWhatTheOracleExtracts) {
   TempDir tmp;
   std::string archive = kData + "/" + name;
   fs::create_directory(tmp.Path("oracle"));
-  RunResult oracle = RunProgram("/usr/bin/unzip", {"-qq", "-o", archive, "-d", tmp.Path("oracle")});
+  RunResult oracle =
+      RunArchiver("/usr/bin/unzip", {"-qq", "-o", archive, "-d", tmp.Path("oracle")});
   RunResult ours = Extract(archive, tmp.Path("ours"));
   auto expected = FlatFiles(tmp.Path("oracle"));
   auto got = fs::exists(tmp.Path("ours")) ? FlatFiles(tmp.Path("ours"))
@@ -129,7 +126,7 @@ TEST(PkunzipTest, UnicodePathFieldNamesTheFileWhenItBelongsToTheName) {
 TEST(PkunzipTest, PathsLeadingOutAreExtractedFlatInside) {
   TempDir tmp;
   std::string archive = tmp.Write(
-      "a.zip", MakeZip({{"../../EVIL.MAG", "e"}, {"/abs/X.PI", "x"}, {"C:\\DOS\\Y.MAG", "y"}}));
+      "a.zip", MakeRawZip({{"../../EVIL.MAG", "e"}, {"/abs/X.PI", "x"}, {"C:\\DOS\\Y.MAG", "y"}}));
   fs::create_directories(tmp.Path("run/work"));
   RunResult r = Extract(archive, tmp.Path("run/work"));
   EXPECT_EQ(r.status, 0) << r.err;
@@ -145,9 +142,9 @@ TEST(PkunzipTest, PathsLeadingOutAreExtractedFlatInside) {
 
 TEST(PkunzipTest, NamesAreShiftJisUnlessFlaggedUtf8) {
   TempDir tmp;
-  ZipEntry flagged{"DIR\\\xe8\xa1\xa8.MAG", "u"};
+  RawZipEntry flagged{"DIR\\\xe8\xa1\xa8.MAG", "u"};
   flagged.utf8 = true;
-  std::string archive = tmp.Write("a.zip", MakeZip({{"A\\\x95\x5c.PI", "s"}, flagged}));
+  std::string archive = tmp.Write("a.zip", MakeRawZip({{"A\\\x95\x5c.PI", "s"}, flagged}));
   RunResult r = Extract(archive, tmp.Path("work"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FlatFiles(tmp.Path("work")), (std::map<std::string, std::string>{
@@ -156,20 +153,20 @@ TEST(PkunzipTest, NamesAreShiftJisUnlessFlaggedUtf8) {
 
 TEST(PkunzipTest, LinksDevicesAndDirectoriesAreSkipped) {
   TempDir tmp;
-  ZipEntry link{"LINK", "../../etc/passwd"};
+  RawZipEntry link{"LINK", "../../etc/passwd"};
   link.unix_mode = 0120777;
-  ZipEntry device{"DEV", ""};
+  RawZipEntry device{"DEV", ""};
   device.unix_mode = 0020644;
-  ZipEntry dir{"SUB", ""};
+  RawZipEntry dir{"SUB", ""};
   dir.unix_mode = 0040755;
-  ZipEntry dos_dir{"DOSDIR", ""};
+  RawZipEntry dos_dir{"DOSDIR", ""};
   dos_dir.dos_attributes = 0x10;
-  ZipEntry piped{"-", "from a pipe"};  // zip records the FIFO it read
+  RawZipEntry piped{"-", "from a pipe"};  // zip records the FIFO it read
   piped.unix_mode = 0010600;
-  ZipEntry read_only{"RO.MAG", "ro"};
+  RawZipEntry read_only{"RO.MAG", "ro"};
   read_only.dos_attributes = 0x21;
   std::string archive =
-      tmp.Write("a.zip", MakeZip({link, device, dir, dos_dir, piped, read_only, {"SUB/", ""}}));
+      tmp.Write("a.zip", MakeRawZip({link, device, dir, dos_dir, piped, read_only, {"SUB/", ""}}));
   RunResult r = Extract(archive, tmp.Path("work"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(AllEntries(tmp.Path("work")), (std::vector<std::string>{"-", "RO.MAG"}));
@@ -179,10 +176,10 @@ TEST(PkunzipTest, LinksDevicesAndDirectoriesAreSkipped) {
 
 TEST(PkunzipTest, RefusedAndEncryptedMembersFailAloneAndLaterNamesWin) {
   TempDir tmp;
-  ZipEntry secret{"SECRET.MAG", "xx"};
+  RawZipEntry secret{"SECRET.MAG", "xx"};
   secret.encrypted = true;
   std::string archive = tmp.Write(
-      "a.zip", MakeZip({{"A/CAT.MAG", "one"}, {"..", "dots"}, secret, {"B/CAT.MAG", "two"}}));
+      "a.zip", MakeRawZip({{"A/CAT.MAG", "one"}, {"..", "dots"}, secret, {"B/CAT.MAG", "two"}}));
   RunResult r = Extract(archive, tmp.Path("work"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -201,7 +198,7 @@ TEST(PkunzipTest, AMemberRefusedWithoutAReasonIsRefusedInOneLine) {
     TempDir tmp;
     fs::create_directory(tmp.Path("work"));
     RunResult r = extract ? Extract(archive, tmp.Path("work"))
-                          : RunProgram(kPkunzip, {"-t", archive + ">null"});
+                          : RunArchiver(kPkunzip, {"-t", archive + ">null"});
     EXPECT_EQ(r.status, 1) << extract;
     EXPECT_EQ(r.err, "PKUNZIP.EXE: A.TXT: damaged entry: cannot be decoded\n") << extract;
     EXPECT_TRUE(AllEntries(tmp.Path("work")).empty());
@@ -210,7 +207,8 @@ TEST(PkunzipTest, AMemberRefusedWithoutAReasonIsRefusedInOneLine) {
 
 TEST(PkunzipTest, OrdinaryOrderPrintsALinePerFile) {
   TempDir tmp;
-  RunResult r = RunProgram(kPkunzip, {"-o", kData + "/zip2_data_descriptor.zip", tmp.Path("work")});
+  RunResult r =
+      RunArchiver(kPkunzip, {"-o", kData + "/zip2_data_descriptor.zip", tmp.Path("work")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "hello.txt - extracted\n");
   EXPECT_EQ(AllEntries(tmp.Path("work")), std::vector<std::string>{"hello.txt"});
@@ -241,17 +239,17 @@ TEST(PkunzipTest, FullDiskDropsTheMemberAndGoesOn) {
 }
 
 TEST(PkunzipTest, TestAndListAndHelp) {
-  RunResult t = RunProgram(kPkunzip, {"-t", kData + "/zip2_legacy_shrink.zip"});
+  RunResult t = RunArchiver(kPkunzip, {"-t", kData + "/zip2_legacy_shrink.zip"});
   EXPECT_EQ(t.status, 0) << t.err;
   EXPECT_NE(t.out.find(" - OK"), std::string::npos);
-  RunResult l = RunProgram(kPkunzip, {"-v", kData + "/libarchive_zip_msdos.zip"});
+  RunResult l = RunArchiver(kPkunzip, {"-v", kData + "/libarchive_zip_msdos.zip"});
   EXPECT_EQ(l.status, 0);
   EXPECT_NE(l.out.find("def/foo"), std::string::npos) << l.out;
   EXPECT_NE(l.out.find("6 members"), std::string::npos);
-  RunResult h = RunProgram(kPkunzip, {"--help"});
+  RunResult h = RunArchiver(kPkunzip, {"--help"});
   EXPECT_EQ(h.status, 0);
   EXPECT_EQ(h.out.rfind("usage: PKUNZIP.EXE", 0), 0u);
-  RunResult missing = RunProgram(kPkunzip, {"/nonexistent/a.zip"});
+  RunResult missing = RunArchiver(kPkunzip, {"/nonexistent/a.zip"});
   EXPECT_EQ(missing.status, 2);
 }
 

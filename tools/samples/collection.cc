@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 
 #include "sample_files.h"
-#include "testing/lzh_writer.h"
+#include "support/lzh_writer.h"
+#include "support/zip_writer.h"
 
 namespace samples {
 
@@ -25,17 +27,16 @@ SampleFile Plain(const std::string& name, const std::string& data) {
   return f;
 }
 
-SampleFile Zip(const std::string& name, const std::vector<ArchiveMember>& members) {
-  SampleFile f;
-  f.name = name;
-  f.zip_members = members;
-  return f;
+// Every member deflated, at one fixed date: the same collection every time.
+std::string Zip(const std::vector<test_support::ZipMember>& members) {
+  test_support::ZipOptions options;
+  options.deflate = true;
+  options.mtime = 946814400;  // 2000-01-02 12:00 UTC
+  return test_support::MakeZip(members, options);
 }
 
-std::string Lzh(const std::vector<ArchiveMember>& members) {
-  std::vector<lha_testing::LzhEntry> entries;
-  for (const ArchiveMember& m : members) entries.push_back({m.name, m.data});
-  return lha_testing::MakeLzh(entries);
+std::string Lzh(const std::vector<test_support::LzhEntry>& members) {
+  return test_support::MakeLzh(members);
 }
 
 }  // namespace
@@ -59,9 +60,9 @@ std::vector<SampleFile> Collection() {
       Plain("KITTEN.LZH", Lzh({{"KITTEN.PI", PiImage("tama", true, "kitten", 10)}})),
       // A MAG and a PI: the MAG line comes first in pixo.def, so the MAG
       // image decides the author.
-      Zip("HANAKO.ZIP", {{"FLOWER.PI", PiImage("Kuro", true, "night flower", 11)},
-                         {"FLOWER.MAG", MagImage(kHanakoKanji, "flower", 12)}}),
-      Zip("DOODLE.ZIP", {{"DOODLE.PI", PiImage("", false, "a doodle", 13)}}),
+      Plain("HANAKO.ZIP", Zip({{"FLOWER.PI", PiImage("Kuro", true, "night flower", 11)},
+                               {"FLOWER.MAG", MagImage(kHanakoKanji, "flower", 12)}})),
+      Plain("DOODLE.ZIP", Zip({{"DOODLE.PI", PiImage("", false, "a doodle", 13)}})),
   };
   std::sort(files.begin(), files.end(),
             [](const SampleFile& a, const SampleFile& b) { return a.name < b.name; });
@@ -79,12 +80,15 @@ std::string CollectionDef() {
 }
 
 bool WriteCollection(const std::string& dir, std::string* error) {
-  for (const SampleFile& f : Collection()) {
+  std::vector<SampleFile> files;
+  try {
+    files = Collection();
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return false;
+  }
+  for (const SampleFile& f : files) {
     const std::string path = dir + "/" + f.name;
-    if (!f.zip_members.empty()) {
-      if (!WriteZip(path, f.zip_members, error)) return false;
-      continue;
-    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(f.data.data(), static_cast<std::streamsize>(f.data.size()));
     if (!out.flush()) {

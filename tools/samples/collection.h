@@ -5,17 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "zip_writer.h"
-
 namespace samples {
 
 struct SampleFile {
-  std::string name;                        // 8.3 name, upper case
-  std::string data;                        // the bytes, for every file but a ZIP archive
-  std::vector<ArchiveMember> zip_members;  // a ZIP archive: written through libarchive
+  std::string name;  // 8.3 name, upper case
+  std::string data;
 };
 
 /// Every file of the collection, images and archives, in name order.
+/// Throws std::runtime_error when an archive cannot be made.
 std::vector<SampleFile> Collection();
 
 /// The pixo.def for sorting the collection: PIXOVIEW.EXE for .MAG and .PI,

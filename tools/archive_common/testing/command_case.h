@@ -1,6 +1,8 @@
 /// A command line and what an archiver's parser must read from it, and the
 /// check of a parse against it, for the command-line tests of both
-/// archivers.
+/// archivers. Each archiver's test binary instantiates ParseCommandTest
+/// with its lines; testing/parse_command_test.cc holds the test itself and
+/// the parser under test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,5 +35,7 @@ inline void ExpectParsed(const Command& got, const CommandCase& c) {
   EXPECT_EQ(got.destination, c.destination);
   EXPECT_EQ(got.quiet, c.quiet);
 }
+
+class ParseCommandTest : public testing::TestWithParam<CommandCase> {};
 
 }  // namespace archive_common

@@ -1,8 +1,8 @@
-#include "testing/lzh_writer.h"
+#include "support/lzh_writer.h"
 
 #include "crc16.h"
 
-namespace lha_testing {
+namespace test_support {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string MakeLzh(const std::vector<LzhEntry>& entries) {
   return out;
 }
 
-}  // namespace lha_testing
+}  // namespace test_support

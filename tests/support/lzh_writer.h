@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lha_testing {
+namespace test_support {
 
 struct LzhEntry {
   std::string name;  // stored name bytes, '\' as separator
@@ -21,4 +21,4 @@ struct LzhEntry {
 /// A whole archive: the entries and the end mark.
 std::string MakeLzh(const std::vector<LzhEntry>& entries);
 
-}  // namespace lha_testing
+}  // namespace test_support

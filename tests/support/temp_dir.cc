@@ -1,0 +1,82 @@
+#include "temp_dir.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace test_support {
+
+std::string TempBase() {
+  for (const char* name : {"PIXO_TEST_TMP", "TMPDIR"}) {
+    const char* base = std::getenv(name);
+    if (base && *base) return base;
+  }
+  return "/tmp";
+}
+
+TempDir::TempDir() {
+  std::string pattern = TempBase() + "/pixo-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make the directory " + pattern);
+  root_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Read-only directories left by a test must not stop the removal.
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
+  }
+  fs::remove_all(root_, ec);
+}
+
+std::string TempDir::Path(std::string_view rel) const {
+  return rel.empty() ? root_ : root_ + "/" + std::string(rel);
+}
+
+std::string TempDir::Write(std::string_view rel, std::string_view bytes) const {
+  std::string path = Path(rel);
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f.flush()) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+std::string TempDir::WriteBytes(std::string_view rel, const std::vector<uint8_t>& bytes) const {
+  return Write(rel, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string TempDir::MakeDir(std::string_view rel) const {
+  std::string path = Path(rel);
+  fs::create_directories(path);
+  return path;
+}
+
+std::string TempDir::Read(std::string_view rel) const {
+  return ReadFile(Path(rel));
+}
+
+bool TempDir::Exists(std::string_view rel) const {
+  struct stat st;
+  return lstat(Path(rel).c_str(), &st) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string& ProcessTempDir() {
+  static const TempDir dir;
+  static const std::string path = dir.Path();
+  return path;
+}
+
+}  // namespace test_support
