@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/images.h"
+#include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
+
+using test_support::MagWithAuthor;
 
 // A machine with the archive A:\NEW\CAT.LZH (and .ZIP), the temporary base
 // C:\TEMP and the destination D:\PICS, and a run state ready for archives.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
 namespace pixo {
@@ -18,20 +19,11 @@ const std::string kNoUserName =
     "User\x96\xbc\x82\xaa\x96\xb3\x82\xa2\x82\xcc\x82\xc5\x83R\x83s\x81[\x82\xb5\x82"
     "\xdc\x82\xb9\x82\xf1.";
 
-// A 128-byte header: tag at the 1-based position tag_pos, then text at
-// text_pos, the rest filled with what an image's header may hold there.
-std::string Header(const std::string& tag, int tag_pos, const std::string& text, int text_pos) {
-  std::string h(128, '\0');
-  h.replace(static_cast<size_t>(tag_pos - 1), tag.size(), tag);
-  if (!text.empty()) h.replace(static_cast<size_t>(text_pos - 1), text.size(), text);
-  return h;
-}
+using test_support::HeaderWith;
 
-// A MAG header as encoders write it: tag, blanks, machine code, the author
-// field padded with blanks, a comment and the end-of-text byte.
+// A MAG header as encoders write it, with a comment of its own unless given.
 std::string MagHeader(const std::string& author, const std::string& comment = "a comment") {
-  std::string field = author + std::string(author.size() < 18 ? 18 - author.size() : 0, ' ');
-  return Header("MAKI02  PYTN ", 1, field + comment + "\x1a", 14);
+  return test_support::EncoderMagHeader(author, comment);
 }
 
 class ClassifyByAuthorTest : public LogicTest {
@@ -71,14 +63,14 @@ struct FilingCase {
 };
 
 TEST_F(ClassifyByAuthorTest, FilesEachImageUnderItsCleanedAuthor) {
-  const std::string pi_header = Header("Pi\x1a", 1, "PiUser:Kuro\x1a", 20);
+  const std::string pi_header = HeaderWith("Pi\x1a", 1, "PiUser:Kuro\x1a", 20);
   const FilingCase cases[] = {
       {"a MAG author", "CAT.MAG", MagHeader("Tama"), "", {"TAMA\\CAT.MAG"}},
       {"a PI author after PiUser:", "CAT.PI", pi_header, "", {"KURO\\CAT.PI"}},
       {"the tag decides, not the extension", "CAT.PI", MagHeader("Tama"), "", {"TAMA\\CAT.PI"}},
       {"a FAR author from position 9",
        "CAT.FAR",
-       Header("FALDTA ", 1, "Mike\x1a", 9),
+       HeaderWith("FALDTA ", 1, "Mike\x1a", 9),
        "",
        {"MIKE\\CAT.FAR"}},
       {"a Shift-JIS author",
@@ -98,7 +90,7 @@ TEST_F(ClassifyByAuthorTest, FilesEachImageUnderItsCleanedAuthor) {
        {"MISC\\CAT.MAG"}},
       {"MAKI02 at 116 leaves no author",
        "CAT.MAG",
-       Header("MAKI02", 116, "", 0),
+       HeaderWith("MAKI02", 116, "", 0),
        "",
        {"ETC\\CAT.MAG"}},
       {"a file that is no image goes to etc, -e or not",
@@ -170,7 +162,7 @@ TEST_F(ClassifyByAuthorTest, SearchUserIsAnExactSubstringOfTheRawText) {
       {"no room for an author drops it silently",
        "Tama",
        "CAT.MAG",
-       Header("MAKI02", 116, "", 0),
+       HeaderWith("MAKI02", 116, "", 0),
        {},
        ""},
       {"an image without tag is reported",
@@ -216,7 +208,7 @@ TEST_F(ClassifyByAuthorTest, MissingImageIsARuntimeError) {
 TEST_F(ClassifyByAuthorTest, DebugFileHoldsTheRawTextOfTheLastDump) {
   rs_->DebugMode = true;
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
-  dos_->AddFile("A:\\NEW\\B.MAG", Header("MAKI02", 100, "", 0));
+  dos_->AddFile("A:\\NEW\\B.MAG", HeaderWith("MAKI02", 100, "", 0));
   ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
   std::string first = dos_->Contents("A:\\NEW\\PIXO.DEB");
   ASSERT_EQ(first.size(), 80u);

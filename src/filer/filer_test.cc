@@ -7,11 +7,13 @@
 
 #include "filer/launch_viewer.h"
 #include "startup/file_sweep.h"
-#include "testing/images.h"
+#include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
+
+using test_support::MagWithAuthor;
 
 constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
 constexpr char kClear[] = "\x1b[2J";

@@ -6,11 +6,13 @@
 
 #include "filing/destination.h"
 #include "startup/file_sweep.h"
-#include "testing/images.h"
+#include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
+
+using test_support::MagWithAuthor;
 
 // What stands at the target of A:\NEW\CAT.MAG before it is filed.
 enum class AtTarget {

@@ -10,12 +10,14 @@
 #include "platform/memory_dos.h"
 #include "platform/overlay_dos.h"
 #include "state/run_state.h"
-#include "testing/images.h"
+#include "support/image_files.h"
 #include "testing/run_to_exit.h"
 #include "testing/search_names.h"
 
 namespace pixo {
 namespace {
+
+using test_support::MagWithAuthor;
 
 struct Outcome {
   std::string out;

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/images.h"
+#include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
 namespace pixo {
 namespace {
+
+using test_support::MagWithAuthor;
 
 using Names = std::vector<std::string>;
 

@@ -12,11 +12,13 @@
 #include "platform/memory_dos.h"
 #include "startup/file_sweep.h"
 #include "startup/startup.h"
-#include "testing/images.h"
+#include "support/image_files.h"
 #include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {
+
+using test_support::MagWithAuthor;
 
 // The in-memory DOS, noting every path it is given and what for.
 class RecordingDos : public MemoryDos {

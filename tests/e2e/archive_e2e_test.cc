@@ -8,21 +8,24 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "test_archives.h"
 
 namespace pixo::e2e {
 namespace {
 
+const test_support::ImageLayout kLayout = {.end_mark = false, .pad = ' ', .size = 428};
+
 std::string Mag(const std::string& author) {
-  std::string header = "MAKI02  PYTN " + author;
-  header.resize(128, ' ');
-  return header + std::string(300, '\x22');
+  test_support::ImageLayout layout = kLayout;
+  layout.fill = '\x22';
+  return test_support::MagWithAuthor(author, layout);
 }
 
 std::string Pi(const std::string& author) {
-  std::string header = "Pi\x1aPiUser:" + author;
-  header.resize(128, ' ');
-  return header + std::string(300, '\x33');
+  test_support::ImageLayout layout = kLayout;
+  layout.fill = '\x33';
+  return test_support::PiWithAuthor(author, layout);
 }
 
 // Drive C: is the temporary directory: archives in C:\NEW, the shipped

@@ -8,26 +8,25 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "testing/test_data.h"
 
 namespace pixo::e2e {
 namespace {
 
-// A 128-byte header holding tag at the 1-based position tag_pos and text
-// at text_pos, padded to 600 bytes with image data.
+// A header of test_support::HeaderWith padded to 600 bytes with image data.
 std::string Header(const std::string& tag, int tag_pos, const std::string& text, int text_pos) {
-  std::string h(128, '\0');
-  h.replace(static_cast<size_t>(tag_pos - 1), tag.size(), tag);
-  if (!text.empty()) h.replace(static_cast<size_t>(text_pos - 1), text.size(), text);
+  std::string h = test_support::HeaderWith(tag, tag_pos, text, text_pos);
   h.resize(600, '\x55');
   return h;
 }
 
 // A MAG file as encoders write it: the author field padded with blanks,
-// then a comment and the end-of-text byte.
+// then a comment and the end-of-text byte, and image data.
 std::string Mag(const std::string& author, const std::string& comment = "drawn in 1994") {
-  std::string field = author + std::string(author.size() < 18 ? 18 - author.size() : 0, ' ');
-  return Header("MAKI02  PYTN ", 1, field + comment + "\x1a", 14);
+  std::string h = test_support::EncoderMagHeader(author, comment);
+  h.resize(600, '\x55');
+  return h;
 }
 
 std::string RealImage(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "test_archives.h"
 #include "testing/usage_text.h"
 
@@ -17,9 +18,7 @@ namespace pixo::e2e {
 namespace {
 
 std::string Mag(const std::string& author) {
-  std::string header = "MAKI02  PYTN " + author + "\x1a";
-  header.resize(128, ' ');
-  return header + std::string(472, '\x22');  // 600 bytes
+  return test_support::MagWithAuthor(author, {.pad = ' ', .size = 600, .fill = '\x22'});
 }
 
 // "→" in Shift-JIS, as the copy line shows it in the C locale.

@@ -12,23 +12,18 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "test_archives.h"
 
 namespace pixo::e2e {
 namespace {
 
 std::string Mag(const std::string& author, char fill) {
-  std::string bytes = "MAKI02  PYTN " + author + "\x1a";
-  bytes.resize(128, '\0');
-  bytes.resize(600, fill);
-  return bytes;
+  return test_support::MagWithAuthor(author, {.size = 600, .fill = fill});
 }
 
 std::string Pi(const std::string& author, char fill) {
-  std::string bytes = "Pi\x1aPiUser:" + author + "\x1a";
-  bytes.resize(128, '\0');
-  bytes.resize(400, fill);
-  return bytes;
+  return test_support::PiWithAuthor(author, {.size = 400, .fill = fill});
 }
 
 // Drive C: is the temporary directory: the collection in C:\NEW, pixo and

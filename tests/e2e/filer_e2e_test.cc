@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 
 namespace pixo::e2e {
 namespace {
 
 std::string Mag(const std::string& author) {
-  std::string header = "MAKI02  PYTN " + author;
-  header.resize(128, ' ');
-  header += std::string(400, '\x11');
-  return header;
+  return test_support::MagWithAuthor(author,
+                                     {.end_mark = false, .pad = ' ', .size = 528, .fill = '\x11'});
 }
 
 class FilerE2eTest : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 
 namespace pixo::e2e {
 namespace {
@@ -35,9 +36,8 @@ const std::string kTooLittleSpace =
 
 // A MAG file of `size` bytes whose header names `author`.
 std::string Mag(const std::string& author, size_t size, char fill = 'x') {
-  std::string bytes = "MAKI02  PYTN " + author + "\x1a";
-  bytes.resize(std::max<size_t>(size, 128), fill);
-  return bytes;
+  return test_support::MagWithAuthor(
+      author, {.pad = fill, .size = std::max<size_t>(size, 128), .fill = fill});
 }
 
 // 2001-02-03 04:05:06 local time: an even second, as a DOS date-time keeps.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "test_archives.h"
 #include "testing/local_time.h"
 
@@ -39,9 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Mag(const std::string& author, char fill) {
-  std::string header = "MAKI02  PYTN " + author + "\x1a";
-  header.resize(128, ' ');
-  return header + std::string(200, fill);
+  return test_support::MagWithAuthor(author, {.pad = ' ', .size = 328, .fill = fill});
 }
 
 struct Source {

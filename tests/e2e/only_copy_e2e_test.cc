@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 
 namespace pixo::e2e {
 namespace {
@@ -24,9 +25,7 @@ using namespace std::chrono_literals;
 
 // A MAG file of `size` bytes whose header names `author`.
 std::string Mag(const std::string& author, size_t size, char fill) {
-  std::string bytes = "MAKI02  PYTN " + author + "\x1a";
-  bytes.resize(size, fill);
-  return bytes;
+  return test_support::MagWithAuthor(author, {.pad = fill, .size = size, .fill = fill});
 }
 
 void SetMtime(const std::string& path, time_t when) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "test_archives.h"
 
 namespace pixo::e2e {
@@ -21,9 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Mag(const std::string& author) {
-  std::string header = "MAKI02  PYTN " + author;
-  header.resize(128, ' ');
-  return header + std::string(300, '\x22');
+  return test_support::MagWithAuthor(author,
+                                     {.end_mark = false, .pad = ' ', .size = 428, .fill = '\x22'});
 }
 
 // Every entry below dir with its kind and mode; files with size,

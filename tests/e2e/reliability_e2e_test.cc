@@ -15,16 +15,15 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "test_archives.h"
 
 namespace pixo::e2e {
 namespace {
 
 std::string Mag(const std::string& author, size_t size = 428) {
-  std::string bytes = "MAKI02  PYTN " + author;
-  bytes.resize(128, ' ');
-  bytes.resize(size, '\x22');
-  return bytes;
+  return test_support::MagWithAuthor(author,
+                                     {.end_mark = false, .pad = ' ', .size = size, .fill = '\x22'});
 }
 
 // True when no byte below 0x20 other than the line end is in text.

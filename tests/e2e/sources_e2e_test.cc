@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "test_archives.h"
 
 namespace pixo::e2e {
@@ -25,17 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Mag(const std::string& author, char fill) {
-  std::string bytes = "MAKI02  PYTN " + author;
-  bytes.resize(128, ' ');
-  bytes.resize(700, fill);
-  return bytes;
+  return test_support::MagWithAuthor(author,
+                                     {.end_mark = false, .pad = ' ', .size = 700, .fill = fill});
 }
 
 std::string Pi(const std::string& author, char fill) {
-  std::string bytes = "Pi\x1aPiUser:" + author;
-  bytes.resize(128, ' ');
-  bytes.resize(500, fill);
-  return bytes;
+  return test_support::PiWithAuthor(author,
+                                    {.end_mark = false, .pad = ' ', .size = 500, .fill = fill});
 }
 
 // What a run must not change about a file.

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "harness.h"
-#include "testing/images.h"
+#include "support/image_files.h"
 
 namespace pixo::e2e {
 namespace {
+
+using test_support::MagWithAuthor;
 
 struct Case {
   const char* what;

@@ -4,12 +4,12 @@
 
 #include "decode_image.h"
 #include "real_images.h"
-#include "test_images.h"
+#include "support/pictures.h"
 
 namespace pixoview {
 namespace {
 
-using test::Picture;
+using test_support::Picture;
 
 // Palette entries unlike each other in every channel.
 Rgb Shade(int i) {
@@ -18,7 +18,7 @@ Rgb Shade(int i) {
 }
 
 Picture MakePicture(int width, int height, int colors) {
-  return test::MakePicture(width, height, colors, Shade);
+  return test_support::MakePicture(width, height, colors, Shade);
 }
 
 void ExpectSamePixels(const Picture& pic, const Image& img) {
@@ -35,8 +35,8 @@ TEST_P(RealMagTest, DecodesToTheExpectedIndicesAndPalette) {
   const std::string name = GetParam();
   const auto file = test::ReadRealImage(name + ".MAG");
   ASSERT_FALSE(file.empty());
-  test::PngPicture expected;
-  ASSERT_TRUE(test::ReadPng(test::RealImage("expected/" + name + ".png"), &expected));
+  test_support::PngPicture expected;
+  ASSERT_TRUE(test_support::ReadPng(test::RealImage("expected/" + name + ".png"), &expected));
   Image img;
   std::string error;
   ASSERT_TRUE(DecodeMag(file, &img, &error)) << error;
@@ -69,7 +69,7 @@ TEST(MagDecoderTest, DecodesAFlatColour) {
   std::array<int, 16> codes;
   Image img;
   std::string error;
-  ASSERT_TRUE(DecodeMag(test::EncodeMag(pic, {}, &codes), &img, &error)) << error;
+  ASSERT_TRUE(DecodeMag(test_support::EncodeMag(pic, {}, &codes), &img, &error)) << error;
   ExpectSamePixels(pic, img);
   EXPECT_EQ(codes[0], 1);  // one literal unit, the rest copied
 }
@@ -104,7 +104,7 @@ TEST(MagDecoderTest, DecodesEveryCopyDirectionIn16And256Colours) {
     std::array<int, 16> codes;
     Image img;
     std::string error;
-    ASSERT_TRUE(DecodeMag(test::EncodeMag(pic, {}, &codes), &img, &error)) << error;
+    ASSERT_TRUE(DecodeMag(test_support::EncodeMag(pic, {}, &codes), &img, &error)) << error;
     for (int k = 0; k < 16; ++k) EXPECT_GT(codes[k], 0) << "code " << k;
     ExpectSamePixels(pic, img);
     EXPECT_EQ(img.colors, colors);
@@ -115,11 +115,11 @@ TEST(MagDecoderTest, A200LinePictureKeepsItsLinesAndIsShownTwiceAsTall) {
   Picture pic = MakePicture(32, 10, 16);
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x) pic.pixels[y * pic.width + x] = (x / 4 + y) % 16;
-  test::MagOptions options;
+  test_support::MagOptions options;
   options.lines_200 = true;
   Image img;
   std::string error;
-  ASSERT_TRUE(DecodeMag(test::EncodeMag(pic, options), &img, &error)) << error;
+  ASSERT_TRUE(DecodeMag(test_support::EncodeMag(pic, options), &img, &error)) << error;
   ExpectSamePixels(pic, img);
   EXPECT_TRUE(img.lines_200);
   EXPECT_EQ(img.pixel_width, 1);
@@ -135,12 +135,12 @@ TEST(MagDecoderTest, AlignsAnUnalignedStartAndEnd) {
   for (const Case c : {Case{16, 13, 48}, Case{16, 7, 16}, Case{256, 6, 20}, Case{256, 101, 8}}) {
     Picture pic = MakePicture(c.width, 5, c.colors);
     for (size_t i = 0; i < pic.pixels.size(); ++i) pic.pixels[i] = i * 7 % c.colors;
-    test::MagOptions options;
+    test_support::MagOptions options;
     options.start_x = c.start_x;
     options.start_y = 300;
     Image img;
     std::string error;
-    ASSERT_TRUE(DecodeMag(test::EncodeMag(pic, options), &img, &error)) << error;
+    ASSERT_TRUE(DecodeMag(test_support::EncodeMag(pic, options), &img, &error)) << error;
     SCOPED_TRACE(c.start_x);
     ExpectSamePixels(pic, img);
   }
@@ -151,7 +151,7 @@ std::vector<uint8_t> SmallMag() {
   Picture pic = MakePicture(16, 4, 16);
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x) pic.pixels[y * pic.width + x] = (x + y % 2 * 5) % 16;
-  return test::EncodeMag(pic);  // lines 2 and 3 repeat lines 0 and 1 through flag B
+  return test_support::EncodeMag(pic);  // lines 2 and 3 repeat lines 0 and 1 through flag B
 }
 
 size_t HeaderAt(const std::vector<uint8_t>& file) {
@@ -206,7 +206,7 @@ TEST(MagDecoderTest, RejectsDamagedHeadersWithAReason) {
 TEST(MagDecoderTest, RejectsACopyFromAboveTheFirstLine) {
   // One line whose first flag says "one line up": flag A 1, flag B 0x40.
   Picture pic = MakePicture(8, 1, 16);
-  std::vector<uint8_t> file = test::EncodeMag(pic);
+  std::vector<uint8_t> file = test_support::EncodeMag(pic);
   const size_t h = HeaderAt(file);
   const size_t flag_a = h + 32 + 48;
   file[flag_a] = 0x80;

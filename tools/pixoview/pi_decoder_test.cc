@@ -5,12 +5,12 @@
 
 #include "decode_image.h"
 #include "real_images.h"
-#include "test_images.h"
+#include "support/pictures.h"
 
 namespace pixoview {
 namespace {
 
-using test::Picture;
+using test_support::Picture;
 
 // Palette entries unlike each other in every channel.
 Rgb Shade(int i) {
@@ -19,7 +19,7 @@ Rgb Shade(int i) {
 }
 
 Picture MakePicture(int width, int height, int colors) {
-  return test::MakePicture(width, height, colors, Shade);
+  return test_support::MakePicture(width, height, colors, Shade);
 }
 
 // Noise, runs, repeats of the lines above and diagonal shifts, so that the
@@ -58,8 +58,8 @@ void ExpectSamePixels(const Picture& pic, const Image& img) {
 
 TEST(PiDecoderTest, DecodesTheRealImageToItsRendering) {
   const auto file = test::ReadRealImage("pc98vn_e004.pi");
-  test::PngPicture expected;
-  ASSERT_TRUE(test::ReadPng(test::RealImage("pc98vn_e004.pi.png"), &expected));
+  test_support::PngPicture expected;
+  ASSERT_TRUE(test_support::ReadPng(test::RealImage("pc98vn_e004.pi.png"), &expected));
   Image img;
   std::string error;
   ASSERT_TRUE(DecodePi(file, &img, &error)) << error;
@@ -68,7 +68,7 @@ TEST(PiDecoderTest, DecodesTheRealImageToItsRendering) {
   EXPECT_EQ(img.colors, 16);
   EXPECT_EQ(img.machine, "WIN*");
   EXPECT_EQ(img.comment, "");
-  EXPECT_EQ(test::ToRgb(img), expected.rgb);
+  EXPECT_EQ(test_support::ToRgb(img), expected.rgb);
 }
 
 TEST(PiDecoderTest, DecodesAFlatColour) {
@@ -76,7 +76,7 @@ TEST(PiDecoderTest, DecodesAFlatColour) {
   std::fill(pic.pixels.begin(), pic.pixels.end(), 5);
   Image img;
   std::string error;
-  const auto file = test::EncodePi(pic);
+  const auto file = test_support::EncodePi(pic);
   ASSERT_TRUE(DecodePi(file, &img, &error)) << error;
   ExpectSamePixels(pic, img);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(img.palette[i], pic.palette[i]);
@@ -90,7 +90,7 @@ TEST(PiDecoderTest, DecodesEveryPositionCodeAndLiteralsIn16And256Colours) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.colors);
     const Picture pic = Mixed(c.width, c.height, c.colors, c.width);
     std::array<int, 6> used;
-    const auto file = test::EncodePi(pic, {}, &used);
+    const auto file = test_support::EncodePi(pic, {}, &used);
     if (c.width > 2) {
       for (int k = 0; k < 6; ++k) EXPECT_GT(used[k], 0) << "position " << k;
     }
@@ -103,11 +103,11 @@ TEST(PiDecoderTest, DecodesEveryPositionCodeAndLiteralsIn16And256Colours) {
 
 TEST(PiDecoderTest, UsesTheDefaultPaletteWhenTheFileLeavesItOut) {
   Picture pic = Mixed(32, 8, 16, 3);
-  test::PiOptions options;
+  test_support::PiOptions options;
   options.default_palette = true;
   Image img;
   std::string error;
-  ASSERT_TRUE(DecodePi(test::EncodePi(pic, options), &img, &error)) << error;
+  ASSERT_TRUE(DecodePi(test_support::EncodePi(pic, options), &img, &error)) << error;
   ExpectSamePixels(pic, img);
   EXPECT_EQ(img.palette[0], (Rgb{0, 0, 0}));
   EXPECT_EQ(img.palette[1], (Rgb{0, 0, 0x77}));         // blue
@@ -117,7 +117,7 @@ TEST(PiDecoderTest, UsesTheDefaultPaletteWhenTheFileLeavesItOut) {
 
 TEST(PiDecoderTest, ReadsCommentFillerExtensionAndAspect) {
   Picture pic = Mixed(16, 4, 16, 5);
-  test::PiOptions options;
+  test_support::PiOptions options;
   options.comment = "  PiUser:TAMA\r\nneko  ";
   options.dummy = "filler \x1a bytes";
   options.extension = {1, 2, 3, 0, 0x1A, 'x'};
@@ -125,7 +125,7 @@ TEST(PiDecoderTest, ReadsCommentFillerExtensionAndAspect) {
   options.aspect_m = 2;
   Image img;
   std::string error;
-  ASSERT_TRUE(DecodePi(test::EncodePi(pic, options), &img, &error)) << error;
+  ASSERT_TRUE(DecodePi(test_support::EncodePi(pic, options), &img, &error)) << error;
   ExpectSamePixels(pic, img);
   EXPECT_EQ(img.comment, "PiUser:TAMA\r\nneko");
   EXPECT_EQ(img.author, "TAMA");
@@ -135,12 +135,12 @@ TEST(PiDecoderTest, ReadsCommentFillerExtensionAndAspect) {
 
 TEST(PiDecoderTest, TakesEqualOrZeroAspectAsSquarePixels) {
   for (auto [n, m] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{2, 2}}) {
-    test::PiOptions options;
+    test_support::PiOptions options;
     options.aspect_n = static_cast<uint8_t>(n);
     options.aspect_m = static_cast<uint8_t>(m);
     Image img;
     std::string error;
-    ASSERT_TRUE(DecodePi(test::EncodePi(Mixed(8, 2, 16, 1), options), &img, &error));
+    ASSERT_TRUE(DecodePi(test_support::EncodePi(Mixed(8, 2, 16, 1), options), &img, &error));
     EXPECT_EQ(img.pixel_width, 1);
     EXPECT_EQ(img.pixel_height, 1);
   }
@@ -180,7 +180,7 @@ TEST(PiDecoderTest, RejectsDamagedHeadersWithAReason) {
       {"data gone", [](auto* f) { f->resize(SizeFieldAt(*f) + 4 + 48); }, "picture data cut short"},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> file = test::EncodePi(Mixed(64, 32, 16, 9));
+    std::vector<uint8_t> file = test_support::EncodePi(Mixed(64, 32, 16, 9));
     c.damage(&file);
     Image img;
     std::string error;
@@ -192,7 +192,7 @@ TEST(PiDecoderTest, RejectsDamagedHeadersWithAReason) {
 TEST(PiDecoderTest, AHugeFlatPictureNeedsFewBytesButStaysWithinTheLimit) {
   // 4096 x 4096 of one colour codes in a few bytes; one line more is refused.
   Picture pic = MakePicture(4096, 4096, 16);
-  const auto file = test::EncodePi(pic);
+  const auto file = test_support::EncodePi(pic);
   EXPECT_LT(file.size(), 200u);
   Image img;
   std::string error;

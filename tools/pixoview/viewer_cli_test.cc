@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "real_images.h"
+#include "support/pictures.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
-#include "test_images.h"
 
 namespace pixoview {
 namespace {
@@ -75,15 +75,15 @@ TEST(ViewerSummaryTest, PrintsOneLineWithoutATerminal) {
 }
 
 TEST(ViewerSummaryTest, EscapesControlBytesOfTheHeader) {
-  test::Picture pic;
+  test_support::Picture pic;
   pic.width = 16;
   pic.height = 2;
   pic.pixels.assign(32, 3);
-  test::MagOptions options;
+  test_support::MagOptions options;
   options.user = "\x1b]0;owned\x07";
   options.comment = "\x1b[2J";
   TempDir dir;
-  const Result r = RunViewer({dir.WriteBytes("EVIL.MAG", test::EncodeMag(pic, options))});
+  const Result r = RunViewer({dir.WriteBytes("EVIL.MAG", test_support::EncodeMag(pic, options))});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "MAG 16x2, 16 colours, author \"\\x1b]0;owned\\x07\", comment \"\\x1b[2J\"\n");
 }
@@ -95,14 +95,14 @@ TEST(ViewerPngTest, WritesThePictureAsAPalettePng) {
     const Result r = RunViewer({"--png", png, test::RealImage(name)});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    test::PngPicture written, expected;
-    ASSERT_TRUE(test::ReadPng(png, &written));
+    test_support::PngPicture written, expected;
+    ASSERT_TRUE(test_support::ReadPng(png, &written));
     const std::string reference =
         std::string(name).ends_with(".pi")
             ? test::RealImage("pc98vn_e004.pi.png")
             : test::RealImage("expected/" + std::string(name, std::string(name).find('.')) +
                               ".png");
-    ASSERT_TRUE(test::ReadPng(reference, &expected));
+    ASSERT_TRUE(test_support::ReadPng(reference, &expected));
     EXPECT_EQ(written.width, expected.width);
     EXPECT_EQ(written.height, expected.height);
     EXPECT_EQ(written.rgb, expected.rgb) << name;

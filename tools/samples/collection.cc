@@ -4,13 +4,17 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "sample_files.h"
+#include "support/image_files.h"
 #include "support/lzh_writer.h"
 #include "support/zip_writer.h"
 
 namespace samples {
 
 namespace {
+
+using test_support::FarImage;
+using test_support::MagImage;
+using test_support::PiImage;
 
 // Authors in Shift-JIS.
 const std::string kSakura = "\x82\xb3\x82\xad\x82\xe7";  // さくら (Sakura)

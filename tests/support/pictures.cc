@@ -1,4 +1,4 @@
-#include "test_images.h"
+#include "support/pictures.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-namespace pixoview::test {
+namespace test_support {
 
 namespace {
 
@@ -351,4 +351,4 @@ std::vector<uint8_t> ToRgb(const Image& image) {
   return rgb;
 }
 
-}  // namespace pixoview::test
+}  // namespace test_support

@@ -1,12 +1,43 @@
-#include "sample_files.h"
+#include "support/image_files.h"
 
-#include "test_images.h"
+#include <vector>
 
-namespace samples {
+#include "support/pictures.h"
+
+namespace test_support {
 
 namespace {
 
-using pixoview::test::Picture;
+std::string WithLayout(std::string head, const ImageLayout& layout) {
+  if (layout.end_mark) head += '\x1a';
+  if (head.size() < 128) head.resize(128, layout.pad);
+  head.resize(layout.size, layout.fill);
+  return head;
+}
+
+}  // namespace
+
+std::string MagWithAuthor(const std::string& author, const ImageLayout& layout) {
+  return WithLayout("MAKI02  PYTN " + author, layout);
+}
+
+std::string PiWithAuthor(const std::string& author, const ImageLayout& layout) {
+  return WithLayout("Pi\x1aPiUser:" + author, layout);
+}
+
+std::string HeaderWith(const std::string& tag, int tag_pos, const std::string& text, int text_pos) {
+  std::string h(128, '\0');
+  h.replace(static_cast<size_t>(tag_pos - 1), tag.size(), tag);
+  if (!text.empty()) h.replace(static_cast<size_t>(text_pos - 1), text.size(), text);
+  return h;
+}
+
+std::string EncoderMagHeader(const std::string& author, const std::string& comment) {
+  std::string field = author + std::string(author.size() < 18 ? 18 - author.size() : 0, ' ');
+  return HeaderWith("MAKI02  PYTN ", 1, field + comment + "\x1a", 14);
+}
+
+namespace {
 
 // Diagonal stripes of a few colours, different for every seed, so that the
 // samples are told apart by the viewer.
@@ -37,20 +68,20 @@ std::string Bytes(const std::vector<uint8_t>& v) {
 }  // namespace
 
 std::string MagImage(const std::string& author, const std::string& comment, int seed) {
-  pixoview::test::MagOptions options;
+  MagOptions options;
   // The encoder writes "MAKI02", two blanks and a 4-byte machine code; the
   // user name field that pixo reads begins one byte later, so the field
   // starts with a blank, as the machine codes of real files are followed.
   options.user = " " + author;
   options.comment = comment;
-  return Bytes(pixoview::test::EncodeMag(Stripes(seed), options));
+  return Bytes(EncodeMag(Stripes(seed), options));
 }
 
 std::string PiImage(const std::string& author, bool with_tag, const std::string& comment,
                     int seed) {
-  pixoview::test::PiOptions options;
+  PiOptions options;
   options.comment = with_tag ? "PiUser:" + author + "\r\n" + comment : comment;
-  return Bytes(pixoview::test::EncodePi(Stripes(seed), options));
+  return Bytes(EncodePi(Stripes(seed), options));
 }
 
 std::string FarImage(const std::string& author, const std::string& comment) {
@@ -62,4 +93,4 @@ std::string FarImage(const std::string& author, const std::string& comment) {
   return out;
 }
 
-}  // namespace samples
+}  // namespace test_support

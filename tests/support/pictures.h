@@ -1,6 +1,7 @@
-/// Test tooling for the viewer: tiny MAG and PI encoders that make exact
-/// pictures for the decoders and a PNG reader for expected pictures (the
-/// real pictures of tests/data are in real_images.h).
+/// Pictures for the viewer's tests and the sample collection: tiny MAG and
+/// PI encoders that make exact pictures for the decoders, and a PNG reader
+/// for expected pictures (the real pictures of tests/data are in the
+/// viewer's real_images.h).
 #pragma once
 
 #include <array>
@@ -8,9 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "image.h"  // the viewer's Rgb and Image
 
-namespace pixoview::test {
+namespace test_support {
+
+using pixoview::Image;
+using pixoview::Rgb;
 
 /// A picture to encode: indices and palette.
 struct Picture {
@@ -69,4 +73,4 @@ bool ReadPng(const std::string& path, PngPicture* out);
 /// The picture's colours as RGB bytes.
 std::vector<uint8_t> ToRgb(const Image& image);
 
-}  // namespace pixoview::test
+}  // namespace test_support
