@@ -173,11 +173,11 @@ int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint1
   MemoryDrive* disk = impl_->Drive(open.drive);
   std::string& bytes = open.node->contents;
   if (count == 0) {
-    // A write of no bytes sets the file's end at the current position.
-    if (open.pos < bytes.size()) {
-      disk->free_bytes += static_cast<int64_t>(bytes.size() - open.pos);
-      bytes.resize(open.pos);
-    }
+    // A write of no bytes sets the file's end at the current position:
+    // it cuts the file there, or lengthens it with zeros where another
+    // handle emptied it meanwhile.
+    disk->free_bytes += static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(open.pos);
+    bytes.resize(open.pos);
     return kDosOk;
   }
 

@@ -378,6 +378,18 @@ TYPED_TEST_P(DosContractTest, AWriteOfNoBytesEndsTheFileThere) {
   EXPECT_EQ(size, 6);
   ASSERT_EQ(d.Close(h), kDosOk);
   EXPECT_EQ(this->ReadAll("C:\\F.BIN"), "abcdef");
+  // It also lengthens the file up to the position, where another handle
+  // emptied the file meanwhile.
+  DosHandle emptied;
+  ASSERT_EQ(d.Create("C:\\F.BIN", &h), kDosOk);
+  ASSERT_EQ(d.Write(h, "abcdef", 6, &done), kDosOk);
+  ASSERT_EQ(d.Create("C:\\F.BIN", &emptied), kDosOk);
+  ASSERT_EQ(d.Close(emptied), kDosOk);
+  ASSERT_EQ(d.Write(h, "", 0, &done), kDosOk);
+  ASSERT_EQ(d.FileSize(h, &size), kDosOk);
+  EXPECT_EQ(size, 6);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(this->ReadAll("C:\\F.BIN"), std::string(6, '\0'));
 }
 
 // Create empties a file that is there; it keeps nothing of the old one, not
