@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host_attr.h"
+#include "support/temp_dir.h"
 #include "testing/local_time.h"
 
 namespace pixo {
@@ -20,13 +21,6 @@ using pixo_testing::LocalTime;
 
 class HostFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/host_files_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // A source file of that mode and modification time, open for reading.
   int OpenSource(mode_t mode, timespec mtime) {
     std::string path = dir_ + "/source";
@@ -71,7 +65,8 @@ class HostFilesTest : public ::testing::Test {
     ASSERT_EQ(files_.Close(target), 0);
   }
 
-  std::string dir_;
+  test_support::TempDir tmp_;
+  std::string dir_ = tmp_.Path();
   HostFiles files_;
 };
 

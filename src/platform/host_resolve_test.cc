@@ -7,15 +7,14 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace pixo {
 namespace {
 
 class HostFsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pixo-resolve-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::filesystem::create_directories(dir_ + "/pics/Long Directory");
     std::filesystem::create_directories(dir_ + "/\xe8\xa1\xa8");  // "table", 0x95 0x5C in Shift-JIS
     std::ofstream(dir_ + "/pics/Long Directory/cat.mag") << "c";
@@ -23,8 +22,8 @@ class HostFsTest : public ::testing::Test {
     fs_.drives.current_drive = 'C';
     fs_.drives.At('C').current = "PICS";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  test_support::TempDir tmp_;
+  std::string dir_ = tmp_.Path();
   HostFs fs_;
 };
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "support/temp_dir.h"
 
 namespace pixo {
 namespace {
@@ -23,19 +24,11 @@ namespace {
 // directory with them.
 class TempLockPath {
  public:
-  TempLockPath() {
-    char dir[] = "/tmp/pixo-lock-XXXXXX";
-    if (mkdtemp(dir) != nullptr) dir_ = dir;
-  }
-  ~TempLockPath() {
-    ReleaseHostLocks();
-    unlink(path().c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string path() const { return dir_ + "/$pixo$.lck"; }
+  ~TempLockPath() { ReleaseHostLocks(); }
+  std::string path() const { return dir_.Path("$pixo$.lck"); }
 
  private:
-  std::string dir_;
+  test_support::TempDir dir_;
 };
 
 // A child that takes the lock and tells the parent through a pipe; it then

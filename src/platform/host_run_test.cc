@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/temp_dir.h"
 
 namespace pixo {
 namespace {
@@ -18,15 +19,12 @@ namespace {
 class TailToArgsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pixo-tail-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::filesystem::create_directories(dir_ + "/a/new");
     std::filesystem::create_directories(dir_ + "/c/temp/$pixo$");
     fs_.drives.Parse(("A=" + dir_ + "/a;C=" + dir_ + "/c").c_str());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  test_support::TempDir tmp_;
+  std::string dir_ = tmp_.Path();
   HostFs fs_;
 };
 
@@ -81,9 +79,8 @@ TEST(RunHostProgramTest, AMissingDosProgramRunsTheHostProgramOfItsName) {
       {"another name", {"viewer"}, "C:\\BIN\\VIEW.EXE", kYes, kDosFileNotFound, ""},
   };
   for (const Case& c : cases) {
-    char pattern[] = "/tmp/pixo-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const test_support::TempDir tmp;
+    const std::string dir = tmp.Path();
     std::filesystem::create_directories(dir + "/bin");
     for (std::string name : c.programs) {
       const bool runnable = name[0] != '-';
@@ -100,7 +97,6 @@ TEST(RunHostProgramTest, AMissingDosProgramRunsTheHostProgramOfItsName) {
     const std::string expected =
         *c.ran ? dir + "/bin/" + c.ran + " " + dir + "/bin/\n" : std::string();
     EXPECT_EQ(ran.str(), expected) << c.what;
-    std::filesystem::remove_all(dir);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace pixo {
 namespace {
 
@@ -16,13 +18,12 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A copy being written in a directory of its own, under its DOS name and
-// the name it carries.
-PendingTarget Pending(const std::string& final_leaf, const std::string& carried_leaf) {
-  char pattern[] = "/tmp/host_target_test.XXXXXX";
-  EXPECT_NE(mkdtemp(pattern), nullptr);
+// A copy being written in the directory tmp, under its DOS name and the
+// name it carries.
+PendingTarget Pending(const test_support::TempDir& tmp, const std::string& final_leaf,
+                      const std::string& carried_leaf) {
   PendingTarget target;
-  target.dir = pattern;
+  target.dir = tmp.Path();
   target.final_leaf = final_leaf;
   target.carried_leaf = carried_leaf;
   int fd = OpenPendingTarget(&target, 0600);
@@ -47,7 +48,8 @@ TEST(PlacePendingTargetTest, ACarriedNameThatCannotBeHadLeavesTheDosName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PendingTarget target = Pending("AVER~GMW.MAG", c.carried);
+    const test_support::TempDir tmp;
+    const PendingTarget target = Pending(tmp, "AVER~GMW.MAG", c.carried);
     const std::string& dir = target.dir;
     if (c.taken) std::ofstream(dir + "/" + c.carried) << "other";
     std::string leaf;
@@ -58,12 +60,12 @@ TEST(PlacePendingTargetTest, ACarriedNameThatCannotBeHadLeavesTheDosName) {
       EXPECT_EQ(Read(dir + "/" + c.carried), "other");
     }
     EXPECT_FALSE(std::filesystem::exists(target.TempPath()));
-    std::filesystem::remove_all(dir);
   }
 }
 
 TEST(PlacePendingTargetTest, NeitherNameOverAnEntry) {
-  const PendingTarget target = Pending("CAT.MAG", "cat.mag");
+  const test_support::TempDir tmp;
+  const PendingTarget target = Pending(tmp, "CAT.MAG", "cat.mag");
   const std::string& dir = target.dir;
   std::ofstream(dir + "/cat.mag") << "one";
   std::ofstream(dir + "/CAT.MAG") << "two";
@@ -72,7 +74,6 @@ TEST(PlacePendingTargetTest, NeitherNameOverAnEntry) {
   EXPECT_EQ(Read(dir + "/cat.mag"), "one");
   EXPECT_EQ(Read(dir + "/CAT.MAG"), "two");
   EXPECT_FALSE(std::filesystem::exists(target.TempPath()));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -223,34 +222,21 @@ TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
   }
   fcntl(out[1], F_SETFL, 0);
 
-  std::vector<std::string> env_text;
-  for (auto& [k, v] : BaseEnv(Drives(), {{"TMP", "C:\\"}})) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string arg0 = program_, arg1 = "-dD:\\PICS", arg2 = "A:\\CAT.MAG";
-  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
-  std::string cwd = tmp_.Path("c");
-
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execve(arg0.c_str(), argv, envp.data());
-    _exit(127);
-  }
+  RunOptions o;
+  o.args = {"-dD:\\PICS", "A:\\CAT.MAG"};
+  o.env = BaseEnv(Drives(), {{"TMP", "C:\\"}});
+  o.cwd = tmp_.Path("c");
+  pid_t pid = test_support::StartProgram(program_, o, out[1], -1);
   close(out[1]);
   // The copy is written under a temporary name in the author directory.
   const std::string author_dir = tmp_.Path("dest/PICS/Tama");
   // A loaded machine may take long to get there: wait as long as pixo
   // lives, bounded only against a hang.
   bool created = false;
-  int status = 0;
   bool ended = false;
   for (int k = 0; k < 12000 && !created && !ended; ++k) {
     created = ListTree(author_dir).find(" .pixo-part-") != std::string::npos;
-    ended = !created && waitpid(pid, &status, WNOHANG) == pid;
+    ended = !created && test_support::ProgramEnded(pid);
     if (!created && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(ended) << "pixo ended before the copy began";
@@ -260,10 +246,7 @@ TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
   while (read(out[0], drain, sizeof drain) > 0) {
   }
   close(out[0]);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  EXPECT_EQ(code, 128 + SIGINT);
+  EXPECT_EQ(test_support::WaitProgram(pid), 128 + SIGINT);
   EXPECT_EQ(ListTree(author_dir), "");
   EXPECT_EQ(tmp_.Read("new/cat.mag"), image);
 }

@@ -49,7 +49,6 @@ RunResult RunTool(const std::string& program, std::vector<std::string> args,
   o.env = {{"PATH", kSystemPath}, {"LC_ALL", "C.UTF-8"}, {"HOME", "/nonexistent"}};
   for (auto& [k, v] : extra) o.env[k] = v;
   o.cwd = cwd;
-  o.timeout_ms = 60000;
   return Execute(program, o);
 }
 

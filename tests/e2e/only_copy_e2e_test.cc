@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -82,38 +81,14 @@ class OnlyCopyTest : public ::testing::Test {
   // pixo in a process group of its own, standard output and error into
   // out.txt, as a shell starts a job.
   pid_t Start(const RunOptions& o) {
-    std::vector<std::string> env_text;
-    for (auto& [k, v] : o.env) env_text.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {program_};
-    args.insert(args.end(), o.args.begin(), o.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string out = tmp_.Path("out.txt");
-    pid_t pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int null = open("/dev/null", O_RDONLY);
-      if (fd < 0 || null < 0 || chdir(o.cwd.c_str()) != 0) _exit(126);
-      dup2(null, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    setpgid(pid, pid);
+    int out = open(tmp_.Path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(out, 0);
+    pid_t pid = test_support::StartProgram(program_, o, out, out);
+    close(out);
     return pid;
   }
 
-  static int Wait(pid_t pid) {
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static int Wait(pid_t pid) { return test_support::WaitProgram(pid); }
 
   // Waits until path exists; false after ten seconds.
   bool AppearsSoon(const std::string& rel) {
@@ -219,13 +194,11 @@ TEST_F(OnlyCopyTest, AKilledCopyLeavesNoFileUnderARealName) {
     bool ended = false;
     for (int k = 0; k < 20000 && !ended; ++k) {
       if (TempSize(tmp_.Path(author_dir)) >= static_cast<off_t>(kill_at)) break;
-      ended = waitpid(pid, nullptr, WNOHANG) == pid;
+      ended = test_support::ProgramEnded(pid);
       std::this_thread::sleep_for(100us);
     }
-    if (!ended) {
-      kill(pid, SIGKILL);
-      Wait(pid);
-    }
+    if (!ended) kill(pid, SIGKILL);
+    Wait(pid);
     // Either nothing under the real name, or all of the file (the copy
     // finished before the kill).
     if (!tmp_.Exists(author_dir + "/BIG.MAG")) ++killed_midway;

@@ -129,7 +129,6 @@ TEST_P(ReadmeExampleTest, PrintsWhatTheReadmeShows) {
            {"HOME", tmp.Path()},
            {"TMPDIR", tmp.Path(".tmp")}};
   o.cwd = tmp.Path();
-  o.timeout_ms = 30000;
   RunResult r = Execute("/bin/bash", o);
   ASSERT_FALSE(r.timed_out);
   // Diagnostics name host paths; the example's own directory shows as $PWD.

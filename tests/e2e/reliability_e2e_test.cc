@@ -133,7 +133,6 @@ TEST_F(ReliabilityTest, AnArchiveOfThousandsOfEntriesIsHandledAndCleanedUp) {
   std::string lzh = Lzh(members);
   tmp_.Write("new/MANY.LZH", lzh);
   RunOptions o = Options("C:\\NEW\\*.LZH");
-  o.timeout_ms = 60000;
   RunResult r = Execute(program_, o);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(tmp_.Read("SORTED/TAMA/MANY.LZH"), lzh);
@@ -212,7 +211,6 @@ TEST_F(ReliabilityTest, ARunKilledWhileUnpackingLeavesTheWorkDirectoryForTheNext
   tmp_.Write("new/CATS.LZH", Lzh({{"CAT.MAG", Mag("TAMA")}}));
   Script("stuck/LHA.EXE", "\"" + tmp_.Path("tools/LHA.EXE") + "\" \"$@\"\nsleep 30\n");
   RunOptions o = Options("C:\\NEW\\*.LZH", "C:\\SORTED", "C:\\STUCK;");
-  o.timeout_ms = 20000;
   RunResult killed;
   std::thread run([&] { killed = Execute(program_, o); });
   for (int i = 0; i < 500 && !tmp_.Exists("tmp/$pixo$/cat.mag"); ++i) {

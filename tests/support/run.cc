@@ -237,6 +237,49 @@ RunResult RunProgram(const std::string& program, std::vector<std::string> args,
   return RunProgram(program, options);
 }
 
+pid_t StartProgram(const std::string& program, const RunOptions& options, int out_fd, int err_fd) {
+  ChildSpec spec = MakeSpec(program, options);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("test run: fork failed");
+  if (pid == 0) {
+    setsid();
+    dup2(open("/dev/null", O_RDONLY), 0);
+    if (out_fd >= 0) dup2(out_fd, 1);
+    if (err_fd >= 0) dup2(err_fd, 2);
+    ExecChild(spec);
+  }
+  return pid;
+}
+
+bool ProgramEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+int WaitProgram(pid_t pid, int timeout_ms) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int wstatus = 0;
+  while (true) {
+    pid_t w = waitpid(pid, &wstatus, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) {
+      ADD_FAILURE() << "process " << pid << " cannot be waited for: " << std::strerror(errno);
+      return -1;
+    }
+    if (RemainingMs(deadline) == 0) {
+      KillAndReap(pid, &wstatus);
+      ADD_FAILURE() << "process " << pid << " did not end within " << timeout_ms
+                    << " ms and was killed";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  int status = -1, sig = 0;
+  SetStatus(wstatus, &status, &sig);
+  return status;
+}
+
 PtyResult RunInPty(const std::string& program, const RunOptions& options, const PtyOptions& pty) {
   PtyResult result;
   ChildSpec spec = MakeSpec(program, options);

@@ -14,6 +14,8 @@
 /// since the machine running the tests may be loaded.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +51,21 @@ RunResult RunProgram(const std::string& program, const RunOptions& options);
 /// The same with args in place of options.args.
 RunResult RunProgram(const std::string& program, std::vector<std::string> args,
                      RunOptions options = {});
+
+/// Starts program in the background, for a test that acts on it while it
+/// runs (kills it, watches what it writes): standard input is /dev/null,
+/// standard output and error go to out_fd and err_fd (the test's own when
+/// negative). It leads a session and a process group of its own, so
+/// kill(-pid, ...) reaches what it started in its group.
+pid_t StartProgram(const std::string& program, const RunOptions& options, int out_fd, int err_fd);
+
+/// Whether a started program has ended; it is left to WaitProgram.
+bool ProgramEnded(pid_t pid);
+
+/// Waits for a started program: its exit status, 128 + signal when killed.
+/// One still running after timeout_ms is killed with its group and fails
+/// the test.
+int WaitProgram(pid_t pid, int timeout_ms = 60000);
 
 struct PtyOptions {
   /// Sent in turn; each waits until the program has switched the terminal

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -77,6 +78,33 @@ TEST(RunTest, KillsAChildThatOutlivesItsTimeoutAndFailsTheTest) {
   o.timeout_fails = false;
   r = RunProgram("/bin/sh", o);
   EXPECT_TRUE(r.timed_out);
+}
+
+// A started program runs while the test acts: here it is still running
+// until the test signals its group, which ends the child it started too.
+TEST(StartProgramTest, RunsUntilItsGroupIsSignalledAndGivesTheStatus) {
+  TempDir tmp;
+  RunOptions o;
+  o.args = {"-c", "sleep 30 & echo $! > child; wait"};
+  o.cwd = tmp.Path();
+  pid_t pid = StartProgram("/bin/sh", o, -1, -1);
+  for (int k = 0; k < 3000 && tmp.Read("child").empty(); ++k) usleep(10000);
+  ASSERT_FALSE(tmp.Read("child").empty());
+  EXPECT_FALSE(ProgramEnded(pid));
+  ASSERT_EQ(kill(-pid, SIGTERM), 0);
+  EXPECT_EQ(WaitProgram(pid), 128 + SIGTERM);
+  const pid_t child = std::stoi(tmp.Read("child"));
+  for (int k = 0; k < 3000 && kill(child, 0) == 0; ++k) usleep(10000);
+  EXPECT_NE(kill(child, 0), 0) << "the group's other process lives on";
+}
+
+TEST(StartProgramTest, AProgramThatOutlivesTheWaitIsKilledAndFailsTheTest) {
+  RunOptions o;
+  o.args = {"-c", "sleep 30"};
+  pid_t pid = StartProgram("/bin/sh", o, -1, -1);
+  int status = 0;
+  EXPECT_NONFATAL_FAILURE(status = WaitProgram(pid, 200), "did not end within 200 ms");
+  EXPECT_EQ(status, 128 + SIGKILL);
 }
 
 // The shell on a terminal, running script with the system's programs.
