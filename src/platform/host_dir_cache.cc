@@ -243,7 +243,6 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
 }
 
 void DirCache::Unlisted(const std::string& dir) {
-  ++changes_;
   auto it = listings_.find(dir);
   if (it == listings_.end() || it->second.stale) return;
   Listing& l = it->second;
@@ -263,7 +262,6 @@ std::string DirCache::NameIfAdded(const std::string& dir, const std::string& hos
 }
 
 void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
-  ++changes_;
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;  // read when it is first needed
   Listing& l = it->second;

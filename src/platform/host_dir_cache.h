@@ -139,9 +139,6 @@ class DirCache {
   /// Forget): what was worked out from the listings before still holds
   /// while it stays the same.
   uint64_t Generation() const { return generation_; }
-  /// Moves on with every change of a listing, an entry joining it among
-  /// them, and with every read.
-  uint64_t Changes() const { return changes_; }
 
  private:
   struct Listing {
@@ -186,11 +183,7 @@ class DirCache {
   std::unordered_map<std::string, std::unordered_map<std::string, HostEntry>> former_;
   int reads_ = 0;
   uint64_t generation_ = 0;
-  uint64_t changes_ = 0;
-  void NamesMayMove() {
-    ++generation_;
-    ++changes_;
-  }
+  void NamesMayMove() { ++generation_; }
 };
 
 }  // namespace pixo

@@ -45,8 +45,6 @@ namespace {
 constexpr size_t kMaxKnownStats = size_t{1} << 15;
 // Directory texts whose resolution is kept at most.
 constexpr size_t kMaxKnownDirTexts = 1024;
-// Path texts whose answer is kept at most.
-constexpr size_t kMaxKnownResolutions = 4096;
 
 int64_t ToNs(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -86,7 +84,6 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
 }
 
 void HostFs::Unlearn(const std::string& host_path) {
-  ++known_changes_;
   KnownKey key;
   if (KeyOf(host_path, false, &key)) known_.erase(key);
 }
@@ -116,22 +113,11 @@ void HostFs::Learn(const std::string& host_path, const struct stat& st) {
     known_.clear();
     known_dirs_.clear();
     last_dir_known_ = false;
-    ++known_changes_;
   }
   KnownKey key;
   KeyOf(host_path, true, &key);
-  const KnownEntry now{st.st_dev,        st.st_ino,  st.st_size, ToNs(st.st_mtim),
-                       ToNs(st.st_ctim), st.st_mode, st.st_uid,  st.st_gid};
-  auto [it, added] = known_.try_emplace(std::move(key), now);
-  // What is new takes nothing back from an answer kept; what differs from
-  // what was known does.
-  const KnownEntry& was = it->second;
-  if (!added && (was.dev != now.dev || was.ino != now.ino || was.size != now.size ||
-                 was.mtime_ns != now.mtime_ns || was.ctime_ns != now.ctime_ns ||
-                 was.mode != now.mode || was.uid != now.uid || was.gid != now.gid)) {
-    it->second = now;
-    ++known_changes_;
-  }
+  known_[std::move(key)] = {st.st_dev,        st.st_ino,  st.st_size, ToNs(st.st_mtim),
+                            ToNs(st.st_ctim), st.st_mode, st.st_uid,  st.st_gid};
 }
 
 bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {
@@ -270,50 +256,7 @@ void HostFs::ResolveLast(const std::string& host, std::string_view comp, Resolve
   r->dos_path += DosUpperName(normal.View()).View();
 }
 
-bool HostFs::ResolvedKey(std::string_view dos_path, std::string* key) const {
-  char drive = drives.current_drive;
-  std::string_view rest = dos_path;
-  if (StartsWithDrive(rest)) {
-    if (!IsAsciiLetter(rest[0])) return false;
-    drive = AsciiUpper(rest[0]);
-    rest.remove_prefix(2);
-  }
-  if (!drives.Mapped(drive)) return false;
-  // A 0x2F or 0x5C as the first byte is a separator: no character starts
-  // with a trail byte.
-  key->assign(1, drive);
-  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
-    const std::string& current = drives.At(drive).current;
-    const size_t n = current.size();
-    *key += static_cast<char>(n & 0xFF);
-    *key += static_cast<char>(n >> 8);
-    *key += current;
-  } else {
-    *key += '\\';
-  }
-  *key += rest;
-  return true;
-}
-
 ResolvedPath HostFs::Resolve(std::string_view dos_path) {
-  const bool keyed = ResolvedKey(dos_path, &resolved_key_);
-  if (keyed) {
-    auto it = known_resolutions_.find(resolved_key_);
-    if (it != known_resolutions_.end() && it->second.changes == cache.Changes() &&
-        it->second.known_changes == known_changes_) {
-      return it->second.r;
-    }
-  }
-  ResolvedPath r = ResolveNow(dos_path);
-  // A root is looked at each time; a failure is not kept.
-  if (!keyed || r.error || r.is_root) return r;
-  if (r.have_stat) Learn(r.host_path, r.st);
-  if (known_resolutions_.size() >= kMaxKnownResolutions) known_resolutions_.clear();
-  known_resolutions_[resolved_key_] = {cache.Changes(), known_changes_, r};
-  return r;
-}
-
-ResolvedPath HostFs::ResolveNow(std::string_view dos_path) {
   ResolvedPath r;
   std::string p(dos_path);
   for (SjisChar c : SjisChars(p)) {

@@ -46,7 +46,6 @@ class HostFs {
   void Learn(const std::string& host_path, const struct stat& st);
   void Unlearn(const std::string& host_path);
   void UnlearnAll() {
-    ++known_changes_;
     // With its room: a clear keeps the buckets of the largest listing ever
     // learned and wipes them all, even when nothing is left in it.
     if (!known_.empty()) decltype(known_)().swap(known_);
@@ -58,10 +57,7 @@ class HostFs {
 
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
-  /// the last one may be missing. The same text gives the same answer
-  /// again while no listing and nothing known of an entry has changed,
-  /// without looking again; what a lookup saw of the entry is known from
-  /// then on.
+  /// the last one may be missing.
   ResolvedPath Resolve(std::string_view dos_path);
 
   /// The DOS path of an absolute host path ("C:\DIR\NAME", "C:\" for a
@@ -83,20 +79,6 @@ class HostFs {
               struct stat* found_stat = nullptr, bool* have_stat = nullptr);
 
  private:
-  ResolvedPath ResolveNow(std::string_view dos_path);
-  // The key of a path text among the answers kept; false for a text
-  // that is not kept (no drive letter).
-  bool ResolvedKey(std::string_view dos_path, std::string* key) const;
-  struct KnownResolution {
-    uint64_t changes;        // of the cache, when it was resolved
-    uint64_t known_changes;  // of what is known of entries, then
-    ResolvedPath r;
-  };
-  std::unordered_map<std::string, KnownResolution> known_resolutions_;
-  std::string resolved_key_;
-  // Moves on whenever what is known of an entry is dropped or changed.
-  uint64_t known_changes_ = 0;
-
   // Follows the first count of comps from *host and *dos, which the
   // directories found are added to; false when one is not a directory.
   bool WalkDirs(const std::vector<std::string_view>& comps, size_t count, std::string* host,
