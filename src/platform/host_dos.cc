@@ -187,6 +187,7 @@ class HostDos : public Dos {
     if (!r.exists) return kDosFileNotFound;
     if (r.is_root) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    files_.NoteAttrChange();
     return SetHostAttr(r.host_path, attr);
   }
 

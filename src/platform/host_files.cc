@@ -46,8 +46,16 @@ int HostFiles::Finish(const Open& f) const {
     // writable for its owner, so that DOS may still remove it.
     mode_t mode = f.source_mode & 0777;
     if (!f.source_time) mode |= S_IWUSR;
-    if (f.read_only_set == 1) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    if (f.read_only_set == 0) mode |= S_IWUSR;
+    // The read-only bit is the DOS view's: what was set on this handle,
+    // or, where an attribute word was set elsewhere since, what the file
+    // shows now.
+    int read_only = f.read_only_set;
+    struct stat now;
+    if (f.attr_changes_seen != attr_changes_ && fstat(f.fd, &now) == 0) {
+      read_only = (now.st_mode & S_IWUSR) ? 0 : 1;
+    }
+    if (read_only == 1) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    if (read_only == 0) mode |= S_IWUSR;
     if (fchmod(f.fd, mode) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   }
   return code;
@@ -84,6 +92,7 @@ int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource
   f.fd = fd;
   f.host_path = host_path;
   f.created_slot = RememberCreatedFile(host_path.c_str());
+  f.attr_changes_seen = attr_changes_;
   if (source) {
     f.copied = true;
     f.source_mtime = source->st.st_mtim;
@@ -124,7 +133,12 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
   const bool never_had_record = f.pending && !f.attr_set;
   f.attr_set = true;
   int code = SetHostAttrOfOpenFile(f.fd, attr, never_had_record);
-  if (code == kDosOk) f.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
+  if (code == kDosOk) {
+    f.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
+    // Other handles of the file see it as a change; this one holds it.
+    ++attr_changes_;
+    f.attr_changes_seen = attr_changes_;
+  }
   return code;
 }
 

@@ -44,6 +44,9 @@ class HostFiles {
   void OpenPutOff(const std::string& host_path);
   /// Whether the handle is open for writing.
   bool Writes(int handle) const;
+  // Says that an attribute word was set through a name: a copy open at the
+  // time keeps it at its close.
+  void NoteAttrChange() { ++attr_changes_; }
   /// The host path of an open handle; empty for none.
   std::string PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
@@ -98,6 +101,9 @@ class HostFiles {
     // The read-only bit set through the handle, which the copy's mode
     // keeps at close over its source's: -1 while none was set.
     int read_only_set = -1;
+    // attr_changes_ when the handle last looked: a change since, through
+    // another handle or a name, is the file's own from then on.
+    uint64_t attr_changes_seen = 0;
     // A file open for reading only is looked at once: its size and time
     // are asked for several times while it is copied.
     bool read_only = false;
@@ -122,8 +128,9 @@ class HostFiles {
     return f.time_set && f.writes_when_timed != writes_;
   }
   std::map<int, Open> open_;
-  int next_ = 5;         // 0-4 are the standard handles of DOS
-  uint64_t writes_ = 0;  // writes through every handle so far
+  int next_ = 5;               // 0-4 are the standard handles of DOS
+  uint64_t writes_ = 0;        // writes through every handle so far
+  uint64_t attr_changes_ = 0;  // attribute words set so far
 };
 
 }  // namespace pixo

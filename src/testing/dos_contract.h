@@ -537,6 +537,29 @@ TYPED_TEST_P(DosContractTest, ACopyKeepsTheAttributeWordSetOnIt) {
     EXPECT_EQ(this->AttrOf(copy), c.set_on_copy);
     EXPECT_EQ(this->AttrOf(source), c.source_attr);
   }
+  // A word set on the file meanwhile through its name, or through another
+  // handle of it, holds too.
+  for (bool by_name : {true, false}) {
+    SCOPED_TRACE(by_name);
+    this->MakeFile("C:\\SRC.MAG", "bytes");
+    this->MakeFile("C:\\DST.MAG", "old");
+    DosHandle in, out, other;
+    ASSERT_EQ(d.OpenRead("C:\\SRC.MAG", &in), kDosOk);
+    ASSERT_EQ(d.Create("C:\\DST.MAG", &out), kDosOk);
+    uint16_t done = 0;
+    ASSERT_EQ(d.Write(out, "bytes", 5, &done), kDosOk);
+    if (by_name) {
+      ASSERT_EQ(d.SetAttr("C:\\DST.MAG", kAttrArchive | kAttrReadOnly), kDosOk);
+    } else {
+      ASSERT_EQ(d.OpenRead("C:\\DST.MAG", &other), kDosOk);
+      ASSERT_EQ(d.SetFileAttr(other, kAttrArchive | kAttrReadOnly), kDosOk);
+      ASSERT_EQ(d.Close(other), kDosOk);
+    }
+    ASSERT_EQ(d.Close(out), kDosOk);
+    ASSERT_EQ(d.Close(in), kDosOk);
+    EXPECT_EQ(this->AttrOf("C:\\DST.MAG"), kAttrArchive | kAttrReadOnly);
+    ASSERT_EQ(d.SetAttr("C:\\DST.MAG", kAttrArchive), kDosOk);
+  }
 }
 
 // Discard leaves nothing of a new file; of two new files of one name, the
