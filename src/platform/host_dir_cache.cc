@@ -214,26 +214,18 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
   if (it == listings_.end()) return;
   Listing& l = it->second;
   if (l.stale) return;
-  l.entries.Merge();
   std::optional<HostEntryRef> at = l.entries.FindHost(host_name);
   struct stat st;
   std::string plain = PlainShortName(host_name);
-  bool keep = at && !plain.empty() && at->short_name == plain &&
-              plain.find('~') == std::string::npos && stat(dir.c_str(), &st) == 0 &&
-              st.st_dev == l.dev && st.st_ino == l.ino;
   // The entry gave up a plain name: a case twin, which shows a mangled
   // name while the plain one is taken, would show it after a read. A name
   // with a '~' may be one that a mangled name had to step around.
-  if (keep) {
-    for (HostEntryRef e : l.entries) {
-      if (e.short_name.find('~') != std::string_view::npos && e.host != host_name &&
-          PlainShortName(e.host) == plain) {
-        keep = false;
-        break;
-      }
-    }
-  }
+  bool keep = at && !plain.empty() && at->short_name == plain &&
+              plain.find('~') == std::string::npos &&
+              !l.entries.HasTwinWaitingFor(plain, host_name) && stat(dir.c_str(), &st) == 0 &&
+              st.st_dev == l.dev && st.st_ino == l.ino;
   if (!keep) {
+    l.entries.Merge();
     KeepFormerNames(dir, l, host_name);
     l.stale = true;
     return;

@@ -326,9 +326,11 @@ TEST_F(DirCacheTest, AnAdditionJoinsTheListingUnderTheNameAReadWouldGiveIt) {
     const DirListing& listed = cache.Entries(dir_);
     EXPECT_EQ(cache.Reads(), reads + (c.read_again ? 1 : 0));
     ASSERT_EQ(listed.Size(), truth.size());
-    for (size_t k = 0; k < truth.size(); ++k) {
-      EXPECT_EQ(listed.At(k).host, truth[k].host);
-      EXPECT_EQ(listed.At(k).short_name, truth[k].short_name);
+    size_t k = 0;
+    for (HostEntryRef e : listed) {
+      EXPECT_EQ(e.host, truth[k].host);
+      EXPECT_EQ(e.short_name, truth[k].short_name);
+      ++k;
     }
   }
 }
@@ -475,11 +477,13 @@ TEST_F(DirCacheTest, ALargeListingAnswersAsAReadAfterAdditionsAndRemovals) {
   auto host_of = [](const char* stem, int k, const char* ext) {
     return stem + std::to_string(10000 + k) + ext;
   };
-  // Upper-case 8.3 names, lower-case ones, and long ones that mangle.
+  // Upper-case 8.3 names, lower-case ones, long ones that mangle, and
+  // case twins of entries that stay (they show mangled names).
   for (int k = 0; k < 1500; ++k) {
     Touch(host_of("F", k, ".MAG"));
     if (k % 3 == 0) Touch(host_of("l", k, ".mag"));
     if (k % 5 == 0) Touch(host_of("a long name ", k, ".jpeg"));
+    if (k % 50 == 1) Touch(host_of("f", k, ".mag"));
   }
   Age();
   DirCache cache(clock_, kHour, /*verify_ns=*/0);
@@ -494,6 +498,11 @@ TEST_F(DirCacheTest, ALargeListingAnswersAsAReadAfterAdditionsAndRemovals) {
       Touch(added);
       cache.Added(dir_, added, false);
     }
+    if (k % 10 == 5) {  // an addition, kept apart or merged in by now
+      const std::string gone = host_of("G", k - 5, ".MAG");
+      std::filesystem::remove(dir_ + "/" + gone);
+      cache.Removed(dir_, gone);
+    }
     // Looked up between the changes: the additions kept apart answer too.
     if (k % 100 == 0) {
       EXPECT_EQ(cache.FindHost(dir_, host_of("n", k, ".pi"))->short_name,
@@ -505,14 +514,13 @@ TEST_F(DirCacheTest, ALargeListingAnswersAsAReadAfterAdditionsAndRemovals) {
 
   DirCache fresh(clock_);
   const DirListing& truth = fresh.Entries(dir_);
-  ASSERT_EQ(truth.Size(), 750u + 500u + 300u + 3000u);
+  ASSERT_EQ(truth.Size(), 750u + 500u + 300u + 30u + 3000u - 150u);
   const DirListing& listed = cache.Entries(dir_);
   ASSERT_EQ(listed.Size(), truth.Size());
-  for (size_t k = 0; k < truth.Size(); ++k) {
-    const HostEntryRef want = truth.At(k);
-    EXPECT_EQ(listed.At(k).host, want.host);
-    EXPECT_EQ(listed.At(k).short_name, want.short_name);
-  }
+  std::vector<std::pair<std::string, std::string>> want, got;
+  for (HostEntryRef e : truth) want.emplace_back(e.host, e.short_name);
+  for (HostEntryRef e : listed) got.emplace_back(e.host, e.short_name);
+  EXPECT_EQ(got, want);
   for (HostEntryRef want : fresh.Entries(dir_)) {
     ASSERT_TRUE(cache.FindShort(dir_, want.short_name)) << want.short_name;
     EXPECT_EQ(cache.FindShort(dir_, want.short_name)->host, want.host);

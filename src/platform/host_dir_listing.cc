@@ -28,6 +28,10 @@ namespace {
 // Mangled names tried for an addition before it is left to a read (a read
 // tries until a name is free; a hash of 36^3 values rarely needs two).
 constexpr uint32_t kMaxSalts = 64;
+// Records of removed entries kept before they are dropped: at least these,
+// and up to an eighth of the records.
+constexpr size_t kMinGone = 64;
+constexpr size_t kGoneShare = 8;
 
 uint32_t Fnv1a(std::string_view bytes, uint32_t salt) {
   uint32_t h = 2166136261u ^ salt;
@@ -231,6 +235,10 @@ void DirListing::Seal() {
     Record& r = records_[k];
     size_t slot;
     if (r.short_size == 0 || taken.Holds(ShortOf(r), &slot)) {
+      if (r.short_size != 0) {
+        r.flags |= kLostPlain;
+        ++lost_plain_;
+      }
       r.short_size = 0;
       mangle = true;
     } else {
@@ -265,11 +273,11 @@ void DirListing::Seal() {
   });
 }
 
-size_t DirListing::After(std::string_view short_name) const {
+DirListing::Iterator DirListing::After(std::string_view short_name) const {
   auto it = std::upper_bound(
       by_short_.begin(), by_short_.end(), short_name,
       [this](std::string_view n, uint32_t k) { return NameLess(n, ShortOf(records_[k])); });
-  return static_cast<size_t>(it - by_short_.begin());
+  return {this, static_cast<size_t>(it - by_short_.begin())};
 }
 
 std::optional<HostEntryRef> DirListing::FindShort(std::string_view short_name) const {
@@ -278,7 +286,8 @@ std::optional<HostEntryRef> DirListing::FindShort(std::string_view short_name) c
     auto it = std::lower_bound(
         order.begin(), order.end(), short_name,
         [&records](uint32_t k, std::string_view n) { return NameLess(ShortOf(records[k]), n); });
-    return it != order.end() && ShortOf(records[*it]) == short_name ? &records[*it] : nullptr;
+    if (it == order.end() || ShortOf(records[*it]) != short_name) return nullptr;
+    return records[*it].flags & kGone ? nullptr : &records[*it];
   };
   const Record* r = in(records_, by_short_);
   if (!r) r = in(added_, added_by_short_);
@@ -290,7 +299,7 @@ std::optional<HostEntryRef> DirListing::FindHost(std::string_view host) const {
   auto it = std::lower_bound(
       records_.begin(), records_.end(), host,
       [this](const Record& r, std::string_view n) { return NameLess(HostOf(r), n); });
-  if (it != records_.end() && HostOf(*it) == host) return RefOf(*it);
+  if (it != records_.end() && HostOf(*it) == host && !(it->flags & kGone)) return RefOf(*it);
   auto at = std::lower_bound(
       added_by_host_.begin(), added_by_host_.end(), host,
       [this](uint32_t k, std::string_view n) { return NameLess(HostOf(added_[k]), n); });
@@ -325,6 +334,11 @@ std::string DirListing::NameIfAdded(std::string_view host) const {
 
 void DirListing::Add(std::string_view host, std::string_view short_name, bool is_dir) {
   added_.push_back(MakeRecord(host, short_name, is_dir, host == short_name));
+  const std::string plain = PlainShortName(host);
+  if (!plain.empty() && plain != short_name) {
+    added_.back().flags |= kLostPlain;
+    ++lost_plain_;
+  }
   const uint32_t k = static_cast<uint32_t>(added_.size() - 1);
   added_by_short_.insert(
       std::lower_bound(
@@ -340,6 +354,7 @@ void DirListing::Add(std::string_view host, std::string_view short_name, bool is
 
 void DirListing::Merge() {
   if (added_.empty()) return;
+  Compact();
   const size_t n = records_.size(), m = added_.size();
   std::vector<Record> merged;
   merged.reserve(n + m);
@@ -372,20 +387,64 @@ void DirListing::Merge() {
   std::vector<uint32_t>().swap(added_by_host_);
 }
 
+void DirListing::Compact() {
+  if (gone_ == 0) return;
+  // new_at[k]: the number record k has once the removed ones are dropped.
+  constexpr uint32_t kDropped = UINT32_MAX;
+  std::vector<uint32_t> new_at(records_.size());
+  size_t kept = 0;
+  for (size_t k = 0; k < records_.size(); ++k) {
+    if (records_[k].flags & kGone) {
+      new_at[k] = kDropped;
+      continue;
+    }
+    new_at[k] = static_cast<uint32_t>(kept);
+    records_[kept++] = records_[k];
+  }
+  records_.resize(kept);
+  size_t at = 0;
+  for (uint32_t k : by_short_) {
+    if (new_at[k] != kDropped) by_short_[at++] = new_at[k];
+  }
+  by_short_.resize(at);
+  gone_ = 0;
+}
+
 bool DirListing::Remove(std::string_view host) {
-  Merge();
   auto it = std::lower_bound(
       records_.begin(), records_.end(), host,
       [this](const Record& r, std::string_view n) { return NameLess(HostOf(r), n); });
-  if (it == records_.end() || HostOf(*it) != host) return false;
-  const uint32_t gone = static_cast<uint32_t>(it - records_.begin());
-  // Its bytes among the names stay until the directory is read again.
-  by_short_.erase(by_short_.begin() + static_cast<std::ptrdiff_t>(After(ShortOf(*it)) - 1));
-  for (uint32_t& k : by_short_) {
-    if (k > gone) --k;
+  if (it != records_.end() && HostOf(*it) == host && !(it->flags & kGone)) {
+    // Its bytes among the names stay until the directory is read again.
+    if (it->flags & kLostPlain) --lost_plain_;
+    it->flags |= kGone;
+    if (++gone_ > std::max(kMinGone, records_.size() / kGoneShare)) Compact();
+    return true;
   }
-  records_.erase(it);
+  auto at = std::lower_bound(
+      added_by_host_.begin(), added_by_host_.end(), host,
+      [this](uint32_t k, std::string_view n) { return NameLess(HostOf(added_[k]), n); });
+  if (at == added_by_host_.end() || HostOf(added_[*at]) != host) return false;
+  const uint32_t gone = *at;
+  if (added_[gone].flags & kLostPlain) --lost_plain_;
+  added_.erase(added_.begin() + gone);
+  for (std::vector<uint32_t>* order : {&added_by_host_, &added_by_short_}) {
+    order->erase(std::find(order->begin(), order->end(), gone));
+    for (uint32_t& k : *order) {
+      if (k > gone) --k;
+    }
+  }
   return true;
+}
+
+bool DirListing::HasTwinWaitingFor(std::string_view plain, std::string_view host) const {
+  if (lost_plain_ == 0) return false;
+  auto waits = [&](const Record& r) {
+    return (r.flags & (kLostPlain | kGone)) == kLostPlain && HostOf(r) != host &&
+           PlainShortName(HostOf(r)) == plain;
+  };
+  return std::any_of(records_.begin(), records_.end(), waits) ||
+         std::any_of(added_.begin(), added_.end(), waits);
 }
 
 }  // namespace pixo

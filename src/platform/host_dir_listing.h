@@ -60,12 +60,7 @@ class DirListing {
   /// the listing can then be searched.
   void Seal();
 
-  size_t Size() const { return records_.size() + added_.size(); }
-  /// The k-th entry in short name order, additions merged in (Merge).
-  HostEntryRef At(size_t k) const { return RefOf(records_[by_short_[k]]); }
-  /// The position in short name order of the first entry whose short name
-  /// comes after short_name, additions merged in (Merge).
-  size_t After(std::string_view short_name) const;
+  size_t Size() const { return records_.size() - gone_ + added_.size(); }
 
   std::optional<HostEntryRef> FindShort(std::string_view short_name) const;
   std::optional<HostEntryRef> FindHost(std::string_view host) const;
@@ -80,32 +75,48 @@ class DirListing {
   /// A new entry, under the short name it shows; neither name is there.
   void Add(std::string_view host, std::string_view short_name, bool is_dir);
   /// Takes host out; false when it is not there. Other entries keep their
-  /// names: the caller knows whether a read would give them others.
+  /// names: the caller knows whether a read would give them others. Its
+  /// record stays, marked, until an eighth of the records are such: a
+  /// directory emptied one entry at a time costs no move of all the rest
+  /// for each.
   bool Remove(std::string_view host);
   /// Brings the additions into the records and the short name order.
   void Merge();
+  /// Whether an entry other than host shows a mangled name while its plain
+  /// name is plain (a case twin that would take that name once it is
+  /// free).
+  bool HasTwinWaitingFor(std::string_view plain, std::string_view host) const;
 
+  /// The entries in short name order; the additions must be merged in
+  /// (Merge).
   class Iterator {
    public:
-    Iterator(const DirListing* l, size_t k) : l_(l), k_(k) {}
-    HostEntryRef operator*() const { return l_->At(k_); }
+    Iterator(const DirListing* l, size_t k) : l_(l), k_(k) { SkipRemoved(); }
+    HostEntryRef operator*() const { return l_->RefOf(l_->records_[l_->by_short_[k_]]); }
     Iterator& operator++() {
       ++k_;
+      SkipRemoved();
       return *this;
     }
     bool operator!=(const Iterator& o) const { return k_ != o.k_; }
 
    private:
+    void SkipRemoved() {
+      while (k_ < l_->by_short_.size() && (l_->records_[l_->by_short_[k_]].flags & kGone)) ++k_;
+    }
     const DirListing* l_;
     size_t k_;
   };
-  /// In short name order; the additions must be merged in (Merge).
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, by_short_.size()}; }
+  /// The first entry whose short name comes after short_name.
+  Iterator After(std::string_view short_name) const;
 
  private:
   static constexpr uint8_t kDir = 1;
   static constexpr uint8_t kHostIsShort = 2;
+  static constexpr uint8_t kGone = 4;       // removed; dropped by Compact
+  static constexpr uint8_t kLostPlain = 8;  // its plain name is another's
   struct Record {
     uint32_t host_at = 0;  // where the host name starts in names_
     uint16_t host_size = 0;
@@ -120,9 +131,8 @@ class DirListing {
   static std::string_view ShortOf(const Record& r) { return {r.short_name, r.short_size}; }
   Record MakeRecord(std::string_view host, std::string_view short_name, bool is_dir,
                     bool host_is_short);
-  // The mangled names of the entries that keep no plain name, in host
-  // order (the records are).
-  void GiveMangledNames();
+  // Drops the records of removed entries.
+  void Compact();
 
   std::string names_;               // the host names that are not short names
   std::vector<Record> records_;     // in host name order
@@ -131,6 +141,8 @@ class DirListing {
   std::vector<Record> added_;
   std::vector<uint32_t> added_by_short_;
   std::vector<uint32_t> added_by_host_;
+  size_t gone_ = 0;        // records of removed entries
+  size_t lost_plain_ = 0;  // entries marked kLostPlain
 };
 
 }  // namespace pixo

@@ -155,9 +155,9 @@ class HostDos : public Dos {
     // the last entry given: no list of the hits is kept, however large
     // the directory, and what the layer changed in it meanwhile shows.
     const DirListing& listing = fs_.cache.Entries(search_.host_dir);
-    size_t k = search_.given_any ? listing.After(search_.last.View()) : 0;
-    for (; k < listing.Size(); ++k) {
-      const HostEntryRef e = listing.At(k);
+    auto it = search_.given_any ? listing.After(search_.last.View()) : listing.begin();
+    for (; it != listing.end(); ++it) {
+      const HostEntryRef e = *it;
       if (!DosWildcardMatch(search_.pattern, e.short_name)) continue;
       search_.given_any = true;
       search_.last = e.short_name;
