@@ -44,10 +44,8 @@ const std::string kNoUserName =
 class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = InstallProgram("pixo", tmp_.Path("prog"));
-    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\nTAMA,tama,Tama\r\n");
+    program_ = InstallPixo(tmp_, "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\nTAMA,tama,Tama\r\n");
     tmp_.MakeDir("pics");
-    tmp_.MakeDir("tmp");
   }
 
   RunResult Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {

@@ -21,9 +21,7 @@ std::string Mag(const std::string& author) {
 class FilerE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = InstallProgram("pixo", tmp_.Path("prog"));
-    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\nTAMA,tama\r\n");
-    tmp_.MakeDir("tmp");
+    program_ = InstallPixo(tmp_, "*MAG=VIEW.EXE\r\nTAMA,tama\r\n");
     tmp_.MakeDir("sorted");
     for (int i = 1; i <= 5; ++i) tmp_.Write(Picture(i), Mag("TAMA"));
     // The loader records the command line it was given, one line a run.
@@ -43,12 +41,14 @@ class FilerE2eTest : public ::testing::Test {
     return ExecuteInPty(program_, o, keys);
   }
 
-  // The pictures the loader was asked to show, as their numbers.
+  // The pictures the loader was asked to show, as their numbers (a name
+  // P0n after a separator: the temporary directory's own name may hold
+  // "P0" too).
   std::vector<int> Shown() {
     std::vector<int> shown;
     std::string log = tmp_.Read("shown.log");
     for (size_t at = log.find("P0"); at != std::string::npos; at = log.find("P0", at + 1)) {
-      shown.push_back(log[at + 2] - '0');
+      if (at > 0 && (log[at - 1] == '/' || log[at - 1] == '\\')) shown.push_back(log[at + 2] - '0');
     }
     return shown;
   }

@@ -29,6 +29,13 @@ std::string InstallProgram(std::string_view name, const std::string& dir) {
   return to;
 }
 
+std::string InstallPixo(const TempDir& tmp, const std::string& def) {
+  std::string program = InstallProgram("pixo", tmp.Path("prog"));
+  tmp.Write("prog/pixo.def", def);
+  tmp.MakeDir("tmp");
+  return program;
+}
+
 RunResult Execute(std::string_view program, const RunOptions& options) {
   return test_support::RunProgram(BinPath(program), options);
 }

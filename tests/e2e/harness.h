@@ -51,6 +51,11 @@ std::string BinPath(std::string_view name);
 /// by copy when linking fails; returns the new path.
 std::string InstallProgram(std::string_view name, const std::string& dir);
 
+/// The machine most tests set up in tmp (drive C: when PIXO_DRIVES maps it
+/// so): pixo in C:\PROG with def as its pixo.def beside it, and an empty
+/// temporary base C:\TMP. Returns the path of pixo.
+std::string InstallPixo(const TempDir& tmp, const std::string& def);
+
 /// Runs program (a name of bin/ or a path) to its end, or until the timeout.
 RunResult Execute(std::string_view program, const RunOptions& options);
 

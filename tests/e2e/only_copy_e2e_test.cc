@@ -61,9 +61,7 @@ off_t TempSize(const std::string& dir) {
 class OnlyCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = InstallProgram("pixo", tmp_.Path("prog"));
-    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\n");
-    tmp_.MakeDir("tmp");
+    program_ = InstallPixo(tmp_, "*MAG=VIEW.EXE\r\n");
     tmp_.MakeDir("sorted");
     std::string viewer = tmp_.Write("bin/VIEW.EXE", "#!/bin/sh\nexit 0\n");
     chmod(viewer.c_str(), 0755);

@@ -26,14 +26,12 @@ inline std::string Zip(const std::vector<ZipMember>& members) {
 }
 
 // The machine of the archive tests on drive C: (the temporary directory):
-// pixo and its pixo.def in C:\PROG, the shipped archivers in C:\TOOLS,
-// the temporary base C:\TMP. Returns the path of pixo.
+// InstallPixo's, and the shipped archivers in C:\TOOLS. Returns the path
+// of pixo.
 inline std::string InstallPixoWithArchivers(TempDir& tmp, const std::string& pixo_def) {
-  std::string program = InstallProgram("pixo", tmp.Path("prog"));
-  tmp.Write("prog/pixo.def", pixo_def);
+  std::string program = InstallPixo(tmp, pixo_def);
   InstallProgram("LHA.EXE", tmp.Path("tools"));
   InstallProgram("PKUNZIP.EXE", tmp.Path("tools"));
-  tmp.MakeDir("tmp");
   return program;
 }
 
