@@ -231,13 +231,11 @@ int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   return kDosOk;
 }
 
-int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* done) {
-  *done = 0;
-  auto it = open_.find(handle);
-  if (it == open_.end()) return kDosInvalidHandle;
-  if (it->second.read_only) return kDosAccessDenied;  // opened for reading
-  int fd = it->second.fd;
-  ++writes_;
+namespace {
+
+// Writes count bytes at fd's position; a full disk stores fewer bytes: a
+// short count, no error.
+int WriteAll(int fd, const void* buffer, uint16_t count, uint16_t* done) {
   if (count == 0) {
     // A write of no bytes sets the file's end at the current position.
     off_t at = lseek(fd, 0, SEEK_CUR);
@@ -249,7 +247,6 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
     ssize_t n = write(fd, p + *done, count - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      // A full disk stores fewer bytes: a short count, no error.
       if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosOk;
       return *done ? kDosOk : DosCodeFromErrno(errno, true);
     }
@@ -257,6 +254,29 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
     *done = static_cast<uint16_t>(*done + n);
   }
   return kDosOk;
+}
+
+}  // namespace
+
+int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* done) {
+  *done = 0;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return kDosInvalidHandle;
+  if (it->second.read_only) return kDosAccessDenied;  // opened for reading
+  ++writes_;
+  int code = WriteAll(it->second.fd, buffer, count, done);
+  KeepSetTimes(it->second.host_path);
+  return code;
+}
+
+void HostFiles::KeepSetTimes(const std::string& host_path) {
+  // A date-time set on a handle is what the file reports from then on,
+  // while it is open too: a write moved the host time on, so it is set
+  // again. A copy sets its time after its last write and pays nothing.
+  for (auto& [handle, f] : open_) {
+    if (!f.time_set || f.host_path != host_path) continue;
+    if (ApplyTime(f) == kDosOk) f.writes_when_timed = writes_;
+  }
 }
 
 int HostFiles::StatOf(Open& f, const struct stat** st) {

@@ -646,6 +646,17 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetStaysWithTheFile) {
   ASSERT_EQ(d.Close(writer), kDosOk);
   EXPECT_EQ(this->HitOf("C:\\TWO.MAG").date_time, kContractOtherTime);
   EXPECT_EQ(this->ReadAll("C:\\TWO.MAG"), "new");
+  // A search while the file is still open, after writes that came after
+  // the time was set, reports the time set too.
+  ASSERT_EQ(d.Create("C:\\TWO.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  ASSERT_EQ(d.Write(timed, "more", 4, &done), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\TWO.MAG").date_time, kContractTime);
+  uint32_t got = 0;
+  ASSERT_EQ(d.GetFileTime(timed, &got), kDosOk);
+  EXPECT_EQ(got, kContractTime);
+  ASSERT_EQ(d.Close(timed), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\TWO.MAG").date_time, kContractTime);
 }
 
 // --- Directories -----------------------------------------------------------
