@@ -1,6 +1,9 @@
 #include "support/lzh_writer.h"
 
+#include <vector>
+
 #include "crc16.h"
+#include "platform/sjis.h"
 
 namespace test_support {
 
@@ -20,22 +23,16 @@ void Put16(std::string* s, uint32_t v) {
 // 0xFF as extended headers hold them, and the file name.
 void SplitName(const std::string& stored, std::string* dir, std::string* name) {
   size_t start = 0;
-  for (size_t k = 0; k < stored.size(); ++k) {
-    if (static_cast<uint8_t>(stored[k]) >= 0x81 && k + 1 < stored.size()) {
-      ++k;  // a double-byte character, its second byte included
-    } else if (stored[k] == '\\') {
-      start = k + 1;
-    }
+  for (pixo::SjisChar c : pixo::SjisChars(stored)) {
+    if (c.Is('\\')) start = c.pos + 1;
   }
   *dir = stored.substr(0, start);
   *name = stored.substr(start);
-  for (size_t k = 0; k < dir->size(); ++k) {
-    if (static_cast<uint8_t>((*dir)[k]) >= 0x81 && k + 1 < dir->size()) {
-      ++k;
-    } else if ((*dir)[k] == '\\') {
-      (*dir)[k] = static_cast<char>(0xFF);
-    }
+  std::vector<size_t> separators;
+  for (pixo::SjisChar c : pixo::SjisChars(*dir)) {
+    if (c.Is('\\')) separators.push_back(c.pos);
   }
+  for (size_t at : separators) (*dir)[at] = static_cast<char>(0xFF);
 }
 
 // An extended header: its type and data, the next one's size left to the caller.
