@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/host_dos.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -47,22 +48,6 @@ void LookUpMissingNames(benchmark::State& state, const char* drive) {
 }
 BENCHMARK_CAPTURE(LookUpMissingNames, empty, "C:")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LookUpMissingNames, full, "D:")->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration for the ratio: the median where
-// it was repeated, else its run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // No colours: scripts read the ratio line.
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      times[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host_dir_cache.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -50,24 +51,6 @@ void RemoveEveryEntry(benchmark::State& state) {
 }
 BENCHMARK(RemoveEveryEntry)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per entry for the ratio: the median where it
-// was repeated, else its run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // No colours: scripts read the ratio line.
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      const std::string name = r.run_name.str();
-      const int entries = name.find(std::to_string(kLarge)) != std::string::npos ? kLarge : kSmall;
-      per_entry[entries] = r.GetAdjustedRealTime() / entries;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<int, double> per_entry;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +67,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::filesystem::remove_all(g_base);
 
-  const double small = reporter.per_entry[kSmall], large = reporter.per_entry[kLarge];
+  const double small = reporter.times["RemoveEveryEntry/" + std::to_string(kSmall)] / kSmall;
+  const double large = reporter.times["RemoveEveryEntry/" + std::to_string(kLarge)] / kLarge;
   if (small <= 0 || large <= 0) return 0;  // filtered out
   const double ratio = large / small;
   std::printf("ratio per entry large/small: %.2f (must stay below 3)\n", ratio);
