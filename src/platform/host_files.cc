@@ -93,6 +93,7 @@ int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource
   f.host_path = host_path;
   f.created_slot = RememberCreatedFile(host_path.c_str());
   f.attr_changes_seen = attr_changes_;
+  Changed(host_path);  // an ordinary file of that name was emptied
   if (source) {
     f.copied = true;
     f.source_mtime = source->st.st_mtim;
@@ -266,6 +267,7 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
   ++writes_;
   int code = WriteAll(it->second.fd, buffer, count, done);
   KeepSetTimes(it->second.host_path);
+  Changed(it->second.host_path);
   return code;
 }
 
@@ -279,8 +281,17 @@ void HostFiles::KeepSetTimes(const std::string& host_path) {
   }
 }
 
+void HostFiles::Changed(const std::string& host_path) {
+  // What a handle open for reading keeps of its file is asked afresh once
+  // pixo changed the file through another way.
+  for (auto& [handle, f] : open_) {
+    if (f.read_only && f.host_path == host_path) f.have_stat = false;
+  }
+}
+
 int HostFiles::StatOf(Open& f, const struct stat** st) {
   if (!f.have_stat) {
+    if (int code = OpenNow(f)) return code;
     if (fstat(f.fd, &f.st) != 0) return DosCodeFromErrno(errno);
     f.have_stat = f.read_only;
   }
@@ -324,7 +335,9 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   f.source_time = f.copied && PackDosTime(f.source_mtime.tv_sec) == date_time;
   // A file opened for reading may not be open on the host yet.
   if (int code = OpenNow(f)) return code;
-  return ApplyTime(f);
+  int code = ApplyTime(f);
+  Changed(f.host_path);
+  return code;
 }
 
 const PendingTarget* HostFiles::PendingOf(int handle) const {

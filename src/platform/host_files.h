@@ -126,6 +126,8 @@ class HostFiles {
   // Sets again the date-time set on every handle of host_path, after a
   // write.
   void KeepSetTimes(const std::string& host_path);
+  // Drops what the read handles of host_path keep of it, after a change.
+  void Changed(const std::string& host_path);
   // Whether a write, through any handle, came after f's time was set.
   bool WrittenSinceTime(const Open& f) const {
     return f.time_set && f.writes_when_timed != writes_;

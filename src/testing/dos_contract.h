@@ -657,6 +657,22 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetStaysWithTheFile) {
   EXPECT_EQ(got, kContractTime);
   ASSERT_EQ(d.Close(timed), kDosOk);
   EXPECT_EQ(this->HitOf("C:\\TWO.MAG").date_time, kContractTime);
+  // A handle open for reading tells the file's size and time as they are
+  // now, after the file was made anew through another handle.
+  DosHandle reader;
+  ASSERT_EQ(d.OpenRead("C:\\TWO.MAG", &reader), kDosOk);
+  ASSERT_EQ(d.Create("C:\\COPY.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.Close(timed), kDosOk);
+  ASSERT_EQ(d.Create("C:\\TWO.MAG", &writer), kDosOk);
+  ASSERT_EQ(d.SetFileTime(writer, kContractOtherTime), kDosOk);
+  ASSERT_EQ(d.Write(writer, "longer bytes", 12, &done), kDosOk);
+  ASSERT_EQ(d.Close(writer), kDosOk);
+  int32_t size = 0;
+  ASSERT_EQ(d.FileSize(reader, &size), kDosOk);
+  EXPECT_EQ(size, 12);
+  ASSERT_EQ(d.GetFileTime(reader, &got), kDosOk);
+  EXPECT_EQ(got, kContractOtherTime);
+  ASSERT_EQ(d.Close(reader), kDosOk);
 }
 
 // --- Directories -----------------------------------------------------------
