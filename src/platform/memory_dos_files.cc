@@ -26,6 +26,13 @@ bool IsCurrentDir(const Located& at) {
   return at.disk->current == at.keys;
 }
 
+// Gives node the date-time set on any handle of it, after a change.
+void KeepSetTimes(const std::map<DosHandle, MemoryHandle>& handles, MemoryNode* node) {
+  for (const auto& [handle, open] : handles) {
+    if (open.time_set && open.node.get() == node) node->date_time = open.date_time;
+  }
+}
+
 }  // namespace
 
 // --- Directory search ----------------------------------------------------
@@ -178,6 +185,7 @@ int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint1
     // handle emptied it meanwhile.
     disk->free_bytes += static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(open.pos);
     bytes.resize(open.pos);
+    KeepSetTimes(impl_->handles, open.node.get());
     return kDosOk;
   }
 
@@ -200,6 +208,7 @@ int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint1
   if (n > 0) std::memcpy(bytes.data() + open.pos, buffer, static_cast<size_t>(n));
   open.pos = end;
   *done = static_cast<uint16_t>(n);
+  KeepSetTimes(impl_->handles, open.node.get());
   return result;
 }
 
@@ -223,12 +232,15 @@ int MemoryDos::SetFileTime(DosHandle handle, uint32_t date_time) {
   auto it = impl_->handles.find(handle);
   if (it == impl_->handles.end()) return kDosInvalidHandle;
   it->second.node->date_time = date_time;
+  it->second.time_set = true;
+  it->second.date_time = date_time;
   return kDosOk;
 }
 
 int MemoryDos::Close(DosHandle handle) {
   MemoryHandle open;
   if (!impl_->TakeHandle(handle, &open)) return kDosInvalidHandle;
+  if (open.time_set) open.node->date_time = open.date_time;
   if (open.pending_parent == nullptr) return kDosOk;
   auto& children = open.pending_parent->children;
   if (children.count(open.pending_key) != 0) {

@@ -71,6 +71,10 @@ struct MemoryHandle {
   std::string key;  // upper-case full path, for the read faults
   bool writable = false;
   size_t pos = 0;
+  // The date-time set on this handle: the file's again after every write
+  // and at the close.
+  bool time_set = false;
+  uint32_t date_time = 0;
   // A file made under a new name: the directory that takes it at Close,
   // under this upper-case key. Until then no path leads to it.
   std::shared_ptr<MemoryNode> pending_parent;

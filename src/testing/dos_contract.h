@@ -673,6 +673,16 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetStaysWithTheFile) {
   ASSERT_EQ(d.GetFileTime(reader, &got), kDosOk);
   EXPECT_EQ(got, kContractOtherTime);
   ASSERT_EQ(d.Close(reader), kDosOk);
+  // A file emptied and written through a second handle after the time was
+  // set on the first takes that time again when the first closes last.
+  ASSERT_EQ(d.Create("C:\\TWO.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  ASSERT_EQ(d.Create("C:\\TWO.MAG", &writer), kDosOk);
+  ASSERT_EQ(d.Write(writer, "last", 4, &done), kDosOk);
+  ASSERT_EQ(d.Close(writer), kDosOk);
+  ASSERT_EQ(d.Close(timed), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\TWO.MAG").date_time, kContractTime);
+  EXPECT_EQ(this->ReadAll("C:\\TWO.MAG"), "last");
 }
 
 // --- Directories -----------------------------------------------------------
