@@ -266,26 +266,20 @@ int HostFiles::Write(int handle, const void* buffer, uint16_t count, uint16_t* d
   if (it->second.read_only) return kDosAccessDenied;  // opened for reading
   ++writes_;
   int code = WriteAll(it->second.fd, buffer, count, done);
-  KeepSetTimes(it->second.host_path);
-  Changed(it->second.host_path);
+  Changed(it->second.host_path, true);
   return code;
 }
 
-void HostFiles::KeepSetTimes(const std::string& host_path) {
-  // A date-time set on a handle is what the file reports from then on,
-  // while it is open too: a write moved the host time on, so it is set
-  // again. A copy sets its time after its last write and pays nothing.
-  for (auto& [handle, f] : open_) {
-    if (!f.time_set || f.host_path != host_path) continue;
-    if (ApplyTime(f) == kDosOk) f.writes_when_timed = writes_;
-  }
-}
-
-void HostFiles::Changed(const std::string& host_path) {
+void HostFiles::Changed(const std::string& host_path, bool written) {
   // What a handle open for reading keeps of its file is asked afresh once
-  // pixo changed the file through another way.
+  // pixo changed the file another way. A date-time set on a handle is what
+  // the file reports from then on, while it is open too: a write moved the
+  // host time on, so it is set again. A copy sets its time after its last
+  // write and pays nothing.
   for (auto& [handle, f] : open_) {
-    if (f.read_only && f.host_path == host_path) f.have_stat = false;
+    if (f.host_path != host_path) continue;
+    if (f.read_only) f.have_stat = false;
+    if (written && f.time_set && ApplyTime(f) == kDosOk) f.writes_when_timed = writes_;
   }
 }
 

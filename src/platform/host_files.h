@@ -123,11 +123,9 @@ class HostFiles {
   static int ApplyTime(const Open& f);
   // What close gives the file before the descriptor goes; 0 or the error.
   int Finish(const Open& f) const;
-  // Sets again the date-time set on every handle of host_path, after a
-  // write.
-  void KeepSetTimes(const std::string& host_path);
-  // Drops what the read handles of host_path keep of it, after a change.
-  void Changed(const std::string& host_path);
+  // After pixo changed host_path: drops what its read handles keep of it
+  // and, after a write, sets again the date-time set on its handles.
+  void Changed(const std::string& host_path, bool written = false);
   // Whether a write, through any handle, came after f's time was set.
   bool WrittenSinceTime(const Open& f) const {
     return f.time_set && f.writes_when_timed != writes_;
