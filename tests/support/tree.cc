@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "temp_dir.h"
 
@@ -54,11 +55,11 @@ std::string TreeState(const std::string& dir, const std::vector<std::string>& sk
     char value[64];
     ssize_t n = lgetxattr(it->path().c_str(), "user.DOSATTRIB", value, sizeof value);
     std::string attributes = n > 0 ? std::string(value, static_cast<size_t>(n)) : "-";
-    // FNV-1a of the bytes: a changed byte shows without the file in the line.
-    uint64_t hash = 14695981039346656037ull;
-    if (S_ISREG(st.st_mode)) {
-      for (unsigned char c : ReadFile(it->path().string())) hash = (hash ^ c) * 1099511628211ull;
-    }
+    // A hash of the bytes: a changed byte shows without the file in the
+    // line. The library's own hash, since the tree often holds installed
+    // programs of megabytes, which a loop of this build's takes long over.
+    uint64_t hash = 0;
+    if (S_ISREG(st.st_mode)) hash = std::hash<std::string>{}(ReadFile(it->path().string()));
     char line[512];
     std::snprintf(line, sizeof line, "%s %o %lld %lld.%09ld %s %016llx", rel.c_str(),
                   static_cast<unsigned>(st.st_mode), static_cast<long long>(st.st_size),
