@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,7 +96,8 @@ class DryRunE2eTest : public ::testing::Test {
 TEST_F(DryRunE2eTest, ARunAndItsDryRunSayTheSameAndOnlyTheRealOneWrites) {
   // Companions, aliases, an image without author, collisions with what the
   // destination holds already, a read-only source and attribute records.
-  tmp_.Write("new/M1.MAG", Mag("Tama", '1'));
+  const time_t filed_at = 1000000000;
+  test_support::SetModificationTime(tmp_.Write("new/M1.MAG", Mag("Tama", '1')), filed_at);
   tmp_.Write("new/M1.DOC", "about M1");
   tmp_.Write("new/M2.MAG", Mag("TAMA-CHAN", '2'));
   tmp_.Write("new/M3.MAG", Mag("neko", '3'));
@@ -129,9 +131,11 @@ TEST_F(DryRunE2eTest, ARunAndItsDryRunSayTheSameAndOnlyTheRealOneWrites) {
   EXPECT_TRUE(tmp_.Exists("sorted/neko/A1.LZH"));
 
   // The second run: what is filed stays; a new image and a changed one
-  // arrive.
+  // arrive. The changed one has the same size, so only its time (an hour
+  // on) tells it from its filed copy: rewritten within the same two
+  // seconds, it would stay.
   tmp_.Write("new/M6.MAG", Mag("neko", '6'));
-  tmp_.Write("new/M1.MAG", Mag("Tama", 'X'));
+  test_support::SetModificationTime(tmp_.Write("new/M1.MAG", Mag("Tama", 'X')), filed_at + 3600);
   RunResult again = DryThenReal({"-a", "-dC:\\SORTED", "C:\\NEW\\*.MAG"}, 3);
   EXPECT_NE(again.out.find("stay at directory!"), std::string::npos) << again.out;
   EXPECT_NE(again.out.find("C:\\SORTED\\TAMA\\M1.000"), std::string::npos) << again.out;

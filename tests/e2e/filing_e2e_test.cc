@@ -52,11 +52,6 @@ time_t SomeTime() {
   return mktime(&t);
 }
 
-void SetMtime(const std::string& path, time_t when) {
-  struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 struct stat StatOf(const std::string& path) {
   struct stat st = {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
@@ -102,7 +97,7 @@ class FilingE2eTest : public ::testing::Test {
 
 TEST_F(FilingE2eTest, FilesIntoAuthorDirectoriesAndKeepsWhatIsThere) {
   const time_t when = SomeTime();
-  SetMtime(tmp_.Write("new/cat.mag", Mag("Tama", 20480)), when);
+  test_support::SetModificationTime(tmp_.Write("new/cat.mag", Mag("Tama", 20480)), when);
   tmp_.Write("new/dog.mag", Mag("Pochi", 40000));
   std::string locked = tmp_.Write("new/owl.mag", Mag("Tama", 300));
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);

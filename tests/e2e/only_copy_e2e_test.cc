@@ -27,11 +27,6 @@ std::string Mag(const std::string& author, size_t size, char fill) {
   return test_support::MagWithAuthor(author, {.pad = fill, .size = size, .fill = fill});
 }
 
-void SetMtime(const std::string& path, time_t when) {
-  struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 // Whether process pid still runs (a zombie nobody reaped does not).
 bool Running(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -123,11 +118,11 @@ TEST_F(OnlyCopyTest, TheFilerKeepsAFileThatHasNoProvenCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string source = tmp_.Write("pics/CAT.MAG", image);
-    SetMtime(source, 1000000000);
+    test_support::SetModificationTime(source, 1000000000);
     std::string other = Mag("TAMA", 3000, 'b');
     if (std::string(c.what) == "other bytes") {
       for (const char* at : {"sorted/CAT.MAG", "sorted/TAMA/CAT.MAG"}) {
-        SetMtime(tmp_.Write(at, other), 1000000000);
+        test_support::SetModificationTime(tmp_.Write(at, other), 1000000000);
       }
     }
     if (std::string(c.what) == "no free name") {
@@ -163,8 +158,8 @@ TEST_F(OnlyCopyTest, SizesBeyondTwoGigabytesAreComparedWhole) {
   ASSERT_EQ(truncate(source.c_str(), int64_t{3} << 30), 0);
   std::string present = tmp_.Write("sorted/BIG.MAG", Mag("TAMA", 200, 'a'));
   ASSERT_EQ(truncate(present.c_str(), int64_t{5} << 29), 0);
-  SetMtime(source, 1000000000);
-  SetMtime(present, 1000000000);
+  test_support::SetModificationTime(source, 1000000000);
+  test_support::SetModificationTime(present, 1000000000);
   PtyResult r = ExecuteInPty(
       program_,
       Options({"-f", "-dC:\\SORTED", "C:\\PICS\\BIG.MAG"}, "C=" + tmp_.Path() + ",free=65536"),

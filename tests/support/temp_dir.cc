@@ -88,6 +88,13 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
+void SetModificationTime(const std::string& path, time_t when) {
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw std::runtime_error("cannot set the times of " + path);
+  }
+}
+
 const std::string& ProcessTempDir() {
   static const TempDir dir;
   static const std::string path = dir.Path();

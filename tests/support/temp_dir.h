@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ class TempDir {
 
 /// Reads a whole host file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+/// Sets the access and modification times of path (a link itself, not what
+/// it names) to when, in whole seconds. Throws when they cannot be set.
+void SetModificationTime(const std::string& path, time_t when);
 
 /// A directory of this test process's own, made on first use and removed
 /// when the process ends: the TMPDIR of the programs a test runs, so that
