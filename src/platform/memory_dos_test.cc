@@ -10,68 +10,16 @@
 namespace pixo {
 namespace {
 
-TEST(MemoryDosSearchTest, MasksAdmitOnlyTheEntriesTheyAskFor) {
+// The order of hits is the in-memory DOS's own (the contract leaves it
+// open): ascending bytes, so that unit tests see one order.
+TEST(MemoryDosSearchTest, HitsComeInAscendingByteOrder) {
   MemoryDos dos;
-  dos.AddFile("C:\\D\\PLAIN.MAG", "");
-  dos.AddFile("C:\\D\\RDONLY.MAG", "", 0x21);
-  dos.AddFile("C:\\D\\HIDDEN.MAG", "", 0x22);
-  dos.AddFile("C:\\D\\SYSTEM.MAG", "", 0x24);
-  dos.AddDir("C:\\D\\SUB.MAG");
-  struct Row {
-    uint8_t mask;
-    std::vector<std::string> names;
-  };
-  const Row rows[] = {
-      {0x01, {"PLAIN.MAG", "RDONLY.MAG"}},
-      {0x10, {"PLAIN.MAG", "RDONLY.MAG", "SUB.MAG"}},
-      {0x3F, {"HIDDEN.MAG", "PLAIN.MAG", "RDONLY.MAG", "SUB.MAG", "SYSTEM.MAG"}},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(SearchNames(dos, "C:\\D\\*.*", row.mask), row.names) << int(row.mask);
-  }
-}
-
-TEST(MemoryDosSearchTest, HitsComeUpperCaseInAscendingByteOrderWithSizeAndTime) {
-  MemoryDos dos;
-  dos.AddFile("C:\\P\\zeta.mag", "12345", kAttrArchive, 0x12345678);
+  dos.AddFile("C:\\P\\zeta.mag", "");
   dos.AddFile("C:\\P\\Alpha.mag", "");
   dos.AddFile("C:\\P\\\x82\xa0.MAG", "");  // a double-byte name sorts after ASCII
   dos.AddFile("C:\\P\\_X.MAG", "");
   EXPECT_EQ(SearchNames(dos, "C:\\P\\*.MAG", kMaskFiles),
             (std::vector<std::string>{"ALPHA.MAG", "ZETA.MAG", "_X.MAG", "\x82\xa0.MAG"}));
-
-  DosSearchHit hit;
-  ASSERT_EQ(dos.FindFirst("C:\\P\\Z*.*", kMaskFiles, &hit), kDosOk);
-  EXPECT_EQ(hit.name, "ZETA.MAG");
-  EXPECT_EQ(hit.size, 5);
-  EXPECT_EQ(hit.date_time, 0x12345678u);
-  EXPECT_EQ(hit.attr, kAttrArchive);
-  EXPECT_EQ(dos.FindNext(&hit), kDosNoMoreFiles);
-  EXPECT_EQ(dos.FindNext(&hit), kDosNoMoreFiles);
-}
-
-TEST(MemoryDosSearchTest, WildcardsMatchNameAndExtensionApart) {
-  MemoryDos dos;
-  for (const char* name : {"CAT.MAG", "CAT", "CATS.PI", "DOG.MAG", "C.M"}) {
-    dos.AddFile(std::string("C:\\W\\") + name, "");
-  }
-  struct Row {
-    const char* pattern;
-    std::vector<std::string> names;
-  };
-  const Row rows[] = {
-      {"*.*", {"C.M", "CAT", "CAT.MAG", "CATS.PI", "DOG.MAG"}},
-      {"*.MAG", {"CAT.MAG", "DOG.MAG"}},
-      {"*", {"CAT"}},
-      {"C??.*", {"C.M", "CAT", "CAT.MAG"}},
-      {"cat.mag", {"CAT.MAG"}},
-      {"CAT*.*", {"CAT", "CAT.MAG", "CATS.PI"}},
-      {"*.M*", {"C.M", "CAT.MAG", "DOG.MAG"}},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(SearchNames(dos, std::string("C:\\W\\") + row.pattern, kMaskFiles), row.names)
-        << row.pattern;
-  }
 }
 
 TEST(MemoryDosSearchTest, FindFirstRestartsTheOneSearch) {
@@ -84,17 +32,6 @@ TEST(MemoryDosSearchTest, FindFirstRestartsTheOneSearch) {
   ASSERT_EQ(dos.FindFirst("C:\\*.PI", kMaskFiles, &hit), kDosOk);
   EXPECT_EQ(hit.name, "X.PI");
   EXPECT_EQ(dos.FindNext(&hit), kDosNoMoreFiles);
-}
-
-TEST(MemoryDosSearchTest, DeletingDuringASearchKeepsItGoing) {
-  MemoryDos dos;
-  dos.AddFile("C:\\T\\A", "1");
-  dos.AddFile("C:\\T\\B", "2");
-  DosSearchHit hit;
-  ASSERT_EQ(dos.FindFirst("C:\\T\\*.*", kMaskFiles, &hit), kDosOk);
-  ASSERT_EQ(dos.DeleteFile("C:\\T\\A"), kDosOk);
-  ASSERT_EQ(dos.FindNext(&hit), kDosOk);
-  EXPECT_EQ(hit.name, "B");
 }
 
 TEST(MemoryDosPathTest, PathsResolveAgainstDrivesAndTheirCurrentDirectories) {
@@ -120,28 +57,6 @@ TEST(MemoryDosPathTest, PathsResolveAgainstDrivesAndTheirCurrentDirectories) {
   }
 }
 
-TEST(MemoryDosPathTest, MissingDriveOrDirectoryGivesThreeMissingFileTwo) {
-  MemoryDos dos;
-  dos.AddFile("C:\\DIR\\A.MAG", "");
-  struct Row {
-    const char* path;
-    int code;
-  };
-  const Row rows[] = {
-      {"C:\\DIR\\B.MAG", kDosFileNotFound}, {"C:\\NONE\\A.MAG", kDosPathNotFound},
-      {"Q:\\A.MAG", kDosPathNotFound},      {"C:\\DIR\\A.MAG\\X", kDosPathNotFound},
-      {"1:\\A.MAG", kDosPathNotFound},
-  };
-  for (const Row& row : rows) {
-    uint16_t attr = 0xFFFF;
-    EXPECT_EQ(dos.GetAttr(row.path, &attr), row.code) << row.path;
-    EXPECT_EQ(attr, 0) << row.path;
-    DosHandle handle;
-    EXPECT_EQ(dos.OpenRead(row.path, &handle), row.code) << row.path;
-    EXPECT_EQ(dos.DeleteFile(row.path), row.code) << row.path;
-  }
-}
-
 TEST(MemoryDosPathTest, ASeparatorAsSecondByteBelongsToTheCharacter) {
   MemoryDos dos;
   // 0x95 0x5C is one character; the 0x5C in it is no separator.
@@ -152,17 +67,6 @@ TEST(MemoryDosPathTest, ASeparatorAsSecondByteBelongsToTheCharacter) {
   ASSERT_EQ(dos.Create("C:\\\x95\x5C\\\x83\x5C.MAG", &handle), kDosOk);
   dos.Close(handle);
   EXPECT_EQ(dos.ListDir("C:\\\x95\x5C"), std::vector<std::string>{"\x83\x5C.MAG"});
-}
-
-TEST(MemoryDosNameTest, CreatedNamesKeepTheirCaseAndLookupIgnoresIt) {
-  MemoryDos dos;
-  ASSERT_EQ(dos.MakeDir("C:\\Tama"), kDosOk);
-  EXPECT_EQ(dos.MakeDir("C:\\TAMA"), kDosAccessDenied);
-  DosHandle handle;
-  ASSERT_EQ(dos.Create("c:\\tama\\Cat.Mag", &handle), kDosOk);
-  dos.Close(handle);
-  EXPECT_TRUE(dos.Exists("C:\\TAMA\\CAT.MAG"));
-  EXPECT_EQ(dos.ListDir("C:\\tama"), std::vector<std::string>{"CAT.MAG"});
 }
 
 TEST(MemoryDosNameTest, InvalidNamesAreRefusedWithThreeAndLongOnesCut) {
@@ -178,81 +82,15 @@ TEST(MemoryDosNameTest, InvalidNamesAreRefusedWithThreeAndLongOnesCut) {
   EXPECT_EQ(dos.ListDir("C:\\"), (std::vector<std::string>{"DIRECTOR", "LONGFILE.JPE"}));
 }
 
-TEST(MemoryDosAttrTest, AttributeWordsOfFilesDirectoriesAndTheSetter) {
+// The setter changes the attribute bits but not the kind of entry.
+TEST(MemoryDosAttrTest, TheSetterKeepsAFileAFileAndADirectoryADirectory) {
   MemoryDos dos;
   dos.AddFile("C:\\F.MAG", "");
   dos.AddDir("C:\\D");
-  uint16_t attr = 0;
-  EXPECT_EQ(dos.GetAttr("C:\\F.MAG", &attr), kDosOk);
-  EXPECT_EQ(attr, 0x20);
-  EXPECT_EQ(dos.GetAttr("C:\\D", &attr), kDosOk);
-  EXPECT_EQ(attr, 0x10);
-  EXPECT_EQ(dos.SetAttr("C:\\F.MAG", 0x21), kDosOk);
-  EXPECT_EQ(dos.AttrOf("C:\\F.MAG"), 0x21);
-  EXPECT_EQ(dos.SetAttr("C:\\F.MAG", 0x10), kDosAccessDenied);  // a file stays a file
-  EXPECT_EQ(dos.SetAttr("C:\\NONE.MAG", 0x20), kDosFileNotFound);
-  EXPECT_EQ(dos.SetAttr("C:\\D", 0x02), kDosOk);
-  EXPECT_EQ(dos.AttrOf("C:\\D"), 0x12);
-}
-
-TEST(MemoryDosRefusalTest, DosRefusesWithAccessDenied) {
-  MemoryDos dos;
-  dos.AddFile("C:\\RO.MAG", "keep", 0x21);
-  dos.AddFile("C:\\FULL\\A.MAG", "");
-  dos.AddDir("C:\\EMPTY");
-  dos.AddDir("C:\\HERE\\BELOW");
-  dos.SetCurrentDir("C:\\HERE\\BELOW");
-  DosHandle handle;
-  EXPECT_EQ(dos.DeleteFile("C:\\RO.MAG"), kDosAccessDenied);
-  EXPECT_EQ(dos.Create("C:\\RO.MAG", &handle), kDosAccessDenied);
-  EXPECT_EQ(dos.Create("C:\\EMPTY", &handle), kDosAccessDenied);
-  EXPECT_EQ(dos.MakeDir("C:\\RO.MAG"), kDosAccessDenied);
-  EXPECT_EQ(dos.MakeDir("C:\\EMPTY"), kDosAccessDenied);
-  EXPECT_EQ(dos.RemoveDir("C:\\FULL"), kDosAccessDenied);
-  EXPECT_EQ(dos.RemoveDir("C:\\HERE\\BELOW"), kDosCurrentDirectory);
-  EXPECT_EQ(dos.DeleteFile("C:\\EMPTY"), kDosAccessDenied);
-  EXPECT_EQ(dos.OpenHandleCount(), 0);
-  EXPECT_EQ(dos.Contents("C:\\RO.MAG"), "keep");
-  EXPECT_TRUE(dos.IsDir("C:\\FULL"));
-
-  EXPECT_EQ(dos.RemoveDir("C:\\EMPTY"), kDosOk);
-  EXPECT_FALSE(dos.Exists("C:\\EMPTY"));
-  EXPECT_EQ(dos.RemoveDir("C:\\EMPTY"), kDosPathNotFound);
-}
-
-TEST(MemoryDosFileTest, CreateWriteReadRoundTripWithTimes) {
-  MemoryDos dos;
-  dos.AddFile("C:\\OLD.MAG", "old contents", 0x20, 0x11111111);
-  DosHandle out;
-  ASSERT_EQ(dos.Create("C:\\OLD.MAG", &out), kDosOk);  // truncates
-  uint16_t done = 0;
-  ASSERT_EQ(dos.Write(out, "new", 3, &done), kDosOk);
-  EXPECT_EQ(done, 3);
-  uint32_t time = 0;
-  EXPECT_EQ(dos.GetFileTime(out, &time), kDosOk);
-  EXPECT_EQ(time, kMemoryDosDefaultTime);
-  EXPECT_EQ(dos.SetFileTime(out, 0x22222222), kDosOk);
-  EXPECT_EQ(dos.Close(out), kDosOk);
-  EXPECT_EQ(dos.Contents("C:\\OLD.MAG"), "new");
-  EXPECT_EQ(dos.DateTimeOf("C:\\OLD.MAG"), 0x22222222u);
-
-  DosHandle in;
-  ASSERT_EQ(dos.OpenRead("C:\\OLD.MAG", &in), kDosOk);
-  int32_t size = 0;
-  EXPECT_EQ(dos.FileSize(in, &size), kDosOk);
-  EXPECT_EQ(size, 3);
-  char buffer[8] = {};
-  EXPECT_EQ(dos.Read(in, buffer, 8, &done), kDosOk);
-  EXPECT_EQ(done, 3);  // a short count at the end, no error
-  EXPECT_EQ(dos.Read(in, buffer, 8, &done), kDosOk);
-  EXPECT_EQ(done, 0);
-  EXPECT_EQ(dos.Write(in, "x", 1, &done), kDosAccessDenied);
-  EXPECT_EQ(dos.Close(in), kDosOk);
-  EXPECT_EQ(dos.Close(in), kDosInvalidHandle);
-  EXPECT_EQ(dos.GetFileTime(in, &time), kDosInvalidHandle);
-  EXPECT_EQ(time, 0u);
-  EXPECT_EQ(dos.Read(99, buffer, 1, &done), kDosInvalidHandle);
-  EXPECT_EQ(dos.OpenRead("C:\\", &in), kDosAccessDenied);
+  EXPECT_EQ(dos.SetAttr("C:\\F.MAG", kAttrDirectory), kDosAccessDenied);
+  EXPECT_EQ(dos.AttrOf("C:\\F.MAG"), kAttrArchive);
+  EXPECT_EQ(dos.SetAttr("C:\\D", kAttrHidden), kDosOk);
+  EXPECT_EQ(dos.AttrOf("C:\\D"), kAttrDirectory | kAttrHidden);
 }
 
 TEST(MemoryDosFreeSpaceTest, FreeBytesAreExactAndMoveWithTheFiles) {
@@ -273,6 +111,19 @@ TEST(MemoryDosFreeSpaceTest, FreeBytesAreExactAndMoveWithTheFiles) {
   ASSERT_EQ(dos.Create("D:\\A.BIN", &out), kDosOk);  // truncating gives the bytes back
   dos.Close(out);
   EXPECT_EQ(dos.DiskFree(4).free_clusters, 65536u);
+
+  // A new file discarded gives its bytes back; one refused at Close
+  // because its name was taken meanwhile, too.
+  ASSERT_EQ(dos.Create("D:\\GONE.BIN", &out), kDosOk);
+  ASSERT_EQ(dos.Write(out, block.data(), 1000, &done), kDosOk);
+  EXPECT_EQ(dos.Discard(out), kDosOk);
+  EXPECT_EQ(dos.DiskFree(4).free_clusters, 65536u);
+  ASSERT_EQ(dos.Create("D:\\RACE.BIN", &out), kDosOk);
+  ASSERT_EQ(dos.Write(out, block.data(), 1000, &done), kDosOk);
+  dos.AddFile("D:\\RACE.BIN", "theirs");
+  EXPECT_EQ(dos.Close(out), kDosFileExists);
+  EXPECT_EQ(dos.DiskFree(4).free_clusters, 65536u);
+  EXPECT_EQ(dos.OpenHandleCount(), 0);
 
   dos.AddFile("D:\\SET.UP", block);  // set-up files do not count
   EXPECT_EQ(dos.DiskFree(4).free_clusters, 65536u);
@@ -328,30 +179,6 @@ TEST(MemoryDosFaultTest, WriteAndReadFaultsStrikeWhereTheyWereSet) {
   dos.Close(in);
 }
 
-TEST(MemoryDosDirTest, CurrentDirectoriesPerDriveAndChangeDir) {
-  MemoryDos dos;
-  dos.AddDir("C:\\WORK\\SUB");
-  dos.AddDir("D:\\PICS");
-  Text255 path;
-  EXPECT_EQ(dos.GetCurrentDir(0, &path), kDosOk);
-  EXPECT_EQ(path, "C:\\");
-  ASSERT_EQ(dos.ChangeDir("c:\\work"), kDosOk);
-  ASSERT_EQ(dos.ChangeDir("SUB"), kDosOk);
-  EXPECT_EQ(dos.CurrentDirOf('C'), "C:\\WORK\\SUB");
-  // A drive letter selects the drive first, even when the directory fails.
-  EXPECT_EQ(dos.ChangeDir("D:\\NONE"), kDosPathNotFound);
-  EXPECT_EQ(dos.CurrentDrive(), 'D');
-  ASSERT_EQ(dos.ChangeDir("D:PICS"), kDosOk);
-  EXPECT_EQ(dos.GetCurrentDir(0, &path), kDosOk);
-  EXPECT_EQ(path, "D:\\PICS");
-  EXPECT_EQ(dos.GetCurrentDir(3, &path), kDosOk);
-  EXPECT_EQ(path, "C:\\WORK\\SUB");
-  EXPECT_EQ(dos.GetCurrentDir(5, &path), 15);
-  EXPECT_TRUE(path.Empty());
-  EXPECT_EQ(dos.ChangeDir("Q:\\"), kDosPathNotFound);
-  EXPECT_EQ(dos.CurrentDrive(), 'D');
-}
-
 TEST(MemoryDosProcessTest, EnvironmentAndArguments) {
   MemoryDos dos;
   dos.SetEnv("Path", "C:\\BIN;");
@@ -392,41 +219,6 @@ TEST(MemoryDosProcessTest, ProgramsRunWithTheirResultsAndAreRecorded) {
   EXPECT_EQ(dos.Runs()[0].tail, " x a.lzh");
   EXPECT_EQ(dos.Runs()[3].result, 11);
   EXPECT_EQ(dos.Contents("C:\\WORK\\OUT.MAG"), " x a.lzh");  // only the one that ran
-}
-
-TEST(MemoryDosFileTest, ANewFileAppearsWholeAtCloseOrNotAtAll) {
-  MemoryDos dos;
-  dos.SetFreeBytes('C', 1000);
-  DosHandle out;
-  uint16_t done = 0;
-  // Until Close, the name shows nothing; Close brings the file with the
-  // date-time and attribute word it was given.
-  ASSERT_EQ(dos.Create("C:\\NEW.MAG", &out), kDosOk);
-  dos.Write(out, "bytes", 5, &done);
-  EXPECT_EQ(dos.SetFileTime(out, 0x33333333), kDosOk);
-  EXPECT_EQ(dos.SetFileAttr(out, kAttrArchive | kAttrReadOnly), kDosOk);
-  EXPECT_FALSE(dos.Exists("C:\\NEW.MAG"));
-  EXPECT_EQ(dos.ListDir("C:\\"), std::vector<std::string>{});
-  EXPECT_EQ(dos.Close(out), kDosOk);
-  EXPECT_EQ(dos.Contents("C:\\NEW.MAG"), "bytes");
-  EXPECT_EQ(dos.AttrOf("C:\\NEW.MAG"), 0x21);
-  EXPECT_EQ(dos.DateTimeOf("C:\\NEW.MAG"), 0x33333333u);
-
-  // Discarded: nothing stays, and the bytes are free again.
-  ASSERT_EQ(dos.Create("C:\\GONE.MAG", &out), kDosOk);
-  dos.Write(out, "partial", 7, &done);
-  EXPECT_EQ(dos.Discard(out), kDosOk);
-  EXPECT_FALSE(dos.Exists("C:\\GONE.MAG"));
-  EXPECT_EQ(dos.FreeBytes('C'), 995);
-
-  // A name taken meanwhile is never written over.
-  ASSERT_EQ(dos.Create("C:\\RACE.MAG", &out), kDosOk);
-  dos.Write(out, "mine", 4, &done);
-  dos.AddFile("C:\\RACE.MAG", "theirs");
-  EXPECT_EQ(dos.Close(out), kDosFileExists);
-  EXPECT_EQ(dos.Contents("C:\\RACE.MAG"), "theirs");
-  EXPECT_EQ(dos.FreeBytes('C'), 995);
-  EXPECT_EQ(dos.OpenHandleCount(), 0);
 }
 
 TEST(MemoryDosFileTest, IdentifyTellsTheSameFileThroughAnyPath) {

@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "platform/memory_dos.h"
+#include "state/path_bounds.h"
 
 namespace pixo {
 namespace {
 
-TEST(RunStateTest, FieldsKeepTheFirstBytesOfLongerValues) {
-  MemoryDos dos;
-  auto rs = std::make_unique<RunState>(&dos);
-  rs->CurName = "ABCDEFGHIJKLMNOPQRST";
-  EXPECT_EQ(rs->CurName, "ABCDEFGH");
-  rs->CurrentPath = std::string(80, 'x');
-  EXPECT_EQ(rs->CurrentPath.Length(), 79);
+// The run record's paths are exactly as wide as the bounds the run checks
+// paths against: a wider field would hold a path the checks never let
+// through, a narrower one would cut a path they let through into another.
+TEST(RunStateTest, PathFieldsAreAsWideAsTheBoundsPathsAreCheckedAgainst) {
+  EXPECT_EQ(decltype(RunState::CurrentPath)::Capacity(), kPathBound);
+  EXPECT_EQ(decltype(RunState::WorkDir)::Capacity(), kPathBound);
+  EXPECT_EQ(decltype(RunState::ArchivePath)::Capacity(), kPathBound);
+  EXPECT_EQ(decltype(RunState::CurDir)::Capacity(), kDirPartBound);
+  // A name and its extension, dot included: an 8.3 name.
+  EXPECT_EQ(decltype(RunState::CurName)::Capacity() + decltype(RunState::CurExt)::Capacity(),
+            kLongestName);
 }
 
 }  // namespace

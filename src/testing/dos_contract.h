@@ -180,8 +180,10 @@ TYPED_TEST_P(DosContractTest, PatternsMatchAsDosMatchesThem) {
       {"C:\\P\\C*.*", {"C.MAG", "CAT.MAG", "COW.PI"}},
       {"C:\\P\\?.MAG", {"C.MAG"}},
       {"C:\\P\\C??.*", {"C.MAG", "CAT.MAG", "COW.PI"}},
-      {"C:\\P\\*", {"README"}},         // no extension
-      {"C:\\P\\cat.mag", {"CAT.MAG"}},  // letter case does not matter
+      {"C:\\P\\*", {"README"}},                          // no extension
+      {"C:\\P\\*.M*", {"C.MAG", "CAT.MAG", "DOG.MAG"}},  // a wildcard in the extension
+      {"C:\\P\\READ????.*", {"README"}},  // `?` past the end of a name, `.*` for none
+      {"C:\\P\\cat.mag", {"CAT.MAG"}},    // letter case does not matter
       {"C:\\P\\CAT.MAG", {"CAT.MAG"}},
       {"C:\\P\\ABCDEFGHIJ.LZHX", {"ABCDEFGH.LZH"}},  // cut to 8.3 as DOS cuts it
       {"P\\*.PI", {"COW.PI"}},                       // relative to the current directory
