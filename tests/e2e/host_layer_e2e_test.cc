@@ -16,6 +16,36 @@
 namespace pixo::e2e {
 namespace {
 
+// One command of a probe run and the lines it prints (see dosprobe.cc):
+// mostly the service's code, with what the command reads after it.
+struct Step {
+  std::vector<std::string> command;
+  std::vector<std::string> says;
+};
+
+std::vector<std::string> ArgsOf(const std::vector<Step>& steps) {
+  std::vector<std::string> args;
+  for (const Step& step : steps) args.insert(args.end(), step.command.begin(), step.command.end());
+  return args;
+}
+
+// Checks what a run of ArgsOf(steps) printed, step by step, so that a
+// failure names the command whose answer differs.
+void ExpectSaid(const std::string& out, const std::vector<Step>& steps) {
+  size_t at = 0;
+  for (const Step& step : steps) {
+    std::string command;
+    for (const std::string& word : step.command) command += (command.empty() ? "" : " ") + word;
+    for (const std::string& line : step.says) {
+      size_t end = out.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << command << ": no answer in\n" << out;
+      EXPECT_EQ(out.substr(at, end - at), line) << command;
+      at = end + 1;
+    }
+  }
+  EXPECT_EQ(out.substr(at), "") << "more than the steps say";
+}
+
 class HostLayerTest : public ::testing::Test {
  protected:
   // Runs dosprobe with drive C: on the temporary directory, from its root.
@@ -29,6 +59,10 @@ class HostLayerTest : public ::testing::Test {
     RunResult r = Execute("dosprobe", o);
     EXPECT_EQ(r.status, 0) << r.err;
     return r;
+  }
+  // Runs the steps in one probe and checks what each said.
+  void ExpectSteps(const std::vector<Step>& steps, std::map<std::string, std::string> extra = {}) {
+    ExpectSaid(Probe(ArgsOf(steps), std::move(extra)).out, steps);
   }
   // Runs a shell script with drive C: on the temporary directory, from its
   // root, for the cases that signal a probe while it works.
@@ -116,8 +150,11 @@ TEST_F(HostLayerTest, CreatingOverAnEntryDosDoesNotSeeIsRefusedAsTaken) {
   // The host names are the ones a create of these DOS names would make.
   ASSERT_EQ(mkfifo(tmp_.Path("FIFO").c_str(), 0644), 0);
   ASSERT_EQ(symlink(tmp_.Path("elsewhere.txt").c_str(), tmp_.Path("DANGLING").c_str()), 0);
-  RunResult r = Probe({"write", "FIFO", "x", "write", "DANGLING", "x", "write", "NEW.TXT", "y"});
-  EXPECT_EQ(r.out, "80\n80\n0\n");
+  ExpectSteps({
+      {{"write", "FIFO", "x"}, {"80"}},  // taken
+      {{"write", "DANGLING", "x"}, {"80"}},
+      {{"write", "NEW.TXT", "y"}, {"0"}},
+  });
   EXPECT_FALSE(tmp_.Exists("elsewhere.txt"));
   struct stat st;
   ASSERT_EQ(lstat(tmp_.Path("FIFO").c_str(), &st), 0);
@@ -138,9 +175,12 @@ TEST_F(HostLayerTest, ChangesBehindTheLayersBackShowWhereACreateOrAnOpenMeetsThe
                        "cat", "GONE\\OLD.MAG", "attr", "GONE\\OLD.MAG"});  // found gone
   EXPECT_EQ(r.out, HitOf(r.out, "OLD.MAG") + "\nend 18\n0 20\n0\n\n2 0\n");
   EXPECT_EQ(HitOf(r.out, "OLD.MAG").substr(0, 13), "OLD.MAG 20 1 ");
-  r = Probe({"ls", "TAKEN\\*.*", "3f", "outside", "echo outside > TAKEN/NEW.MAG",  //
-             "write", "TAKEN\\NEW.MAG", "ours", "attr", "TAKEN\\NEW.MAG"});        // taken
-  EXPECT_EQ(r.out, "end 18\n80\n0 20\n");
+  ExpectSteps({
+      {{"ls", "TAKEN\\*.*", "3f"}, {"end 18"}},
+      {{"outside", "echo outside > TAKEN/NEW.MAG"}, {}},
+      {{"write", "TAKEN\\NEW.MAG", "ours"}, {"80"}},  // taken
+      {{"attr", "TAKEN\\NEW.MAG"}, {"0 20"}},
+  });
   EXPECT_EQ(tmp_.Read("TAKEN/NEW.MAG"), "outside\n");
 }
 
@@ -150,22 +190,31 @@ TEST_F(HostLayerTest, ChangesBehindTheLayersBackShowWhereACreateOrAnOpenMeetsThe
 // current directory that moves on, all show at the next question.
 TEST_F(HostLayerTest, APathAskedAgainLeadsWhereItsDirectoriesAreNow) {
   tmp_.Write("pics/old.mag", "o");
-  const std::vector<std::string> steps = {
-      "cat",  "PICS\\OLD.MAG", "del",           "PICS\\OLD.MAG", "rmdir",
-      "PICS", "mkdir",         "PICS",          "write",         "PICS\\NEW.MAG",
-      "n",    "cat",           "PICS\\NEW.MAG", "attr",          "PICS\\OLD.MAG",
-      "cd",   "PICS",          "cat",           "NEW.MAG",       "cd",
-      "\\",   "cat",           "NEW.MAG",       "cat",           "C:PICS\\NEW.MAG"};
-  RunResult r = Probe(steps);
-  EXPECT_EQ(r.out, "0\no\n0\n0\n0\n0\n0\nn\n2 0\n0\n0\nn\n0\n2\n0\nn\n");
+  ExpectSteps({
+      {{"cat", "PICS\\OLD.MAG"}, {"0", "o"}},
+      {{"del", "PICS\\OLD.MAG"}, {"0"}},
+      {{"rmdir", "PICS"}, {"0"}},
+      {{"mkdir", "PICS"}, {"0"}},  // made anew, as PICS on the host
+      {{"write", "PICS\\NEW.MAG", "n"}, {"0"}},
+      {{"cat", "PICS\\NEW.MAG"}, {"0", "n"}},
+      {{"attr", "PICS\\OLD.MAG"}, {"2 0"}},
+      {{"cd", "PICS"}, {"0"}},
+      {{"cat", "NEW.MAG"}, {"0", "n"}},
+      {{"cd", "\\"}, {"0"}},
+      {{"cat", "NEW.MAG"}, {"2"}},  // the current directory moved on
+      {{"cat", "C:PICS\\NEW.MAG"}, {"0", "n"}},
+  });
   EXPECT_EQ(tmp_.Read("PICS/NEW.MAG"), "n");
   EXPECT_FALSE(tmp_.Exists("pics"));
 }
 
 TEST_F(HostLayerTest, InvalidNamesAndMissingDirectoriesFailWithCode3) {
-  RunResult r = Probe({"mkdir", "C:\\A+B", "write", "C:\\NO\\SUCH.TXT", "x", "write", "Q:\\X.TXT",
-                       "x", "write", "C:\\A.B.C", "x"});
-  EXPECT_EQ(r.out, "3\n3\n3\n3\n");
+  ExpectSteps({
+      {{"mkdir", "C:\\A+B"}, {"3"}},
+      {{"write", "C:\\NO\\SUCH.TXT", "x"}, {"3"}},
+      {{"write", "Q:\\X.TXT", "x"}, {"3"}},
+      {{"write", "C:\\A.B.C", "x"}, {"3"}},
+  });
   EXPECT_EQ(ListTree(tmp_.Path()), "");
 }
 
@@ -179,10 +228,16 @@ TEST_F(HostLayerTest, ReadOnlyAndDirectoryRefusalsHoldEvenForRoot) {
   tmp_.Write("ro.txt", "keep");
   chmod(tmp_.Path("ro.txt").c_str(), 0444);
   tmp_.Write("full/inside.txt", "i");
-  RunResult r =
-      Probe({"attr", "RO.TXT", "del", "RO.TXT", "write", "RO.TXT", "new", "write", "FULL", "x",
-             "rmdir", "FULL", "del", "FULL", "setattr", "RO.TXT", "20", "del", "RO.TXT"});
-  EXPECT_EQ(r.out, "0 21\n5\n5\n5\n5\n5\n0\n0\n");
+  ExpectSteps({
+      {{"attr", "RO.TXT"}, {"0 21"}},  // read-only, archive
+      {{"del", "RO.TXT"}, {"5"}},
+      {{"write", "RO.TXT", "new"}, {"5"}},
+      {{"write", "FULL", "x"}, {"5"}},  // a directory
+      {{"rmdir", "FULL"}, {"5"}},       // not empty
+      {{"del", "FULL"}, {"5"}},
+      {{"setattr", "RO.TXT", "20"}, {"0"}},
+      {{"del", "RO.TXT"}, {"0"}},
+  });
   EXPECT_FALSE(tmp_.Exists("ro.txt"));
   EXPECT_EQ(tmp_.Read("full/inside.txt"), "i");
 }
@@ -195,8 +250,11 @@ TEST_F(HostLayerTest, AttributesGoToDosAttribAndComeBack) {
   std::string b = tmp_.Path("b.txt");
   ASSERT_EQ(setxattr(b.c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0);  // system, archive cleared
 
-  RunResult r = Probe({"setattr", "A.TXT", "23", "attr", "A.TXT", "attr", "B.TXT"});
-  EXPECT_EQ(r.out, "0\n0 23\n0 4\n");
+  ExpectSteps({
+      {{"setattr", "A.TXT", "23"}, {"0"}},
+      {{"attr", "A.TXT"}, {"0 23"}},
+      {{"attr", "B.TXT"}, {"0 4"}},
+  });
   char value[16] = {};
   ASSERT_GT(getxattr(tmp_.Path("a.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
   EXPECT_STREQ(value, "0x23");
@@ -205,7 +263,7 @@ TEST_F(HostLayerTest, AttributesGoToDosAttribAndComeBack) {
   EXPECT_EQ(st.st_mode & 0222, 0u);
 
   // Back to the default: the attribute goes and the file is writable.
-  EXPECT_EQ(Probe({"setattr", "A.TXT", "20", "attr", "A.TXT"}).out, "0\n0 20\n");
+  ExpectSteps({{{"setattr", "A.TXT", "20"}, {"0"}}, {{"attr", "A.TXT"}, {"0 20"}}});
   EXPECT_LT(getxattr(tmp_.Path("a.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
 
   // Hidden and system entries are searched for only when the mask asks.
@@ -368,9 +426,13 @@ TEST_F(HostLayerTest, RemoveTreeNeverFollowsALink) {
   ASSERT_EQ(symlink(tmp_.Path("victim/keep.doc").c_str(), tmp_.Path("w/$pixo$/filelink").c_str()),
             0);
   ASSERT_EQ(symlink(tmp_.Path("victim").c_str(), tmp_.Path("w/link").c_str()), 0);
-  RunResult r = Probe({"owndir", "C:\\W\\$PIXO$", "owndir", "C:\\W\\LINK", "owndir", "C:\\W\\NONE",
-                       "rmtree", "C:\\W\\LINK", "rmtree", "C:\\W\\$PIXO$"});
-  EXPECT_EQ(r.out, "0\n5\n2\n5\n0\n");
+  ExpectSteps({
+      {{"owndir", "C:\\W\\$PIXO$"}, {"0"}},
+      {{"owndir", "C:\\W\\LINK"}, {"5"}},  // a link is no directory of its own
+      {{"owndir", "C:\\W\\NONE"}, {"2"}},
+      {{"rmtree", "C:\\W\\LINK"}, {"5"}},
+      {{"rmtree", "C:\\W\\$PIXO$"}, {"0"}},
+  });
   EXPECT_FALSE(tmp_.Exists("w/$pixo$"));
   EXPECT_EQ(ListTree(tmp_.Path("victim")), "f 644 4 keep.doc\n");
   EXPECT_EQ(ReadFile(tmp_.Path("victim/keep.doc")), "keep");
@@ -385,33 +447,22 @@ TEST_F(HostLayerTest, ProgramRunsGiveTheirCodesAndConvertDrivePaths) {
   tmp_.MakeDir("new");
   tmp_.MakeDir("temp/$pixo$");
   tmp_.Write("new/cat.lzh", "");
-  RunResult r = Probe({"cd",
-                       "NEW",
-                       "run",
-                       "C:\\BIN\\SHOWARGS",
-                       "e -n2 C:\\NEW\\CAT.LZH C:\\TEMP\\$PIXO$\\",
-                       "run",
-                       "C:\\BIN\\SHOWARGS",
-                       "e C:\\TEMP\\$pixo$\\ C:\\NEW\\CAT.ZIP>null",
-                       "run",
-                       "C:\\BIN\\MISSING",
-                       "",
-                       "run",
-                       "C:\\NOPE\\X",
-                       "",
-                       "run",
-                       "C:\\BIN\\NOEXEC",
-                       "",
-                       "run",
-                       "C:\\BIN\\TEXT",
-                       "",
-                       "run",
-                       "C:\\BIN",
-                       ""});
-  std::string t = tmp_.Path();
-  EXPECT_EQ(r.out, "0\n" + t + "/new\n<e>\n<-n2>\n<" + t + "/new/cat.lzh>\n<" + t +
-                       "/temp/$pixo$/>\n0\n" + t + "/new\n<e>\n<" + t + "/temp/$pixo$/>\n<" + t +
-                       "/new/CAT.ZIP>null>\n0\n2\n3\n5\n11\n5\n");
+  const std::string t = tmp_.Path();
+  // The program prints its directory and its arguments, then the probe the
+  // code of the run.
+  ExpectSteps({
+      {{"cd", "NEW"}, {"0"}},
+      {{"run", "C:\\BIN\\SHOWARGS", "e -n2 C:\\NEW\\CAT.LZH C:\\TEMP\\$PIXO$\\"},
+       {t + "/new", "<e>", "<-n2>", "<" + t + "/new/cat.lzh>", "<" + t + "/temp/$pixo$/>", "0"}},
+      // A name the host does not hold keeps the case it was given.
+      {{"run", "C:\\BIN\\SHOWARGS", "e C:\\TEMP\\$pixo$\\ C:\\NEW\\CAT.ZIP>null"},
+       {t + "/new", "<e>", "<" + t + "/temp/$pixo$/>", "<" + t + "/new/CAT.ZIP>null>", "0"}},
+      {{"run", "C:\\BIN\\MISSING", ""}, {"2"}},
+      {{"run", "C:\\NOPE\\X", ""}, {"3"}},
+      {{"run", "C:\\BIN\\NOEXEC", ""}, {"5"}},  // not executable
+      {{"run", "C:\\BIN\\TEXT", ""}, {"11"}},   // no program format
+      {{"run", "C:\\BIN", ""}, {"5"}},
+  });
 }
 
 TEST_F(HostLayerTest, CtrlCEndsTheViewerAloneAndOtherProgramsWithTheRun) {
@@ -560,12 +611,16 @@ TEST_F(HostLayerTest, FatalSignalDuringAKeyReadRestoresTheTerminal) {
 TEST_F(HostLayerTest, StartsOnTheDriveThatHoldsTheWorkingDirectory) {
   tmp_.MakeDir("a/deep/dir");
   tmp_.MakeDir("other");
+  const std::vector<Step> steps = {
+      {{"pwd", "0"}, {"0 D:\\DEEP\\DIR"}}, {{"pwd", "3"}, {"0 C:\\"}},
+      {{"pwd", "4"}, {"0 D:\\DEEP\\DIR"}}, {{"cd", "D:"}, {"0"}},
+      {{"pwd", "0"}, {"0 D:\\DEEP\\DIR"}}, {{"write", "HERE.TXT", "h"}, {"0"}},
+  };
   RunOptions o;
-  o.args = {"pwd", "0", "pwd", "3", "pwd", "4", "cd", "D:", "pwd", "0", "write", "HERE.TXT", "h"};
+  o.args = ArgsOf(steps);
   o.env = BaseEnv("C=" + tmp_.Path() + ";D=" + tmp_.Path("a") + ";E=" + tmp_.Path("other"));
   o.cwd = tmp_.Path("a/deep/dir");
-  EXPECT_EQ(Execute("dosprobe", o).out,
-            "0 D:\\DEEP\\DIR\n0 C:\\\n0 D:\\DEEP\\DIR\n0\n0 D:\\DEEP\\DIR\n0\n");
+  ExpectSaid(Execute("dosprobe", o).out, steps);
   EXPECT_TRUE(tmp_.Exists("a/deep/dir/HERE.TXT"));
 }
 
