@@ -3,12 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory_dos.h"
-#include "startup/startup.h"
+#include "startup/startup_test_machine.h"
 #include "state/work_dir.h"
-#include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {
@@ -16,25 +16,19 @@ namespace {
 const char kWaitLine[] =
     "pixo: another pixo run is using C:\\TEMP\\$pixo$; waiting for it to finish\n";
 
-// pixo in C:\PIXO beside its pixo.def, started in C:\WORK, with the
-// temporary base C:\TEMP.
+// The start-up machine with the temporary base C:\TEMP.
 class RunLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos_.AddDir("C:\\WORK");
     dos_.AddDir("C:\\TEMP");
-    dos_.AddFile("C:\\PIXO\\PIXO.EXE", "MZ");
-    dos_.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE /v\r\n");
-    dos_.SetProgramPath("C:\\PIXO\\PIXO.EXE");
-    dos_.SetCurrentDir("C:\\WORK");
     dos_.SetEnv("TMP", "C:\\TEMP");
-    dos_.SetArgs({"*.lzh"});
   }
 
-  int Start() { return RunToExit(*rs_, StartUp); }
+  int Start(std::vector<std::string> args = {"*.lzh"}) { return machine_.Start(std::move(args)); }
 
-  MemoryDos dos_;
-  std::unique_ptr<RunState> rs_ = std::make_unique<RunState>(&dos_);
+  StartUpMachine machine_;
+  MemoryDos& dos_ = machine_.dos;
+  std::unique_ptr<RunState>& rs_ = machine_.rs;
 };
 
 TEST_F(RunLockTest, AFreeLockIsTakenWithoutAWord) {
@@ -97,9 +91,8 @@ TEST_F(RunLockTest, ALockThatCannotBeHeldEndsTheRunWithStatus5) {
 }
 
 TEST_F(RunLockTest, TheUsageSwitchEndsBeforeAnyLock) {
-  dos_.SetArgs({"-?"});
   dos_.HoldRunLock("C:\\TEMP\\$PIXO$.LCK");
-  EXPECT_EQ(Start(), 0);
+  EXPECT_EQ(Start({"-?"}), 0);
   EXPECT_EQ(dos_.StdErr().find("waiting"), std::string::npos);
 }
 

@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory_dos.h"
 #include "startup/dest_drive.h"
+#include "startup/startup_test_machine.h"
 #include "testing/run_to_exit.h"
 #include "testing/usage_text.h"
 
@@ -16,27 +18,14 @@ namespace {
 
 const std::string& kUsage = kUsageText;
 
-// A machine with pixo in C:\PIXO beside its pixo.def, started in C:\WORK.
+// The start-up machine, its pixo.def with an alias line.
 class StartUpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dos_.AddDrive('D');
-    dos_.AddDir("C:\\WORK");
-    dos_.AddFile("C:\\PIXO\\PIXO.EXE", "MZ");
-    dos_.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE /v\r\nTAMA,tama\r\n");
-    dos_.SetProgramPath("C:\\PIXO\\PIXO.EXE");
-    dos_.SetCurrentDir("C:\\WORK");
-    dos_.UnsetEnv("TMP");
-    dos_.UnsetEnv("PIXOTMP");
-  }
+  int Start(std::vector<std::string> args) { return machine_.Start(std::move(args)); }
 
-  int Start(std::vector<std::string> args) {
-    dos_.SetArgs(std::move(args));
-    return RunToExit(*rs_, StartUp);
-  }
-
-  MemoryDos dos_;
-  std::unique_ptr<RunState> rs_ = std::make_unique<RunState>(&dos_);
+  StartUpMachine machine_{"*MAG=MLD.EXE /v\r\nTAMA,tama\r\n"};
+  MemoryDos& dos_ = machine_.dos;
+  std::unique_ptr<RunState>& rs_ = machine_.rs;
 };
 
 TEST_F(StartUpTest, RecordsTheDirectoriesAndReadsTheConfiguration) {
@@ -93,28 +82,20 @@ TEST_F(StartUpTest, TheTemporaryBaseComesFromTmpThenPixotmp) {
       {"C:\\\x95\x5c", nullptr, "C:\\\x95\x5c\\$pixo$"},
   };
   for (const auto& c : cases) {
-    MemoryDos dos;
-    dos.AddDrive('D');
-    dos.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE\r\n");
-    dos.SetProgramPath("C:\\PIXO\\PIXO.EXE");
-    dos.UnsetEnv("TMP");
-    if (c.tmp) dos.SetEnv("TMP", c.tmp);
-    if (c.pixotmp) dos.SetEnv("PIXOTMP", c.pixotmp);
-    dos.SetArgs({"cat.mag"});
-    auto rs = std::make_unique<RunState>(&dos);
-    EXPECT_EQ(RunToExit(*rs, StartUp), -1);
-    EXPECT_EQ(rs->WorkDir, c.work_dir) << (c.tmp ? c.tmp : "(unset)");
+    StartUpMachine machine;
+    if (c.tmp) machine.dos.SetEnv("TMP", c.tmp);
+    if (c.pixotmp) machine.dos.SetEnv("PIXOTMP", c.pixotmp);
+    EXPECT_EQ(machine.Start({"cat.mag"}), -1);
+    EXPECT_EQ(machine.rs->WorkDir, c.work_dir) << (c.tmp ? c.tmp : "(unset)");
   }
 }
 
 TEST_F(StartUpTest, WithoutAFileArgumentTheUsageIsShown) {
   const std::vector<std::vector<std::string>> cases = {{}, {"-f"}, {"-dD:\\PICS", "-a", "-c3"}};
   for (const auto& args : cases) {
-    MemoryDos dos;
-    dos.SetArgs(args);
-    auto rs = std::make_unique<RunState>(&dos);
-    EXPECT_EQ(RunToExit(*rs, StartUp), 0);
-    EXPECT_EQ(dos.StdOut(), kUsage);
+    StartUpMachine machine;
+    EXPECT_EQ(machine.Start(args), 0);
+    EXPECT_EQ(machine.dos.StdOut(), kUsage);
   }
 }
 
@@ -179,16 +160,12 @@ TEST_F(StartUpTest, TargetsThatWouldNotFitEndTheRunWithStatus3) {
       {{"-d" + d57 + "Q"}, "C:\\WORK", 0},  // no file named: the usage text
   };
   for (const Case& c : cases) {
-    MemoryDos dos;
-    dos.AddDrive('D');
-    dos.AddFile("C:\\PIXO\\PIXO.DEF", "*MAG=MLD.EXE\r\n");
-    dos.SetProgramPath("C:\\PIXO\\PIXO.EXE");
+    StartUpMachine machine;
+    MemoryDos& dos = machine.dos;
     dos.SetCurrentDir(c.current);
     dos.AddFile("C:\\TEMP\\$PIXO$\\LEFT.MAG", "left over");
     dos.SetEnv("TMP", "C:\\TEMP");
-    dos.SetArgs(c.args);
-    auto rs = std::make_unique<RunState>(&dos);
-    EXPECT_EQ(RunToExit(*rs, StartUp), c.status) << c.args[0] << " in " << c.current;
+    EXPECT_EQ(machine.Start(c.args), c.status) << c.args[0] << " in " << c.current;
     if (c.status == 3) {
       EXPECT_NE(dos.StdErr().find("leaves no room for the targets"), std::string::npos)
           << dos.StdErr();

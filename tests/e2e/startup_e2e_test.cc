@@ -62,34 +62,49 @@ TEST_F(StartUpE2eTest, WithoutAFileTheUsageTextIsShown) {
   }
 }
 
-TEST_F(StartUpE2eTest, AnAbsentPixoDefIsReported) {
-  RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kMissingSjis);
-}
-
 TEST_F(StartUpE2eTest, AUtf8LocaleSeesTheSameTextAsUtf8) {
   RunResult r = Pixo({"x.mag"}, "C.UTF-8");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kMissingUtf8);
 }
 
-TEST_F(StartUpE2eTest, AReadOnlyPixoDefReadsAsMissing) {
-  std::string def = tmp_.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
-  ASSERT_EQ(chmod(def.c_str(), 0444), 0);
+// A pixo.def that is not there, and the ones read as if they were not.
+struct MissingDef {
+  const char* name;
+  // Leaves prog/pixo.def as the case has it.
+  void (*prepare)(const TempDir& tmp);
+  bool needs_xattrs = false;
+};
+
+class MissingPixoDefE2eTest : public StartUpE2eTest,
+                              public ::testing::WithParamInterface<MissingDef> {};
+
+TEST_P(MissingPixoDefE2eTest, IsReportedAsMissing) {
+  if (GetParam().needs_xattrs && !XattrsWork()) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
+  GetParam().prepare(tmp_);
   RunResult r = Pixo({"x.mag"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kMissingSjis);
 }
 
-TEST_F(StartUpE2eTest, APixoDefWithoutItsArchiveBitReadsAsMissing) {
-  if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes here";
-  std::string def = tmp_.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
-  ASSERT_EQ(setxattr(def.c_str(), "user.DOSATTRIB", "0x0", 3, 0), 0);
-  RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kMissingSjis);
-}
+const MissingDef kMissingDefs[] = {
+    {"Absent", [](const TempDir&) {}},
+    {"ReadOnly",
+     [](const TempDir& tmp) {
+       std::string def = tmp.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
+       ASSERT_EQ(chmod(def.c_str(), 0444), 0);
+     }},
+    {"WithoutItsArchiveBit",
+     [](const TempDir& tmp) {
+       std::string def = tmp.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
+       ASSERT_EQ(setxattr(def.c_str(), "user.DOSATTRIB", "0x0", 3, 0), 0);
+     },
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(StartUp, MissingPixoDefE2eTest, ::testing::ValuesIn(kMissingDefs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUpE2eTest, APixoDefWithoutViewersIsReported) {
   for (const char* def : {"", "; only groups\r\nTAMA,tama\r\n@EXEC=C:\\VIEW\\\r\n"}) {
