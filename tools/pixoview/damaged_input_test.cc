@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "decode_image.h"
 #include "real_images.h"
 
@@ -19,39 +23,48 @@ std::vector<size_t> CutLengths(size_t size) {
   return {0, 1, 2, 7, 40, 100, size / 4, size / 2, size - 64, size - 8};
 }
 
-TEST(DamagedInputTest, EveryImageCutShortIsRefused) {
-  for (const char* name : kImages) {
-    const auto file = test::ReadRealImage(name);
-    ASSERT_GT(file.size(), 200u) << name;
-    for (size_t length : CutLengths(file.size())) {
-      Image img;
-      std::string error;
-      EXPECT_FALSE(DecodeImage(std::span(file.data(), length), &img, &error))
-          << name << " cut to " << length;
-      EXPECT_FALSE(error.empty());
-    }
+// Each real image, damaged in the ways below.
+class DamagedImageTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  std::vector<uint8_t> file_ = test::ReadRealImage(GetParam());
+};
+
+TEST_P(DamagedImageTest, CutShortIsRefused) {
+  ASSERT_GT(file_.size(), 200u);
+  for (size_t length : CutLengths(file_.size())) {
+    Image img;
+    std::string error;
+    EXPECT_FALSE(DecodeImage(std::span(file_.data(), length), &img, &error)) << "cut to " << length;
+    EXPECT_FALSE(error.empty()) << "cut to " << length;
   }
 }
 
-TEST(DamagedInputTest, FlippedBytesAreRefusedOrDecodeWithinBounds) {
-  for (const char* name : kImages) {
-    const auto original = test::ReadRealImage(name);
-    for (size_t at = 0; at < original.size(); at += 1 + original.size() / 60) {
-      for (uint8_t mask : {uint8_t{0x01}, uint8_t{0xFF}}) {
-        auto file = original;
-        file[at] ^= mask;
-        Image img;
-        std::string error;
-        if (DecodeImage(file, &img, &error)) {
-          EXPECT_EQ(img.pixels.size(), static_cast<size_t>(img.width) * img.height);
-          for (uint8_t px : img.pixels) ASSERT_LT(px, img.colors) << name << " at " << at;
-        } else {
-          EXPECT_FALSE(error.empty()) << name << " at " << at;
-        }
+TEST_P(DamagedImageTest, FlippedBytesAreRefusedOrDecodeWithinBounds) {
+  for (size_t at = 0; at < file_.size(); at += 1 + file_.size() / 60) {
+    for (uint8_t mask : {uint8_t{0x01}, uint8_t{0xFF}}) {
+      auto file = file_;
+      file[at] ^= mask;
+      Image img;
+      std::string error;
+      if (DecodeImage(file, &img, &error)) {
+        EXPECT_EQ(img.pixels.size(), static_cast<size_t>(img.width) * img.height);
+        for (uint8_t px : img.pixels) ASSERT_LT(px, img.colors) << "at " << at;
+      } else {
+        EXPECT_FALSE(error.empty()) << "at " << at;
       }
     }
   }
 }
+
+// The test names take the image's name, its dot as an underscore.
+INSTANTIATE_TEST_SUITE_P(RealImages, DamagedImageTest, ::testing::ValuesIn(kImages),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '.') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST(DamagedInputTest, FlippedSignatureOrSizeFieldsAreRefused) {
   struct Case {
