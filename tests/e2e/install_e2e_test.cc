@@ -215,28 +215,72 @@ TEST_F(InstallTest, SampleCollectionSortsIntoItsAuthorsAndGroups) {
   ExpectTheSampleCollectionSorts(tmp_, bin());
 }
 
-// The package as built from this tree: its files where the install puts
-// them for the prefix /usr, pixo.def a conffile in /etc, the dependencies
-// named, lintian silent; unpacked, it sorts the sample collection.
-TEST(DebianPackageTest, HoldsTheInstalledFilesPassesLintianAndRuns) {
-  const std::string cpack = Which("cpack");
-  const std::string dpkg_deb = Which("dpkg-deb");
-  if (cpack.empty() || dpkg_deb.empty() || Which("dpkg-shlibdeps").empty()) {
-    GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing: no package test";
-  }
-  TempDir tmp;
-  RunResult r = RunTool(
-      cpack, {"-G", "DEB", "-B", tmp.Path("out"), "--config", BuildDir() + "/CPackConfig.cmake"},
-      {}, BuildDir());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::string deb;
-  for (const auto& entry : fs::directory_iterator(tmp.Path("out"))) {
-    if (entry.path().extension() == ".deb") deb = entry.path().string();
-  }
-  ASSERT_FALSE(deb.empty()) << r.out;
-  EXPECT_NE(fs::path(deb).filename().string().find("pixo_1.35.0"), std::string::npos) << deb;
+// The Debian package of this build tree, made once into tests/package of
+// the build tree by DebianPackageTest.IsMadeFromThisTree (cpack alone takes
+// seconds) and read by the other cases: ctest runs that one first, as the
+// set-up of a fixture they need (tests/CMakeLists.txt).
+std::string PackageDir() {
+  return BuildDir() + "/tests/package";
+}
 
-  RunResult list = RunTool(dpkg_deb, {"-c", deb});
+// The .deb in PackageDir(), empty when there is none.
+std::string PackageIn(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.path().extension() == ".deb") return entry.path().string();
+  }
+  return "";
+}
+
+class DebianPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cpack_ = Which("cpack");
+    dpkg_deb_ = Which("dpkg-deb");
+    if (cpack_.empty() || dpkg_deb_.empty() || Which("dpkg-shlibdeps").empty()) {
+      GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing: no package test";
+    }
+  }
+
+  // Makes the package anew; returns its path.
+  std::string Make() {
+    std::error_code ec;
+    fs::remove_all(PackageDir(), ec);
+    RunResult r = RunTool(
+        cpack_, {"-G", "DEB", "-B", PackageDir(), "--config", BuildDir() + "/CPackConfig.cmake"},
+        {}, BuildDir());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string deb = PackageIn(PackageDir());
+    EXPECT_FALSE(deb.empty()) << r.out;
+    return deb;
+  }
+
+  // The package IsMadeFromThisTree made; made here when there is none or
+  // it is older than this build's pixo (a case run alone, not by ctest).
+  std::string Package() {
+    std::string deb = PackageIn(PackageDir());
+    std::error_code ec;
+    if (deb.empty() || fs::last_write_time(deb, ec) < fs::last_write_time(BinPath("pixo"), ec)) {
+      deb = Make();
+    }
+    return deb;
+  }
+
+  std::string cpack_;
+  std::string dpkg_deb_;
+};
+
+TEST_F(DebianPackageTest, IsMadeFromThisTree) {
+  std::string deb = Make();
+  EXPECT_NE(fs::path(deb).filename().string().find("pixo_1.35.0"), std::string::npos) << deb;
+}
+
+// Its files where the install puts them for the prefix /usr, pixo.def a
+// conffile in /etc, the dependencies named.
+TEST_F(DebianPackageTest, HoldsTheInstalledFilesAndNamesItsDependencies) {
+  const std::string deb = Package();
+  ASSERT_FALSE(deb.empty());
+  RunResult list = RunTool(dpkg_deb_, {"-c", deb});
   ASSERT_EQ(list.status, 0) << list.err;
   for (const char* path :
        {"./usr/lib/pixo/pixo\n", "./usr/lib/pixo/pixopath\n", "./usr/lib/pixo/LHA.EXE\n",
@@ -247,26 +291,36 @@ TEST(DebianPackageTest, HoldsTheInstalledFilesPassesLintianAndRuns) {
         "./usr/share/doc/pixo/copyright\n", "./usr/share/doc/pixo/changelog.gz\n"}) {
     EXPECT_NE(list.out.find(path), std::string::npos) << path << list.out;
   }
-  RunResult fields = RunTool(dpkg_deb, {"-f", deb, "Package", "Depends"});
+  RunResult fields = RunTool(dpkg_deb_, {"-f", deb, "Package", "Depends"});
   ASSERT_EQ(fields.status, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: pixo\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libc6"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libarchive"), std::string::npos) << fields.out;
-  RunResult control = RunTool(dpkg_deb, {"-e", deb, tmp.Path("control")});
+  TempDir tmp;
+  RunResult control = RunTool(dpkg_deb_, {"-e", deb, tmp.Path("control")});
   ASSERT_EQ(control.status, 0) << control.err;
   EXPECT_EQ(ReadFile(tmp.Path("control/conffiles")), "/etc/pixo/pixo.def\n");
+}
 
+TEST_F(DebianPackageTest, PassesLintian) {
   const std::string lintian = Which("lintian");
   if (lintian.empty()) {
     // CI installs it (scripts/install-deps); elsewhere it is optional.
     EXPECT_EQ(std::getenv("CI"), nullptr) << "lintian is not installed";
-  } else {
-    RunResult lint = RunTool(lintian, {"--allow-root", deb});
-    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
-    EXPECT_EQ(lint.out + lint.err, "");
+    GTEST_SKIP() << "lintian is not installed";
   }
+  const std::string deb = Package();
+  ASSERT_FALSE(deb.empty());
+  RunResult lint = RunTool(lintian, {"--allow-root", deb});
+  EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+  EXPECT_EQ(lint.out + lint.err, "");
+}
 
-  RunResult unpacked = RunTool(dpkg_deb, {"-x", deb, tmp.Path("root")});
+TEST_F(DebianPackageTest, UnpackedSortsTheSampleCollection) {
+  const std::string deb = Package();
+  ASSERT_FALSE(deb.empty());
+  TempDir tmp;
+  RunResult unpacked = RunTool(dpkg_deb_, {"-x", deb, tmp.Path("root")});
   ASSERT_EQ(unpacked.status, 0) << unpacked.err;
   ExpectTheSampleCollectionSorts(tmp, tmp.Path("root/usr/bin"));
 }
