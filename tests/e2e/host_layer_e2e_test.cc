@@ -170,11 +170,17 @@ TEST_F(HostLayerTest, CreatingOverAnEntryDosDoesNotSeeIsRefusedAsTaken) {
 TEST_F(HostLayerTest, ChangesBehindTheLayersBackShowWhereACreateOrAnOpenMeetsThem) {
   tmp_.Write("GONE/OLD.MAG", "x");
   tmp_.MakeDir("TAKEN");
-  RunResult r = Probe({"ls", "GONE\\*.*", "3f", "attr", "GONE\\OLD.MAG",   // listed, known
-                       "outside", "rm GONE/OLD.MAG",                       // behind its back
-                       "cat", "GONE\\OLD.MAG", "attr", "GONE\\OLD.MAG"});  // found gone
-  EXPECT_EQ(r.out, HitOf(r.out, "OLD.MAG") + "\nend 18\n0 20\n0\n\n2 0\n");
-  EXPECT_EQ(HitOf(r.out, "OLD.MAG").substr(0, 13), "OLD.MAG 20 1 ");
+  std::vector<Step> steps = {
+      {{"ls", "GONE\\*.*", "3f"}, {"(its hit)", "end 18"}},
+      {{"attr", "GONE\\OLD.MAG"}, {"0 20"}},  // known
+      {{"outside", "rm GONE/OLD.MAG"}, {}},   // behind its back
+      {{"cat", "GONE\\OLD.MAG"}, {"0", ""}},  // the open put off, the read finds nothing
+      {{"attr", "GONE\\OLD.MAG"}, {"2 0"}},   // found gone
+  };
+  RunResult r = Probe(ArgsOf(steps));
+  steps[0].says[0] = HitOf(r.out, "OLD.MAG");  // its date-time is the host's
+  EXPECT_EQ(steps[0].says[0].substr(0, 13), "OLD.MAG 20 1 ");
+  ExpectSaid(r.out, steps);
   ExpectSteps({
       {{"ls", "TAKEN\\*.*", "3f"}, {"end 18"}},
       {{"outside", "echo outside > TAKEN/NEW.MAG"}, {}},
