@@ -26,33 +26,11 @@ std::string Mag(const std::string& author) {
                                      {.end_mark = false, .pad = ' ', .size = 428, .fill = '\x22'});
 }
 
-// Every entry below dir with its kind and mode; files with size,
-// modification time to the nanosecond and bytes, links with their target.
-// Equal snapshots mean no file below dir was touched. (A directory's own
-// time moves when the run's lock file comes and goes beside the work
-// directory.)
+// Everything below dir but the directories' own sizes and times, which
+// move when the run's lock file comes and goes beside the work directory.
+// Equal snapshots mean no entry below dir was touched.
 std::string Snapshot(const std::string& dir) {
-  std::ostringstream out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec)) {
-    struct stat st;
-    std::string path = it->path().string();
-    if (lstat(path.c_str(), &st) != 0) continue;
-    out << path.substr(dir.size()) << " " << std::oct << (st.st_mode & 07777) << std::dec;
-    if (!S_ISDIR(st.st_mode)) {
-      out << " " << st.st_size << " " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      out << " -> " << fs::read_symlink(it->path()).string();
-    } else if (S_ISREG(st.st_mode)) {
-      out << " " << ReadFile(path);
-    } else if (S_ISDIR(st.st_mode)) {
-      out << " dir";
-    }
-    out << "\n";
-  }
-  return out.str();
+  return TreeState(dir, {}, test_support::DirectoryStamps::kLeftOut);
 }
 
 // Standard error without the closing summary line: what the run had to say.

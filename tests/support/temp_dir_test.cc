@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -29,6 +30,32 @@ TEST(TempDirTest, AWriteThatFailsThrows) {
   TempDir tmp;
   tmp.MakeDir("dir");
   EXPECT_THROW(tmp.Write("dir", "bytes"), std::runtime_error);
+}
+
+// Files of several read blocks, one byte past a block and none at all.
+TEST(TempDirTest, ReadFileReadsEveryByte) {
+  TempDir tmp;
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, size_t{200000}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    EXPECT_EQ(ReadFile(tmp.Write("f", bytes)), bytes) << size;
+  }
+  EXPECT_EQ(ReadFile(tmp.Path("missing")), "");
+}
+
+TEST(TempDirTest, SetModificationTimeSetsTheLinkItselfAndThrowsForNothing) {
+  TempDir tmp;
+  std::string file = tmp.Write("file", "x");
+  std::string link = tmp.Path("link");
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  SetModificationTime(file, 1000000000);
+  SetModificationTime(link, 2000000000);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 2000000000);
+  EXPECT_THROW(SetModificationTime(tmp.Path("missing"), 0), std::runtime_error);
 }
 
 TEST(TempDirTest, TheProcessDirectoryIsOneAndStays) {

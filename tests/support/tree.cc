@@ -40,7 +40,8 @@ std::string ListTree(const std::string& dir) {
   return out;
 }
 
-std::string TreeState(const std::string& dir, const std::vector<std::string>& skip) {
+std::string TreeState(const std::string& dir, const std::vector<std::string>& skip,
+                      DirectoryStamps directories) {
   std::vector<std::string> lines;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
@@ -61,11 +62,20 @@ std::string TreeState(const std::string& dir, const std::vector<std::string>& sk
     uint64_t hash = 0;
     if (S_ISREG(st.st_mode)) hash = std::hash<std::string>{}(ReadFile(it->path().string()));
     char line[512];
-    std::snprintf(line, sizeof line, "%s %o %lld %lld.%09ld %s %016llx", rel.c_str(),
-                  static_cast<unsigned>(st.st_mode), static_cast<long long>(st.st_size),
-                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec, attributes.c_str(),
-                  static_cast<unsigned long long>(hash));
+    if (S_ISDIR(st.st_mode) && directories == DirectoryStamps::kLeftOut) {
+      std::snprintf(line, sizeof line, "%s %o %s", rel.c_str(), static_cast<unsigned>(st.st_mode),
+                    attributes.c_str());
+    } else {
+      std::snprintf(line, sizeof line, "%s %o %lld %lld.%09ld %s %016llx", rel.c_str(),
+                    static_cast<unsigned>(st.st_mode), static_cast<long long>(st.st_size),
+                    static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                    attributes.c_str(), static_cast<unsigned long long>(hash));
+    }
     lines.emplace_back(line);
+    if (S_ISLNK(st.st_mode)) {
+      std::error_code unread;  // apart from ec, which ends the walk
+      lines.back() += " -> " + fs::read_symlink(it->path(), unread).string();
+    }
   }
   std::sort(lines.begin(), lines.end());
   std::string out;

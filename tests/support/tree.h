@@ -12,13 +12,20 @@ namespace test_support {
 /// in octal, size in bytes), "l target name" for a symbolic link.
 std::string ListTree(const std::string& dir);
 
+/// Whether TreeState shows a directory's own size and times. They move
+/// when entries come and go in it, as the run lock does beside the work
+/// directory, so a test that lets such entries pass leaves them out.
+enum class DirectoryStamps { kShown, kLeftOut };
+
 /// Everything a run could change below dir, one line per entry in name
 /// order: its relative path, type, mode, size, modification time in
-/// nanoseconds, user.DOSATTRIB and a hash of a file's bytes. Entries whose
-/// relative path is in `skip`, and everything below them, are left out.
-/// Two equal texts: nothing below dir was created, written, deleted,
-/// renamed, or had its mode, time or attribute record changed.
-std::string TreeState(const std::string& dir, const std::vector<std::string>& skip = {});
+/// nanoseconds, user.DOSATTRIB, a hash of a file's bytes and a link's
+/// target. Entries whose relative path is in `skip`, and everything below
+/// them, are left out. Two equal texts: nothing below dir was created,
+/// written, deleted, renamed, or had its mode, time or attribute record
+/// changed.
+std::string TreeState(const std::string& dir, const std::vector<std::string>& skip = {},
+                      DirectoryStamps directories = DirectoryStamps::kShown);
 
 /// Every regular file below dir, keyed by its file name alone (a later
 /// duplicate in name order overwrites an earlier one); symbolic links are
