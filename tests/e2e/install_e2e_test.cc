@@ -4,7 +4,9 @@
 // pixo sorting archives with the archivers beside it, and the Debian
 // package that cpack makes of the same, unpacked and run, and passed by
 // lintian.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,6 +246,42 @@ class DebianPackageTest : public ::testing::Test {
 
   // Makes the package anew; returns its path.
   std::string Make() {
+    PackageLock lock;
+    return MakeLocked();
+  }
+
+  // The package IsMadeFromThisTree made; made here when there is none or
+  // it is older than this build's pixo (a case run alone, not by ctest).
+  std::string Package() {
+    PackageLock lock;
+    std::string deb = PackageIn(PackageDir());
+    std::error_code ec;
+    if (deb.empty() || fs::last_write_time(deb, ec) < fs::last_write_time(BinPath("pixo"), ec)) {
+      deb = MakeLocked();
+    }
+    return deb;
+  }
+
+ private:
+  // Held while the package is looked at or made, so that cases run at
+  // once without the fixture (by hand) never make it over each other.
+  class PackageLock {
+   public:
+    PackageLock()
+        : fd_(open((PackageDir() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+      if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~PackageLock() {
+      if (fd_ >= 0) close(fd_);
+    }
+    PackageLock(const PackageLock&) = delete;
+    PackageLock& operator=(const PackageLock&) = delete;
+
+   private:
+    int fd_;
+  };
+
+  std::string MakeLocked() {
     std::error_code ec;
     fs::remove_all(PackageDir(), ec);
     RunResult r = RunTool(
@@ -255,17 +293,7 @@ class DebianPackageTest : public ::testing::Test {
     return deb;
   }
 
-  // The package IsMadeFromThisTree made; made here when there is none or
-  // it is older than this build's pixo (a case run alone, not by ctest).
-  std::string Package() {
-    std::string deb = PackageIn(PackageDir());
-    std::error_code ec;
-    if (deb.empty() || fs::last_write_time(deb, ec) < fs::last_write_time(BinPath("pixo"), ec)) {
-      deb = Make();
-    }
-    return deb;
-  }
-
+ protected:
   std::string cpack_;
   std::string dpkg_deb_;
 };
