@@ -1,9 +1,10 @@
 // pixo as it is installed: cmake --install of this build tree into a
-// temporary prefix (the programs in lib/pixo, links in bin, the default
-// pixo.def in etc/pixo), the manual pages rendered by man, the installed
-// pixo sorting archives with the archivers beside it, and the Debian
-// package that cpack makes of the same, unpacked and run, and passed by
-// lintian.
+// temporary prefix (the programs in lib/pixo, each a command through its
+// link in bin, the default pixo.def in etc/pixo), the manual pages found by
+// man under the commands' names, the installed pixo sorting archives with
+// the archivers beside it, every example of the README run on the installed
+// commands, and the Debian package that cpack makes of the same (once, by
+// the ctest test pixo_package), unpacked and run, and passed by lintian.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "readme_examples.h"
 
 namespace pixo::e2e {
 namespace {
@@ -22,6 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kSystemPath[] = "/usr/local/bin:/usr/bin:/bin";
+
+// The commands an install puts into bin, and the programs of lib/pixo
+// they are links to.
+const std::vector<std::pair<std::string, std::string>> kCommands = {
+    {"pixo", "pixo"},       {"pixopath", "pixopath"},       {"pixoview", "PIXOVIEW.EXE"},
+    {"LHA.EXE", "LHA.EXE"}, {"PKUNZIP.EXE", "PKUNZIP.EXE"},
+};
 
 // The program of the system PATH; empty when it is not installed.
 std::string Which(const std::string& name) {
@@ -145,15 +154,27 @@ TEST_F(InstallTest, PutsTheProgramsTheDefaultConfigAndTheManualPagesInPlace) {
   for (const char* program : {"pixo", "pixopath", "LHA.EXE", "PKUNZIP.EXE", "PIXOVIEW.EXE"}) {
     EXPECT_EQ(access((lib() + "/" + program).c_str(), X_OK), 0) << program;
   }
-  EXPECT_EQ(Names(bin()), (std::vector<std::string>{"pixo", "pixopath"}));
-  EXPECT_EQ(LinkTarget(bin() + "/pixo"), "../lib/pixo/pixo");
-  EXPECT_EQ(LinkTarget(bin() + "/pixopath"), "../lib/pixo/pixopath");
+  // Every program is a command, through a link that survives a move of
+  // the tree.
+  EXPECT_EQ(Names(bin()),
+            (std::vector<std::string>{"LHA.EXE", "PKUNZIP.EXE", "pixo", "pixopath", "pixoview"}));
+  for (const auto& [command, program] : kCommands) {
+    EXPECT_EQ(LinkTarget(bin() + "/" + command), "../lib/pixo/" + program) << command;
+  }
   EXPECT_EQ(ReadFile(def()), ReadFile(std::string(PIXO_SOURCE_DIR) + "/data/pixo.def"));
   EXPECT_EQ(LinkTarget(lib() + "/pixo.def"), "../../etc/pixo/pixo.def");
-  for (const char* file :
-       {"share/man/man1/pixo.1.gz", "share/man/man1/pixopath.1.gz", "share/man/man5/pixo.def.5.gz",
-        "share/doc/pixo/copyright", "share/doc/pixo/changelog.gz"}) {
+  for (const char* file : {"share/doc/pixo/copyright", "share/doc/pixo/changelog.gz"}) {
     EXPECT_TRUE(fs::exists(prefix() + "/" + file)) << file;
+  }
+}
+
+// Each command answers --help when it is run by its name along PATH, as a
+// user types it after the install.
+TEST_F(InstallTest, EveryCommandRunsByItsNameAlongPath) {
+  for (const auto& [command, program] : kCommands) {
+    RunResult r = RunTool("/bin/sh", {"-c", command + " --help"}, {{"PATH", InstalledPath(bin())}});
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.err;
+    EXPECT_NE(r.out.find(program), std::string::npos) << command << "\n" << r.out;
   }
 }
 
@@ -174,16 +195,20 @@ TEST_F(InstallTest, NeverWritesOverAPixoDefThatIsThere) {
   EXPECT_EQ(ReadFile(def()), mine);
 }
 
-TEST_F(InstallTest, ManualPagesRenderWithoutWarnings) {
+// man finds a page under the name of every command and of pixo.def, and
+// renders it without a warning.
+TEST_F(InstallTest, ManualPagesAreFoundByTheCommandsNamesAndRenderWithoutWarnings) {
   const std::string man = Which("man");
   if (man.empty()) GTEST_SKIP() << "man is not installed (man-db)";
-  for (const char* page : {"man1/pixo.1.gz", "man1/pixopath.1.gz", "man5/pixo.def.5.gz"}) {
-    RunResult r = RunTool(man, {"--warnings", "-l", prefix() + "/share/man/" + page},
+  std::vector<std::vector<std::string>> pages = {{"5", "pixo.def"}, {"1", "PIXOVIEW.EXE"}};
+  for (const auto& [command, program] : kCommands) pages.push_back({"1", command});
+  for (const std::vector<std::string>& page : pages) {
+    RunResult r = RunTool(man, {"--warnings", "-M", prefix() + "/share/man", page[0], page[1]},
                           {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}});
-    EXPECT_EQ(r.status, 0) << page;
-    EXPECT_EQ(r.err, "") << page;
-    EXPECT_NE(r.out.find("NAME"), std::string::npos) << page;
-    EXPECT_NE(r.out.find("SEE ALSO"), std::string::npos) << page;
+    EXPECT_EQ(r.status, 0) << page[1] << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << page[1];
+    EXPECT_NE(r.out.find("NAME"), std::string::npos) << page[1];
+    EXPECT_NE(r.out.find("SEE ALSO"), std::string::npos) << page[1];
   }
 }
 
@@ -215,38 +240,79 @@ TEST_F(InstallTest, SampleCollectionSortsIntoItsAuthorsAndGroups) {
   ExpectTheSampleCollectionSorts(tmp_, bin());
 }
 
+// Every example of the README prints what the README shows when the
+// commands are those of the installed tree.
+class InstalledReadmeTest : public InstallTest,
+                            public ::testing::WithParamInterface<ReadmeExample> {};
+
+TEST_P(InstalledReadmeTest, PrintsWhatTheReadmeShows) {
+  const ReadmeExample& e = GetParam();
+  EXPECT_EQ(RunExample(e, bin()), Normalized(e.expected)) << "README.md line " << e.line << ":\n"
+                                                          << e.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, InstalledReadmeTest, ::testing::ValuesIn(ReadmeExamples()),
+                         [](const ::testing::TestParamInfo<ReadmeExample>& info) {
+                           return ExampleName(info.param);
+                         });
+
+// The package the ctest test pixo_package made of this build tree; empty
+// when the tools to make one are missing, and the test is skipped then.
+std::string TestPackage() {
+  if (Which("cpack").empty() || Which("dpkg-deb").empty() || Which("dpkg-shlibdeps").empty()) {
+    return "";
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(PIXO_TEST_PACKAGE_DIR, ec)) {
+    if (entry.path().extension() == ".deb") return entry.path().string();
+  }
+  ADD_FAILURE() << "no package in " << PIXO_TEST_PACKAGE_DIR
+                << ": the ctest test pixo_package makes it (run this test through ctest)";
+  return "";
+}
+
+// The package unpacked into root as dpkg installs it: the files of the
+// package, with the link beside the programs leading to the root's
+// /etc/pixo/pixo.def, the conffile that dpkg puts in /etc.
+void Unpack(const std::string& deb, const std::string& root) {
+  RunResult unpacked = RunTool(Which("dpkg-deb"), {"-x", deb, root});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  const std::string beside = root + "/usr/lib/pixo/pixo.def";
+  ASSERT_EQ(LinkTarget(beside), "/etc/pixo/pixo.def");
+  fs::remove(beside);
+  fs::create_symlink(root + "/etc/pixo/pixo.def", beside);
+}
+
 // The package as built from this tree: its files where the install puts
 // them for the prefix /usr, pixo.def a conffile in /etc, the dependencies
 // named, lintian silent; unpacked, it sorts the sample collection.
 TEST(DebianPackageTest, HoldsTheInstalledFilesPassesLintianAndRuns) {
-  const std::string cpack = Which("cpack");
+  const std::string deb = TestPackage();
+  if (deb.empty()) GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing";
   const std::string dpkg_deb = Which("dpkg-deb");
-  if (cpack.empty() || dpkg_deb.empty() || Which("dpkg-shlibdeps").empty()) {
-    GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing: no package test";
-  }
-  TempDir tmp;
-  RunResult r = RunTool(
-      cpack, {"-G", "DEB", "-B", tmp.Path("out"), "--config", BuildDir() + "/CPackConfig.cmake"},
-      {}, BuildDir());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::string deb;
-  for (const auto& entry : fs::directory_iterator(tmp.Path("out"))) {
-    if (entry.path().extension() == ".deb") deb = entry.path().string();
-  }
-  ASSERT_FALSE(deb.empty()) << r.out;
   EXPECT_NE(fs::path(deb).filename().string().find("pixo_1.35.0"), std::string::npos) << deb;
 
   RunResult list = RunTool(dpkg_deb, {"-c", deb});
   ASSERT_EQ(list.status, 0) << list.err;
-  for (const char* path :
-       {"./usr/lib/pixo/pixo\n", "./usr/lib/pixo/pixopath\n", "./usr/lib/pixo/LHA.EXE\n",
-        "./usr/lib/pixo/PKUNZIP.EXE\n", "./usr/lib/pixo/PIXOVIEW.EXE\n",
-        "./usr/lib/pixo/pixo.def -> /etc/pixo/pixo.def\n", "./usr/bin/pixo -> ../lib/pixo/pixo\n",
-        "./usr/bin/pixopath -> ../lib/pixo/pixopath\n", "./etc/pixo/pixo.def\n",
-        "./usr/share/man/man1/pixo.1.gz\n", "./usr/share/man/man5/pixo.def.5.gz\n",
-        "./usr/share/doc/pixo/copyright\n", "./usr/share/doc/pixo/changelog.gz\n"}) {
+  std::vector<std::string> paths = {"./usr/lib/pixo/pixo.def -> /etc/pixo/pixo.def\n",
+                                    "./etc/pixo/pixo.def\n",
+                                    "./usr/share/man/man1/pixo.1.gz\n",
+                                    "./usr/share/man/man1/pixopath.1.gz\n",
+                                    "./usr/share/man/man1/PIXOVIEW.EXE.1.gz\n",
+                                    "./usr/share/man/man1/pixoview.1.gz -> PIXOVIEW.EXE.1.gz\n",
+                                    "./usr/share/man/man1/LHA.EXE.1.gz\n",
+                                    "./usr/share/man/man1/PKUNZIP.EXE.1.gz\n",
+                                    "./usr/share/man/man5/pixo.def.5.gz\n",
+                                    "./usr/share/doc/pixo/copyright\n",
+                                    "./usr/share/doc/pixo/changelog.gz\n"};
+  for (const auto& [command, program] : kCommands) {
+    paths.push_back("./usr/lib/pixo/" + program + "\n");
+    paths.push_back("./usr/bin/" + command + " -> ../lib/pixo/" + program + "\n");
+  }
+  for (const std::string& path : paths) {
     EXPECT_NE(list.out.find(path), std::string::npos) << path << list.out;
   }
+  TempDir tmp;
   RunResult fields = RunTool(dpkg_deb, {"-f", deb, "Package", "Depends"});
   ASSERT_EQ(fields.status, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: pixo\n"), std::string::npos) << fields.out;
@@ -266,10 +332,29 @@ TEST(DebianPackageTest, HoldsTheInstalledFilesPassesLintianAndRuns) {
     EXPECT_EQ(lint.out + lint.err, "");
   }
 
-  RunResult unpacked = RunTool(dpkg_deb, {"-x", deb, tmp.Path("root")});
-  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  Unpack(deb, tmp.Path("root"));
   ExpectTheSampleCollectionSorts(tmp, tmp.Path("root/usr/bin"));
 }
+
+// Every example of the README prints what the README shows when the
+// commands are those of the installed package.
+class DebianPackageReadmeTest : public ::testing::TestWithParam<ReadmeExample> {};
+
+TEST_P(DebianPackageReadmeTest, PrintsWhatTheReadmeShows) {
+  const std::string deb = TestPackage();
+  if (deb.empty()) GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing";
+  TempDir tmp;
+  Unpack(deb, tmp.Path("root"));
+  const ReadmeExample& e = GetParam();
+  EXPECT_EQ(RunExample(e, tmp.Path("root/usr/bin")), Normalized(e.expected))
+      << "README.md line " << e.line << ":\n"
+      << e.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Package, DebianPackageReadmeTest, ::testing::ValuesIn(ReadmeExamples()),
+                         [](const ::testing::TestParamInfo<ReadmeExample>& info) {
+                           return ExampleName(info.param);
+                         });
 
 }  // namespace
 }  // namespace pixo::e2e
