@@ -1,6 +1,6 @@
 # Installing pixo as a user meets it: the programs together in
-# <prefix>/lib/pixo (their install rules sit with each target), pixo and
-# pixopath linked into <prefix>/bin, the default pixo.def in
+# <prefix>/lib/pixo (their install rules sit with each target), every one
+# of them linked into <prefix>/bin, the default pixo.def in
 # <sysconfdir>/pixo with a link to it beside the programs, the manual pages,
 # and a Debian package of the same that lintian passes.
 
@@ -13,6 +13,7 @@ install(
   CODE "set(PIXO_DEFAULT_DEF \"${PROJECT_SOURCE_DIR}/data/pixo.def\")
   set(PIXO_PROGRAM_DIR \"${PIXO_PROGRAM_DIR}\")
   set(PIXO_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(PIXO_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
   set(PIXO_SYSCONFDIR \"${CMAKE_INSTALL_SYSCONFDIR}\")")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_layout.cmake)
 
@@ -30,15 +31,17 @@ function(pixo_gzip source output)
 endfunction()
 set(PIXO_DOC_BUILD ${CMAKE_BINARY_DIR}/doc)
 file(MAKE_DIRECTORY ${PIXO_DOC_BUILD})
-pixo_gzip(${PROJECT_SOURCE_DIR}/docs/pixo.1 ${PIXO_DOC_BUILD}/pixo.1.gz)
-pixo_gzip(${PROJECT_SOURCE_DIR}/docs/pixopath.1 ${PIXO_DOC_BUILD}/pixopath.1.gz)
-pixo_gzip(${PROJECT_SOURCE_DIR}/docs/pixo.def.5 ${PIXO_DOC_BUILD}/pixo.def.5.gz)
+# Every page of docs/ by its section: pixo.1 and pixo.def.5, and one page
+# for each companion program.
+set(PIXO_MAN_PAGES pixo.1 pixopath.1 PIXOVIEW.EXE.1 LHA.EXE.1 PKUNZIP.EXE.1 pixo.def.5)
+foreach(page ${PIXO_MAN_PAGES})
+  pixo_gzip(${PROJECT_SOURCE_DIR}/docs/${page} ${PIXO_DOC_BUILD}/${page}.gz)
+  string(REGEX MATCH "[0-9]$" section ${page})
+  install(FILES ${PIXO_DOC_BUILD}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
 pixo_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${PIXO_DOC_BUILD}/changelog.gz)
 add_custom_target(pixo_docs ALL DEPENDS ${PIXO_COMPRESSED})
 
-install(FILES ${PIXO_DOC_BUILD}/pixo.1.gz ${PIXO_DOC_BUILD}/pixopath.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PIXO_DOC_BUILD}/pixo.def.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PIXO_DOC_BUILD}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

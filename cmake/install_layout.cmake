@@ -1,8 +1,9 @@
 # Runs at install time, after the programs are in <prefix>/lib/pixo: the
 # default pixo.def in <sysconfdir>/pixo (never over one that is there), the
-# link to it beside the programs, and the links of bin/. Set by the caller:
-# PIXO_DEFAULT_DEF (the file to install), PIXO_PROGRAM_DIR, PIXO_BINDIR and
-# PIXO_SYSCONFDIR (relative to the prefix unless absolute).
+# link to it beside the programs, the links of bin/ and of the manual pages.
+# Set by the caller: PIXO_DEFAULT_DEF (the file to install),
+# PIXO_PROGRAM_DIR, PIXO_BINDIR, PIXO_MANDIR and PIXO_SYSCONFDIR (relative
+# to the prefix unless absolute).
 set(destdir "$ENV{DESTDIR}")
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 
@@ -56,9 +57,19 @@ else()
   pixo_link("${def}" "${beside}")
 endif()
 
-foreach(program pixo pixopath)
-  pixo_link("${prefix}/${PIXO_PROGRAM_DIR}/${program}" "${prefix}/${PIXO_BINDIR}/${program}")
+# Every program is a command: pixo and pixopath by their names, the
+# archivers by the DOS names that pixo.def, scripts and users type for
+# them, and the viewer as pixoview (pixo finds PIXOVIEW.EXE beside itself,
+# and a viewer line's PIXOVIEW.EXE finds pixoview along PATH).
+foreach(command pixo pixopath pixoview=PIXOVIEW.EXE LHA.EXE PKUNZIP.EXE)
+  string(REPLACE "=" ";" names "${command}")
+  list(GET names 0 name)
+  list(GET names -1 program)
+  pixo_link("${prefix}/${PIXO_PROGRAM_DIR}/${program}" "${prefix}/${PIXO_BINDIR}/${name}")
 endforeach()
+# The viewer's manual page under the command's name too.
+set(man1 "${prefix}/${PIXO_MANDIR}/man1")
+pixo_link("${man1}/PIXOVIEW.EXE.1.gz" "${man1}/pixoview.1.gz")
 
 # An install of the earlier layout kept pixo.def in bin/: pixo no longer
 # reads it there, and it is not removed.

@@ -29,11 +29,11 @@ std::string WithoutTrailingSlashes(std::string dir) {
 
 }  // namespace
 
-void DriveMap::Parse(const char* spec, std::string* problems) {
+void DriveMap::Parse(const char* pixo_drives, std::string* problems) {
   drives_[25].mapped = true;
   drives_[25].root.assign(1, '/');
   drives_[25].real_root.assign(1, '/');
-  std::string_view rest = spec ? spec : "";
+  std::string_view rest = pixo_drives ? pixo_drives : "";
   std::string given[26];  // the entry that mapped each letter
   auto problem = [&](std::string_view entry, const std::string& what) {
     if (problems) *problems += "PIXO_DRIVES entry \"" + Shown(entry) + "\": " + what + "\n";

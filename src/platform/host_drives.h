@@ -26,7 +26,7 @@ class DriveMap {
   /// understood, a letter mapped twice (the later entry is left out), a
   /// directory that is missing or no directory and unknown options are
   /// described in *problems, one line each, control bytes escaped.
-  void Parse(const char* spec, std::string* problems = nullptr);
+  void Parse(const char* pixo_drives, std::string* problems = nullptr);
 
   bool Mapped(char letter) const;
   /// The drive of a letter (either case); an unmapped one for others.

@@ -39,7 +39,7 @@ TEST_F(DriveMapOnDirsTest, ParsesLettersDirectoriesAndFreeOption) {
 
 TEST_F(DriveMapOnDirsTest, EveryEntryThatCannotBeUsedIsDescribed) {
   struct Case {
-    std::string spec;
+    std::string drives;  // the PIXO_DRIVES value
     std::string problem;
   };
   const Case cases[] = {
@@ -66,8 +66,8 @@ TEST_F(DriveMapOnDirsTest, EveryEntryThatCannotBeUsedIsDescribed) {
   for (const Case& c : cases) {
     DriveMap map;
     std::string problems;
-    map.Parse(c.spec.c_str(), &problems);
-    EXPECT_EQ(problems, c.problem) << c.spec;
+    map.Parse(c.drives.c_str(), &problems);
+    EXPECT_EQ(problems, c.problem) << c.drives;
   }
 }
 

@@ -1,12 +1,11 @@
 // pixo as it is installed: cmake --install of this build tree into a
-// temporary prefix (the programs in lib/pixo, links in bin, the default
-// pixo.def in etc/pixo), the manual pages rendered by man, the installed
-// pixo sorting archives with the archivers beside it, and the Debian
-// package that cpack makes of the same, unpacked and run, and passed by
-// lintian.
-#include <fcntl.h>
+// temporary prefix (the programs in lib/pixo, each a command through its
+// link in bin, the default pixo.def in etc/pixo), the manual pages found by
+// man under the commands' names, the installed pixo sorting archives with
+// the archivers beside it, every example of the README run on the installed
+// commands, and the Debian package that cpack makes of the same (once, by
+// the ctest test pixo_package), unpacked and run, and passed by lintian.
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "readme_examples.h"
 
 namespace pixo::e2e {
 namespace {
@@ -24,6 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kSystemPath[] = "/usr/local/bin:/usr/bin:/bin";
+
+// The commands an install puts into bin, and the programs of lib/pixo
+// they are links to.
+const std::vector<std::pair<std::string, std::string>> kCommands = {
+    {"pixo", "pixo"},       {"pixopath", "pixopath"},       {"pixoview", "PIXOVIEW.EXE"},
+    {"LHA.EXE", "LHA.EXE"}, {"PKUNZIP.EXE", "PKUNZIP.EXE"},
+};
 
 // The program of the system PATH; empty when it is not installed.
 std::string Which(const std::string& name) {
@@ -147,15 +154,27 @@ TEST_F(InstallTest, PutsTheProgramsTheDefaultConfigAndTheManualPagesInPlace) {
   for (const char* program : {"pixo", "pixopath", "LHA.EXE", "PKUNZIP.EXE", "PIXOVIEW.EXE"}) {
     EXPECT_EQ(access((lib() + "/" + program).c_str(), X_OK), 0) << program;
   }
-  EXPECT_EQ(Names(bin()), (std::vector<std::string>{"pixo", "pixopath"}));
-  EXPECT_EQ(LinkTarget(bin() + "/pixo"), "../lib/pixo/pixo");
-  EXPECT_EQ(LinkTarget(bin() + "/pixopath"), "../lib/pixo/pixopath");
+  // Every program is a command, through a link that survives a move of
+  // the tree.
+  EXPECT_EQ(Names(bin()),
+            (std::vector<std::string>{"LHA.EXE", "PKUNZIP.EXE", "pixo", "pixopath", "pixoview"}));
+  for (const auto& [command, program] : kCommands) {
+    EXPECT_EQ(LinkTarget(bin() + "/" + command), "../lib/pixo/" + program) << command;
+  }
   EXPECT_EQ(ReadFile(def()), ReadFile(std::string(PIXO_SOURCE_DIR) + "/data/pixo.def"));
   EXPECT_EQ(LinkTarget(lib() + "/pixo.def"), "../../etc/pixo/pixo.def");
-  for (const char* file :
-       {"share/man/man1/pixo.1.gz", "share/man/man1/pixopath.1.gz", "share/man/man5/pixo.def.5.gz",
-        "share/doc/pixo/copyright", "share/doc/pixo/changelog.gz"}) {
+  for (const char* file : {"share/doc/pixo/copyright", "share/doc/pixo/changelog.gz"}) {
     EXPECT_TRUE(fs::exists(prefix() + "/" + file)) << file;
+  }
+}
+
+// Each command answers --help when it is run by its name along PATH, as a
+// user types it after the install.
+TEST_F(InstallTest, EveryCommandRunsByItsNameAlongPath) {
+  for (const auto& [command, program] : kCommands) {
+    RunResult r = RunTool("/bin/sh", {"-c", command + " --help"}, {{"PATH", InstalledPath(bin())}});
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.err;
+    EXPECT_NE(r.out.find(program), std::string::npos) << command << "\n" << r.out;
   }
 }
 
@@ -176,16 +195,20 @@ TEST_F(InstallTest, NeverWritesOverAPixoDefThatIsThere) {
   EXPECT_EQ(ReadFile(def()), mine);
 }
 
-TEST_F(InstallTest, ManualPagesRenderWithoutWarnings) {
+// man finds a page under the name of every command and of pixo.def, and
+// renders it without a warning.
+TEST_F(InstallTest, ManualPagesAreFoundByTheCommandsNamesAndRenderWithoutWarnings) {
   const std::string man = Which("man");
   if (man.empty()) GTEST_SKIP() << "man is not installed (man-db)";
-  for (const char* page : {"man1/pixo.1.gz", "man1/pixopath.1.gz", "man5/pixo.def.5.gz"}) {
-    RunResult r = RunTool(man, {"--warnings", "-l", prefix() + "/share/man/" + page},
+  std::vector<std::vector<std::string>> pages = {{"5", "pixo.def"}, {"1", "PIXOVIEW.EXE"}};
+  for (const auto& [command, program] : kCommands) pages.push_back({"1", command});
+  for (const std::vector<std::string>& page : pages) {
+    RunResult r = RunTool(man, {"--warnings", "-M", prefix() + "/share/man", page[0], page[1]},
                           {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}});
-    EXPECT_EQ(r.status, 0) << page;
-    EXPECT_EQ(r.err, "") << page;
-    EXPECT_NE(r.out.find("NAME"), std::string::npos) << page;
-    EXPECT_NE(r.out.find("SEE ALSO"), std::string::npos) << page;
+    EXPECT_EQ(r.status, 0) << page[1] << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << page[1];
+    EXPECT_NE(r.out.find("NAME"), std::string::npos) << page[1];
+    EXPECT_NE(r.out.find("SEE ALSO"), std::string::npos) << page[1];
   }
 }
 
@@ -217,115 +240,94 @@ TEST_F(InstallTest, SampleCollectionSortsIntoItsAuthorsAndGroups) {
   ExpectTheSampleCollectionSorts(tmp_, bin());
 }
 
-// The Debian package of this build tree, made once into tests/package of
-// the build tree by DebianPackageTest.IsMadeFromThisTree (cpack alone takes
-// seconds) and read by the other cases: ctest runs that one first, as the
-// set-up of a fixture they need (tests/CMakeLists.txt).
-std::string PackageDir() {
-  return BuildDir() + "/tests/package";
+// Every example of the README prints what the README shows when the
+// commands are those of the installed tree.
+class InstalledReadmeTest : public InstallTest,
+                            public ::testing::WithParamInterface<ReadmeExample> {};
+
+TEST_P(InstalledReadmeTest, PrintsWhatTheReadmeShows) {
+  const ReadmeExample& e = GetParam();
+  EXPECT_EQ(RunExample(e, bin()), Normalized(e.expected)) << "README.md line " << e.line << ":\n"
+                                                          << e.script;
 }
 
-// The .deb in PackageDir(), empty when there is none.
-std::string PackageIn(const std::string& dir) {
+INSTANTIATE_TEST_SUITE_P(Installed, InstalledReadmeTest, ::testing::ValuesIn(ReadmeExamples()),
+                         [](const ::testing::TestParamInfo<ReadmeExample>& info) {
+                           return ExampleName(info.param);
+                         });
+
+// The package the ctest test pixo_package made of this build tree; empty
+// when the tools to make one are missing, and the test is skipped then.
+std::string TestPackage() {
+  if (Which("cpack").empty() || Which("dpkg-deb").empty() || Which("dpkg-shlibdeps").empty()) {
+    return "";
+  }
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+  for (const auto& entry : fs::directory_iterator(PIXO_TEST_PACKAGE_DIR, ec)) {
     if (entry.path().extension() == ".deb") return entry.path().string();
   }
+  ADD_FAILURE() << "no package in " << PIXO_TEST_PACKAGE_DIR
+                << ": the ctest test pixo_package makes it (run this test through ctest)";
   return "";
 }
 
+// The package unpacked into root as dpkg installs it: the files of the
+// package, with the link beside the programs leading to the root's
+// /etc/pixo/pixo.def, the conffile that dpkg puts in /etc.
+void Unpack(const std::string& deb, const std::string& root) {
+  RunResult unpacked = RunTool(Which("dpkg-deb"), {"-x", deb, root});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  const std::string beside = root + "/usr/lib/pixo/pixo.def";
+  ASSERT_EQ(LinkTarget(beside), "/etc/pixo/pixo.def");
+  fs::remove(beside);
+  fs::create_symlink(root + "/etc/pixo/pixo.def", beside);
+}
+
+// The package as built from this tree, read by three cases of their own
+// (lintian alone takes seconds).
 class DebianPackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cpack_ = Which("cpack");
+    deb_ = TestPackage();
+    if (deb_.empty()) GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing";
     dpkg_deb_ = Which("dpkg-deb");
-    if (cpack_.empty() || dpkg_deb_.empty() || Which("dpkg-shlibdeps").empty()) {
-      GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing: no package test";
-    }
   }
 
-  // Makes the package anew; returns its path.
-  std::string Make() {
-    PackageLock lock;
-    return MakeLocked();
-  }
-
-  // The package IsMadeFromThisTree made; made here when there is none or
-  // it is older than this build's pixo (a case run alone, not by ctest).
-  std::string Package() {
-    PackageLock lock;
-    std::string deb = PackageIn(PackageDir());
-    std::error_code ec;
-    if (deb.empty() || fs::last_write_time(deb, ec) < fs::last_write_time(BinPath("pixo"), ec)) {
-      deb = MakeLocked();
-    }
-    return deb;
-  }
-
- private:
-  // Held while the package is looked at or made, so that cases run at
-  // once without the fixture (by hand) never make it over each other.
-  class PackageLock {
-   public:
-    PackageLock()
-        : fd_(open((PackageDir() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-      if (fd_ >= 0) flock(fd_, LOCK_EX);
-    }
-    ~PackageLock() {
-      if (fd_ >= 0) close(fd_);
-    }
-    PackageLock(const PackageLock&) = delete;
-    PackageLock& operator=(const PackageLock&) = delete;
-
-   private:
-    int fd_;
-  };
-
-  std::string MakeLocked() {
-    std::error_code ec;
-    fs::remove_all(PackageDir(), ec);
-    RunResult r = RunTool(
-        cpack_, {"-G", "DEB", "-B", PackageDir(), "--config", BuildDir() + "/CPackConfig.cmake"},
-        {}, BuildDir());
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    std::string deb = PackageIn(PackageDir());
-    EXPECT_FALSE(deb.empty()) << r.out;
-    return deb;
-  }
-
- protected:
-  std::string cpack_;
+  std::string deb_;
   std::string dpkg_deb_;
 };
-
-TEST_F(DebianPackageTest, IsMadeFromThisTree) {
-  std::string deb = Make();
-  EXPECT_NE(fs::path(deb).filename().string().find("pixo_1.35.0"), std::string::npos) << deb;
-}
 
 // Its files where the install puts them for the prefix /usr, pixo.def a
 // conffile in /etc, the dependencies named.
 TEST_F(DebianPackageTest, HoldsTheInstalledFilesAndNamesItsDependencies) {
-  const std::string deb = Package();
-  ASSERT_FALSE(deb.empty());
-  RunResult list = RunTool(dpkg_deb_, {"-c", deb});
+  EXPECT_NE(fs::path(deb_).filename().string().find("pixo_1.35.0"), std::string::npos) << deb_;
+  RunResult list = RunTool(dpkg_deb_, {"-c", deb_});
   ASSERT_EQ(list.status, 0) << list.err;
-  for (const char* path :
-       {"./usr/lib/pixo/pixo\n", "./usr/lib/pixo/pixopath\n", "./usr/lib/pixo/LHA.EXE\n",
-        "./usr/lib/pixo/PKUNZIP.EXE\n", "./usr/lib/pixo/PIXOVIEW.EXE\n",
-        "./usr/lib/pixo/pixo.def -> /etc/pixo/pixo.def\n", "./usr/bin/pixo -> ../lib/pixo/pixo\n",
-        "./usr/bin/pixopath -> ../lib/pixo/pixopath\n", "./etc/pixo/pixo.def\n",
-        "./usr/share/man/man1/pixo.1.gz\n", "./usr/share/man/man5/pixo.def.5.gz\n",
-        "./usr/share/doc/pixo/copyright\n", "./usr/share/doc/pixo/changelog.gz\n"}) {
+  std::vector<std::string> paths = {"./usr/lib/pixo/pixo.def -> /etc/pixo/pixo.def\n",
+                                    "./etc/pixo/pixo.def\n",
+                                    "./usr/share/man/man1/pixo.1.gz\n",
+                                    "./usr/share/man/man1/pixopath.1.gz\n",
+                                    "./usr/share/man/man1/PIXOVIEW.EXE.1.gz\n",
+                                    "./usr/share/man/man1/pixoview.1.gz -> PIXOVIEW.EXE.1.gz\n",
+                                    "./usr/share/man/man1/LHA.EXE.1.gz\n",
+                                    "./usr/share/man/man1/PKUNZIP.EXE.1.gz\n",
+                                    "./usr/share/man/man5/pixo.def.5.gz\n",
+                                    "./usr/share/doc/pixo/copyright\n",
+                                    "./usr/share/doc/pixo/changelog.gz\n"};
+  for (const auto& [command, program] : kCommands) {
+    paths.push_back("./usr/lib/pixo/" + program + "\n");
+    paths.push_back("./usr/bin/" + command + " -> ../lib/pixo/" + program + "\n");
+  }
+  for (const std::string& path : paths) {
     EXPECT_NE(list.out.find(path), std::string::npos) << path << list.out;
   }
-  RunResult fields = RunTool(dpkg_deb_, {"-f", deb, "Package", "Depends"});
+  RunResult fields = RunTool(dpkg_deb_, {"-f", deb_, "Package", "Depends"});
   ASSERT_EQ(fields.status, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: pixo\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libc6"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libarchive"), std::string::npos) << fields.out;
   TempDir tmp;
-  RunResult control = RunTool(dpkg_deb_, {"-e", deb, tmp.Path("control")});
+  RunResult control = RunTool(dpkg_deb_, {"-e", deb_, tmp.Path("control")});
   ASSERT_EQ(control.status, 0) << control.err;
   EXPECT_EQ(ReadFile(tmp.Path("control/conffiles")), "/etc/pixo/pixo.def\n");
 }
@@ -337,21 +339,36 @@ TEST_F(DebianPackageTest, PassesLintian) {
     EXPECT_EQ(std::getenv("CI"), nullptr) << "lintian is not installed";
     GTEST_SKIP() << "lintian is not installed";
   }
-  const std::string deb = Package();
-  ASSERT_FALSE(deb.empty());
-  RunResult lint = RunTool(lintian, {"--allow-root", deb});
+  RunResult lint = RunTool(lintian, {"--allow-root", deb_});
   EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
   EXPECT_EQ(lint.out + lint.err, "");
 }
 
 TEST_F(DebianPackageTest, UnpackedSortsTheSampleCollection) {
-  const std::string deb = Package();
-  ASSERT_FALSE(deb.empty());
   TempDir tmp;
-  RunResult unpacked = RunTool(dpkg_deb_, {"-x", deb, tmp.Path("root")});
-  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  Unpack(deb_, tmp.Path("root"));
   ExpectTheSampleCollectionSorts(tmp, tmp.Path("root/usr/bin"));
 }
+
+// Every example of the README prints what the README shows when the
+// commands are those of the installed package.
+class DebianPackageReadmeTest : public ::testing::TestWithParam<ReadmeExample> {};
+
+TEST_P(DebianPackageReadmeTest, PrintsWhatTheReadmeShows) {
+  const std::string deb = TestPackage();
+  if (deb.empty()) GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing";
+  TempDir tmp;
+  Unpack(deb, tmp.Path("root"));
+  const ReadmeExample& e = GetParam();
+  EXPECT_EQ(RunExample(e, tmp.Path("root/usr/bin")), Normalized(e.expected))
+      << "README.md line " << e.line << ":\n"
+      << e.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Package, DebianPackageReadmeTest, ::testing::ValuesIn(ReadmeExamples()),
+                         [](const ::testing::TestParamInfo<ReadmeExample>& info) {
+                           return ExampleName(info.param);
+                         });
 
 }  // namespace
 }  // namespace pixo::e2e

@@ -35,7 +35,7 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 
 // What the child needs after fork, made before it: a child of a threaded
 // test may not allocate.
-struct ChildSpec {
+struct PreparedChild {
   std::string path;
   std::vector<std::string> argv;
   std::vector<std::string> envp;
@@ -45,11 +45,11 @@ struct ChildSpec {
   long file_size_limit = -1;
 };
 
-ChildSpec MakeSpec(const std::string& program, const RunOptions& options) {
-  ChildSpec spec;
-  spec.path = program;
-  spec.argv.push_back(program);
-  for (const std::string& a : options.args) spec.argv.push_back(a);
+PreparedChild PrepareChild(const std::string& program, const RunOptions& options) {
+  PreparedChild child;
+  child.path = program;
+  child.argv.push_back(program);
+  for (const std::string& a : options.args) child.argv.push_back(a);
   std::map<std::string, std::string> env;
   if (options.inherit_env) {
     for (char** e = environ; *e; ++e) {
@@ -60,30 +60,30 @@ ChildSpec MakeSpec(const std::string& program, const RunOptions& options) {
     }
   }
   for (const auto& [name, value] : options.env) env[name] = value;
-  for (const auto& [name, value] : env) spec.envp.push_back(name + "=" + value);
-  spec.argv_ptrs = CStrings(spec.argv);
-  spec.envp_ptrs = CStrings(spec.envp);
-  spec.cwd = options.cwd;
-  spec.file_size_limit = options.file_size_limit;
-  return spec;
+  for (const auto& [name, value] : env) child.envp.push_back(name + "=" + value);
+  child.argv_ptrs = CStrings(child.argv);
+  child.envp_ptrs = CStrings(child.envp);
+  child.cwd = options.cwd;
+  child.file_size_limit = options.file_size_limit;
+  return child;
 }
 
 // In the child after fork: change directory, set the limits and exec;
 // never returns.
-[[noreturn]] void ExecChild(ChildSpec& spec) {
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
-    dprintf(2, "test run: cannot enter %s: %s\n", spec.cwd.c_str(), std::strerror(errno));
+[[noreturn]] void ExecChild(PreparedChild& child) {
+  if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) {
+    dprintf(2, "test run: cannot enter %s: %s\n", child.cwd.c_str(), std::strerror(errno));
     _exit(126);
   }
   signal(SIGPIPE, SIG_DFL);
-  if (spec.file_size_limit >= 0) {
+  if (child.file_size_limit >= 0) {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    rlimit limit{static_cast<rlim_t>(spec.file_size_limit),
-                 static_cast<rlim_t>(spec.file_size_limit)};
+    rlimit limit{static_cast<rlim_t>(child.file_size_limit),
+                 static_cast<rlim_t>(child.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  execve(spec.path.c_str(), spec.argv_ptrs.data(), spec.envp_ptrs.data());
-  dprintf(2, "test run: cannot run %s: %s\n", spec.path.c_str(), std::strerror(errno));
+  execve(child.path.c_str(), child.argv_ptrs.data(), child.envp_ptrs.data());
+  dprintf(2, "test run: cannot run %s: %s\n", child.path.c_str(), std::strerror(errno));
   _exit(127);
 }
 
@@ -110,10 +110,10 @@ void KillAndReap(pid_t pid, int* wstatus) {
   }
 }
 
-void ReportTimeout(const ChildSpec& spec, const RunOptions& options) {
+void ReportTimeout(const PreparedChild& child, const RunOptions& options) {
   if (!options.timeout_fails) return;
-  std::string line = spec.path;
-  for (size_t i = 1; i < spec.argv.size(); ++i) line += " " + spec.argv[i];
+  std::string line = child.path;
+  for (size_t i = 1; i < child.argv.size(); ++i) line += " " + child.argv[i];
   ADD_FAILURE() << "the run of " << line << " did not end within " << options.timeout_ms
                 << " ms and was killed";
 }
@@ -150,7 +150,7 @@ bool Canonical(int slave) {
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   RunResult result;
-  ChildSpec spec = MakeSpec(program, options);
+  PreparedChild child = PrepareChild(program, options);
   int in_pipe[2] = {-1, -1}, out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
       (options.stdin_bytes && pipe2(in_pipe, O_CLOEXEC) != 0)) {
@@ -166,7 +166,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     dup2(in, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    ExecChild(spec);
+    ExecChild(child);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -225,7 +225,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   }
   if (result.timed_out) {
     KillAndReap(pid, &wstatus);
-    ReportTimeout(spec, options);
+    ReportTimeout(child, options);
   }
   SetStatus(wstatus, &result.status, &result.signal);
   return result;
@@ -238,7 +238,7 @@ RunResult RunProgram(const std::string& program, std::vector<std::string> args,
 }
 
 pid_t StartProgram(const std::string& program, const RunOptions& options, int out_fd, int err_fd) {
-  ChildSpec spec = MakeSpec(program, options);
+  PreparedChild child = PrepareChild(program, options);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("test run: fork failed");
   if (pid == 0) {
@@ -246,7 +246,7 @@ pid_t StartProgram(const std::string& program, const RunOptions& options, int ou
     dup2(open("/dev/null", O_RDONLY), 0);
     if (out_fd >= 0) dup2(out_fd, 1);
     if (err_fd >= 0) dup2(err_fd, 2);
-    ExecChild(spec);
+    ExecChild(child);
   }
   return pid;
 }
@@ -282,8 +282,8 @@ int WaitProgram(pid_t pid, int timeout_ms) {
 
 PtyResult RunInPty(const std::string& program, const RunOptions& options, const PtyOptions& pty) {
   PtyResult result;
-  ChildSpec spec = MakeSpec(program, options);
-  spec.file_size_limit = -1;
+  PreparedChild child = PrepareChild(program, options);
+  child.file_size_limit = -1;
   int master = -1, slave = -1;
   winsize size{pty.rows, pty.cols, pty.x_pixels, pty.y_pixels};
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
@@ -301,7 +301,7 @@ PtyResult RunInPty(const std::string& program, const RunOptions& options, const 
     dup2(slave, 0);
     dup2(slave, 1);
     dup2(slave, 2);
-    ExecChild(spec);
+    ExecChild(child);
   }
   if (!pty.typed_ahead.empty()) {
     ssize_t w = write(master, pty.typed_ahead.data(), pty.typed_ahead.size());
@@ -326,7 +326,7 @@ PtyResult RunInPty(const std::string& program, const RunOptions& options, const 
     if (RemainingMs(deadline) == 0) {
       result.timed_out = true;
       KillAndReap(pid, &wstatus);
-      ReportTimeout(spec, options);
+      ReportTimeout(child, options);
       break;
     }
     if (next_key < pty.keys.size()) {
