@@ -1,10 +1,15 @@
 #include "png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
+#include "png_image_data.h"
 #include "png_target.h"
 
 namespace pixoview {
@@ -30,9 +35,7 @@ struct PngContent {
   int color_type = PNG_COLOR_TYPE_PALETTE;
   const png_color* palette = nullptr;
   int palette_size = 0;
-  const png_const_bytep* all_rows = nullptr;
-  const RowSource* row_source = nullptr;
-  uint8_t* row = nullptr;  // room for one row of row_source
+  const png_const_bytep* all_rows = nullptr;  // null: only the chunks before the data
 };
 
 void WriteMark(png_structp png, png_infop info) {
@@ -52,14 +55,8 @@ bool WriteAll(png_structp png, png_infop info, FILE* file, const PngContent& c) 
   if (c.palette) png_set_PLTE(png, info, c.palette, c.palette_size);
   WriteMark(png, info);
   png_write_info(png, info);
-  if (c.all_rows) {
-    png_write_rows(png, const_cast<png_bytepp>(c.all_rows), c.height);
-  } else {
-    for (int y = 0; y < c.height; ++y) {
-      (*c.row_source)(y, c.row);
-      png_write_row(png, c.row);
-    }
-  }
+  if (c.all_rows == nullptr) return true;
+  png_write_rows(png, const_cast<png_bytepp>(c.all_rows), c.height);
   png_write_end(png, info);
   return true;
 }
@@ -98,15 +95,43 @@ bool WritePng(const Image& image, FILE* file, std::string* error) {
   return Write(content, file, error);
 }
 
-bool WriteRgbPng(int width, int height, const RowSource& rows, FILE* file, std::string* error) {
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+bool WriteRgbPng(int width, int height, int band_height, const BandSource& bands, FILE* file,
+                 std::string* error) {
   PngContent content;
   content.width = width;
   content.height = height;
   content.color_type = PNG_COLOR_TYPE_RGB;
-  content.row_source = &rows;
-  content.row = row.data();
-  return Write(content, file, error);
+  if (!Write(content, file, error)) return false;
+  // The chunks after the header, framed here: libpng would compress the
+  // data itself, in one thread.
+  const auto chunk = [file](const char* type, const std::vector<uint8_t>& data) {
+    const uint32_t length = static_cast<uint32_t>(data.size());
+    const uint8_t head[8] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                             static_cast<uint8_t>(length >> 8),  static_cast<uint8_t>(length),
+                             static_cast<uint8_t>(type[0]),      static_cast<uint8_t>(type[1]),
+                             static_cast<uint8_t>(type[2]),      static_cast<uint8_t>(type[3])};
+    uLong crc = crc32(0, head + 4, 4);
+    // (zlib takes an empty buffer for a request of the initial value)
+    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    const uint8_t tail[4] = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                             static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+    return std::fwrite(head, 1, 8, file) == 8 &&
+           (data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size()) &&
+           std::fwrite(tail, 1, 4, file) == 4;
+  };
+  const size_t row_bytes = static_cast<size_t>(width) * 3;
+  PngImageData data(row_bytes,
+                    [&](const std::vector<uint8_t>& bytes) { return chunk("IDAT", bytes); });
+  bool ok = true;
+  for (int first = 0; first < height && ok; first += band_height) {
+    const int count = std::min(band_height, height - first);
+    std::vector<uint8_t> rows(row_bytes * count);
+    bands(first, count, rows.data());
+    ok = data.Add(std::move(rows));
+  }
+  ok = ok && data.Finish() && chunk("IEND", {});
+  if (!ok) *error = std::strerror(errno);
+  return ok;
 }
 
 }  // namespace pixoview

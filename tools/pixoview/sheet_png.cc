@@ -36,7 +36,7 @@ void Fill(RgbBitmap* bitmap, int x, int y, int width, int height, Rgb colour) {
   }
 }
 
-// One row of tiles: the band between the tops of two rows of boxes.
+// One row of tiles: the gap above its boxes, the boxes and their labels.
 class Band {
  public:
   Band(int width, const BitmapFont& font) : font_(font) {
@@ -51,18 +51,18 @@ class Band {
     using L = PngSheetLayout;
     if (tile.shown) {
       const RgbBitmap& t = tile.thumbnail;
-      const int tx = x + L::ThumbnailX(t.width), ty = L::ThumbnailY(t.height);
+      const int tx = x + L::ThumbnailX(t.width), ty = L::kGap + L::ThumbnailY(t.height);
       for (int row = 0; row < t.height; ++row)
         std::memcpy(bitmap_.rgb.data() + (static_cast<size_t>(ty + row) * bitmap_.width + tx) * 3,
                     t.rgb.data() + static_cast<size_t>(row) * t.width * 3,
                     static_cast<size_t>(t.width) * 3);
     } else {
-      Fill(&bitmap_, x, 0, L::kBox.width, L::kBox.height, kEmptyTile);
+      Fill(&bitmap_, x, L::kGap, L::kBox.width, L::kBox.height, kEmptyTile);
     }
     // The host keeps its names in UTF-8 mostly; a name that is none is
     // taken for Shift-JIS, as names from DOS disks are.
     const std::string name = IsUtf8(tile.name) ? tile.name : pixo::SjisToUtf8Lenient(tile.name);
-    const int line = L::kBox.height + L::kLabelGap;
+    const int line = L::kGap + L::kBox.height + L::kLabelGap;
     font_.Draw(name, x, line, L::kBox.width, kNameColour, &bitmap_);
     if (tile.shown) {
       font_.Draw(pixo::SjisToUtf8Lenient(tile.author), x, line + BitmapFont::kHeight, L::kBox.width,
@@ -73,9 +73,7 @@ class Band {
     }
   }
 
-  const uint8_t* Row(int y) const {
-    return bitmap_.rgb.data() + static_cast<size_t>(y) * bitmap_.width * 3;
-  }
+  const std::vector<uint8_t>& Pixels() const { return bitmap_.rgb; }
 
  private:
   const BitmapFont& font_;
@@ -91,31 +89,24 @@ bool WriteSheetPng(TileMaker& maker, int columns, const BitmapFont& font,
   layout.columns = columns;
   layout.count = maker.Count();
   Band band(layout.Width(), font);
-  int band_made = -1;
   size_t next = 0;
-  const RowSource rows = [&](int y, uint8_t* row) {
-    const size_t bytes = static_cast<size_t>(layout.Width()) * 3;
-    if (y < L::kGap) {
-      for (size_t k = 0; k < bytes; k += 3) std::memcpy(row + k, &kSheetBackground, 3);
-      return;
-    }
-    const int index = (y - L::kGap) / L::kCellHeight;
-    if (index != band_made) {
-      band.Clear();
+  // Bands of one row of tiles each, then the margin under the last.
+  const BandSource bands = [&](int first, int count, uint8_t* pixels) {
+    band.Clear();
+    if (first / L::kCellHeight < layout.Rows()) {
       for (int c = 0; c < columns && next < layout.count; ++c, ++next) {
         const Tile tile = maker.Next();
         report(tile);
         band.Draw(tile, layout.BoxX(next));
       }
-      band_made = index;
     }
-    std::memcpy(row, band.Row((y - L::kGap) % L::kCellHeight), bytes);
+    std::memcpy(pixels, band.Pixels().data(), static_cast<size_t>(count) * layout.Width() * 3);
   };
   if (layout.count == 0) {
     *error = "no pictures for a sheet";
     return false;
   }
-  return WriteRgbPng(layout.Width(), layout.Height(), rows, file, error);
+  return WriteRgbPng(layout.Width(), layout.Height(), L::kCellHeight, bands, file, error);
 }
 
 }  // namespace pixoview

@@ -6,31 +6,32 @@ namespace pixoview {
 
 namespace {
 
-// The source pixels that one output pixel of an axis covers, with the
+// The source pixels that each output pixel of an axis covers, with the
 // length of each overlap. With the axis counted in units of 1/(src * dst),
 // source pixel s spans [s * dst, (s + 1) * dst) and output pixel o spans
 // [o * src, (o + 1) * src): every overlap is a whole number, and the
-// weights of one output pixel add up to src.
-struct Span {
-  int first = 0;
-  std::vector<uint32_t> weights;
+// weights of one output pixel add up to src. The spans of all output
+// pixels lie one after another in source and weight.
+struct AxisSpans {
+  std::vector<int> begin;  // per output pixel, its first entry; one more at the end
+  std::vector<int> source;
+  std::vector<uint32_t> weight;
 };
 
-std::vector<Span> AxisSpans(int src, int dst) {
-  std::vector<Span> spans(dst);
+AxisSpans SpansOf(int src, int dst) {
+  AxisSpans spans;
   const uint64_t s = static_cast<uint64_t>(src), d = static_cast<uint64_t>(dst);
   for (int o = 0; o < dst; ++o) {
+    spans.begin.push_back(static_cast<int>(spans.source.size()));
     const uint64_t begin = o * s, end = (o + 1) * s;
-    const int first = static_cast<int>(begin / d);
-    const int last = static_cast<int>((end - 1) / d);
-    Span& span = spans[o];
-    span.first = first;
-    for (int p = first; p <= last; ++p) {
+    for (uint64_t p = begin / d; p <= (end - 1) / d; ++p) {
       const uint64_t from = std::max<uint64_t>(begin, p * d);
       const uint64_t to = std::min<uint64_t>(end, (p + 1) * d);
-      span.weights.push_back(static_cast<uint32_t>(to - from));
+      spans.source.push_back(static_cast<int>(p));
+      spans.weight.push_back(static_cast<uint32_t>(to - from));
     }
   }
+  spans.begin.push_back(static_cast<int>(spans.source.size()));
   return spans;
 }
 
@@ -55,37 +56,50 @@ RgbBitmap BoxScale(const Image& image, Extent size) {
   out.height = size.height;
   out.rgb.assign(static_cast<size_t>(size.width) * size.height * 3, 0);
   if (image.width <= 0 || image.height <= 0) return out;
-  const std::vector<Span> xs = AxisSpans(image.width, size.width);
-  const std::vector<Span> ys = AxisSpans(image.height, size.height);
-  // Weights of one output pixel add up to width * height; at most
-  // 4096 * 4096 * 255 over three channels fits 64 bits with room.
+  const AxisSpans xs = SpansOf(image.width, size.width);
+  const AxisSpans ys = SpansOf(image.height, size.height);
+  // Two passes: each source row is reduced across once (its sums fit 32
+  // bits: 255 * 4096 * 3 channels' worth at most), then the rows under an
+  // output row are added, weighted, in 64 bits. The weights of one output
+  // pixel add up to width * height.
   const uint64_t total = static_cast<uint64_t>(image.width) * image.height;
-  std::vector<uint64_t> row(static_cast<size_t>(size.width) * 3);
+  const size_t across = static_cast<size_t>(size.width) * 3;
+  std::vector<uint8_t> colours(static_cast<size_t>(image.width) * 3);
+  std::vector<uint32_t> reduced(across);
+  std::vector<uint64_t> sums(across);
+  int reduced_row = -1;
   for (int oy = 0; oy < size.height; ++oy) {
-    std::fill(row.begin(), row.end(), 0);
-    const Span& yspan = ys[oy];
-    for (size_t j = 0; j < yspan.weights.size(); ++j) {
-      const int sy = yspan.first + static_cast<int>(j);
-      const uint64_t wy = yspan.weights[j];
-      const uint8_t* line = image.pixels.data() + static_cast<size_t>(sy) * image.width;
-      for (int ox = 0; ox < size.width; ++ox) {
-        const Span& xspan = xs[ox];
-        uint64_t r = 0, g = 0, b = 0;
-        for (size_t i = 0; i < xspan.weights.size(); ++i) {
-          const Rgb c = image.palette[line[xspan.first + i]];
-          const uint64_t w = xspan.weights[i];
-          r += w * c.r;
-          g += w * c.g;
-          b += w * c.b;
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int j = ys.begin[oy]; j < ys.begin[oy + 1]; ++j) {
+      const int sy = ys.source[j];
+      if (sy != reduced_row) {
+        const uint8_t* line = image.pixels.data() + static_cast<size_t>(sy) * image.width;
+        for (int x = 0; x < image.width; ++x) {
+          const Rgb c = image.palette[line[x]];
+          colours[x * 3] = c.r;
+          colours[x * 3 + 1] = c.g;
+          colours[x * 3 + 2] = c.b;
         }
-        row[ox * 3] += wy * r;
-        row[ox * 3 + 1] += wy * g;
-        row[ox * 3 + 2] += wy * b;
+        for (int ox = 0; ox < size.width; ++ox) {
+          uint32_t r = 0, g = 0, b = 0;
+          for (int i = xs.begin[ox]; i < xs.begin[ox + 1]; ++i) {
+            const uint8_t* c = colours.data() + xs.source[i] * 3;
+            const uint32_t w = xs.weight[i];
+            r += w * c[0];
+            g += w * c[1];
+            b += w * c[2];
+          }
+          reduced[ox * 3] = r;
+          reduced[ox * 3 + 1] = g;
+          reduced[ox * 3 + 2] = b;
+        }
+        reduced_row = sy;
       }
+      const uint64_t wy = ys.weight[j];
+      for (size_t k = 0; k < across; ++k) sums[k] += wy * reduced[k];
     }
-    uint8_t* to = out.rgb.data() + static_cast<size_t>(oy) * size.width * 3;
-    for (size_t k = 0; k < row.size(); ++k)
-      to[k] = static_cast<uint8_t>((row[k] + total / 2) / total);
+    uint8_t* to = out.rgb.data() + static_cast<size_t>(oy) * across;
+    for (size_t k = 0; k < across; ++k) to[k] = static_cast<uint8_t>((sums[k] + total / 2) / total);
   }
   return out;
 }
