@@ -53,6 +53,8 @@ void PrintUsage(FILE* out) {
                "  --columns N     thumbnails in a row of the sheet (default: as many of %d\n"
                "                  columns as the terminal holds, or %d in a PNG)\n"
                "  --all           the whole sheet at once, without pages\n"
+               "  --folder        a FILE stands for the directory that holds it, as in the\n"
+               "                  viewer line *MAG=PIXOVIEW.EXE --sheet --folder of pixo.def\n"
                "  --sheet --png OUT.png\n"
                "                  write the sheet as one PNG file and show nothing\n"
                "  --help          show this text\n"
@@ -106,13 +108,14 @@ struct SheetRequest {
   std::string png_path;
   int columns = 0;
   bool all = false;
+  bool folders = false;
   pixoview::DisplayOptions display;
 };
 
 int ShowSheet(const SheetRequest& request, bool draw) {
   std::vector<std::string> errors;
   const std::vector<pixoview::SheetEntry> entries =
-      pixoview::CollectSheetEntries(request.args, &errors);
+      pixoview::CollectSheetEntries(request.args, request.folders, &errors);
   int status = 0;
   for (const std::string& e : errors) status = FailOutput(e);
   if (entries.empty()) return FailOutput("no MAG, PI or FAR files to show");
@@ -195,6 +198,8 @@ int main(int argc, char** argv) {
       sheet = true;
     } else if (arg == "--all") {
       request.all = true;
+    } else if (arg == "--folder") {
+      request.folders = true;
     } else if (!takes_value) {
       return UsageError("unknown option " + Printable(arg));
     } else if (i + 1 >= argc) {
@@ -220,8 +225,8 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kStatusUsage;
   }
-  if (!sheet && (request.columns > 0 || request.all))
-    return UsageError("--columns and --all are for --sheet");
+  if (!sheet && (request.columns > 0 || request.all || request.folders))
+    return UsageError("--columns, --all and --folder are for --sheet");
 
   // Escapes only for a terminal that wants them, or when the options ask
   // for a form of drawing themselves.

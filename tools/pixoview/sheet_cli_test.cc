@@ -229,7 +229,8 @@ TEST(SheetUsageTest, BadValuesAndEmptySheets) {
        {std::vector<std::string>{"--sheet", "--columns", "0", "x"},
         {"--sheet", "--columns", "two", "x"},
         {"--columns", "2", "x"},
-        {"--all", "x"}}) {
+        {"--all", "x"},
+        {"--folder", "x"}}) {
     const Result r = RunViewer(args);
     EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
     EXPECT_EQ(r.out, "");

@@ -39,12 +39,19 @@ bool HasPictureExtension(const std::string& name) {
   return ext == "MAG" || ext == "PI" || ext == "FAR";
 }
 
-std::vector<SheetEntry> CollectSheetEntries(const std::vector<std::string>& args,
+std::vector<SheetEntry> CollectSheetEntries(const std::vector<std::string>& args, bool folders,
                                             std::vector<std::string>* errors) {
   std::vector<SheetEntry> entries;
-  for (const std::string& arg : args) {
+  std::string previous_folder;
+  for (std::string arg : args) {
     struct stat st;
-    if (stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const bool is_dir = stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (folders && !is_dir) {
+      const size_t slash = arg.rfind('/');
+      arg = slash == std::string::npos ? "." : slash == 0 ? "/" : arg.substr(0, slash);
+      if (arg == previous_folder) continue;
+      previous_folder = arg;
+    } else if (!is_dir) {
       // Not a directory: its own tile, and its own line when it cannot be read.
       entries.push_back(SheetEntry{arg, LastComponent(arg)});
       continue;
@@ -55,7 +62,7 @@ std::vector<SheetEntry> CollectSheetEntries(const std::vector<std::string>& args
       continue;
     }
     std::vector<SheetEntry> found;
-    const std::string prefix = arg.ends_with('/') ? arg : arg + "/";
+    const std::string prefix = arg == "." ? "" : arg.ends_with('/') ? arg : arg + "/";
     while (const dirent* e = readdir(dir)) {
       const std::string name = e->d_name;
       if (name == "." || name == ".." || !HasPictureExtension(name)) continue;

@@ -12,9 +12,11 @@ struct SheetEntry {
   std::string name;  // the last component, for the label
 };
 
-/// The entries of the arguments in their order. A directory that cannot be
-/// read adds a line to *errors and nothing else.
-std::vector<SheetEntry> CollectSheetEntries(const std::vector<std::string>& args,
+/// The entries of the arguments in their order. With folders, a file stands
+/// for the directory that holds it (once for files of one directory in a
+/// row): what a viewer line of pixo's filer gives, one file at a time. A
+/// directory that cannot be read adds a line to *errors and nothing else.
+std::vector<SheetEntry> CollectSheetEntries(const std::vector<std::string>& args, bool folders,
                                             std::vector<std::string>* errors);
 
 /// True for a name whose extension is .MAG, .PI or .FAR in any case.
