@@ -102,24 +102,49 @@ TEST(PngTargetTest, WhatIsNoPngOfTheViewerIsNeverReplaced) {
   }
 }
 
-TEST(PngTargetTest, AFailedWriteLeavesNoFileBehind) {
+TEST(PngTargetTest, NothingIsMadeWhenThePictureOrTheDirectoryFails) {
   TempDir dir;
-  const std::string closed = dir.MakeDir("closed");
-  const test::Result r =
-      test::RunViewer({"--png", closed + "/x.png", test::RealImage("SMALL40.MAG")});
-  if (geteuid() != 0) {
-    chmod(closed.c_str(), 0555);
-    const test::Result denied =
-        test::RunViewer({"--png", closed + "/y.png", test::RealImage("SMALL40.MAG")});
-    EXPECT_EQ(denied.status, 1);
-    EXPECT_NE(denied.err.find("cannot create " + closed + "/y.png"), std::string::npos);
-    chmod(closed.c_str(), 0755);
-  }
-  EXPECT_EQ(r.status, 0);
-  // A picture that cannot be read stops before anything is made.
-  const test::Result bad = test::RunViewer({"--png", closed + "/z.png", dir.Write("BAD.MAG", "x")});
+  const std::string out = dir.MakeDir("out");
+  const test::Result bad = test::RunViewer({"--png", out + "/z.png", dir.Write("BAD.MAG", "x")});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(Listing(closed), std::vector<std::string>{"x.png"});
+  if (geteuid() != 0) {  // root writes into any directory
+    chmod(out.c_str(), 0555);
+    const test::Result denied =
+        test::RunViewer({"--png", out + "/y.png", test::RealImage("SMALL40.MAG")});
+    chmod(out.c_str(), 0755);
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_NE(denied.err.find("cannot create " + out + "/y.png"), std::string::npos) << denied.err;
+  }
+  EXPECT_TRUE(Listing(out).empty());
+}
+
+// What changes under the output's name between the check and the placing
+// is kept, and nothing is put in its place.
+TEST(PngTargetTest, AFileThatChangedSinceTheCheckIsKept) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    bool exists_at_check;  // a PNG of the viewer is there when checked
+  };
+  for (const Case& c : {Case{"new.png", false}, Case{"old.png", true}}) {
+    const std::string out = dir.Path(c.name);
+    if (c.exists_at_check) {
+      ASSERT_EQ(test::RunViewer({"--png", out, test::RealImage("SMALL40.MAG")}).status, 0);
+    }
+    PngTarget target(out);
+    std::string error;
+    ASSERT_TRUE(target.Check({}, &error)) << error;
+    FILE* file = target.Create(&error);
+    ASSERT_NE(file, nullptr) << error;
+    std::fputs("new bytes", file);
+    // Another program saves its own file under the name meanwhile.
+    unlink(out.c_str());
+    dir.Write(c.name, "someone else's");
+    EXPECT_FALSE(target.Place(&error));
+    EXPECT_NE(error.find(out), std::string::npos) << error;
+    EXPECT_EQ(dir.Read(c.name), "someone else's") << c.name;
+  }
+  EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"new.png", "old.png"}));
 }
 
 }  // namespace
