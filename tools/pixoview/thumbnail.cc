@@ -1,6 +1,7 @@
 #include "thumbnail.h"
 
 #include <algorithm>
+#include <array>
 
 namespace pixoview {
 
@@ -35,6 +36,72 @@ AxisSpans SpansOf(int src, int dst) {
   return spans;
 }
 
+// Where a reduction makes pixels fewer, each source pixel falls into one
+// output pixel or two neighbours: its weight in the first, and in the next.
+struct Share {
+  int out = 0;
+  uint32_t first = 0;
+  uint32_t second = 0;
+};
+
+// The shares of each source pixel; empty when the axis grows, where a
+// source pixel may reach more than two output pixels.
+std::vector<Share> SharesOf(const AxisSpans& spans, int src, int dst) {
+  if (dst > src) return {};
+  std::vector<Share> shares(src, Share{-1, 0, 0});
+  for (int o = 0; o < dst; ++o) {
+    for (int i = spans.begin[o]; i < spans.begin[o + 1]; ++i) {
+      Share& share = shares[spans.source[i]];
+      if (share.out < 0) {
+        share.out = o;
+        share.first = spans.weight[i];
+      } else {
+        share.second = spans.weight[i];
+      }
+    }
+  }
+  return shares;
+}
+
+// One source row reduced across: per output pixel and channel the sum of
+// the covered colours, weighted.
+void ReduceRow(const uint8_t* line, const std::array<Rgb, 256>& palette, const AxisSpans& xs,
+               const std::vector<Share>& shares, std::vector<uint32_t>* reduced) {
+  uint32_t* out = reduced->data();
+  if (!shares.empty()) {
+    // Fewer pixels: one pass over the source row.
+    std::fill(reduced->begin(), reduced->end(), 0);
+    for (size_t x = 0; x < shares.size(); ++x) {
+      const Rgb c = palette[line[x]];
+      const Share& s = shares[x];
+      uint32_t* to = out + s.out * 3;
+      to[0] += s.first * c.r;
+      to[1] += s.first * c.g;
+      to[2] += s.first * c.b;
+      if (s.second != 0) {
+        to[3] += s.second * c.r;
+        to[4] += s.second * c.g;
+        to[5] += s.second * c.b;
+      }
+    }
+    return;
+  }
+  const size_t outputs = xs.begin.size() - 1;
+  for (size_t ox = 0; ox < outputs; ++ox) {
+    uint32_t r = 0, g = 0, b = 0;
+    for (int i = xs.begin[ox]; i < xs.begin[ox + 1]; ++i) {
+      const Rgb c = palette[line[xs.source[i]]];
+      const uint32_t w = xs.weight[i];
+      r += w * c.r;
+      g += w * c.g;
+      b += w * c.b;
+    }
+    out[ox * 3] = r;
+    out[ox * 3 + 1] = g;
+    out[ox * 3 + 2] = b;
+  }
+}
+
 }  // namespace
 
 Extent ShownShape(const Image& image) {
@@ -64,7 +131,7 @@ RgbBitmap BoxScale(const Image& image, Extent size) {
   // pixel add up to width * height.
   const uint64_t total = static_cast<uint64_t>(image.width) * image.height;
   const size_t across = static_cast<size_t>(size.width) * 3;
-  std::vector<uint8_t> colours(static_cast<size_t>(image.width) * 3);
+  const std::vector<Share> shares = SharesOf(xs, image.width, size.width);
   std::vector<uint32_t> reduced(across);
   std::vector<uint64_t> sums(across);
   int reduced_row = -1;
@@ -73,26 +140,8 @@ RgbBitmap BoxScale(const Image& image, Extent size) {
     for (int j = ys.begin[oy]; j < ys.begin[oy + 1]; ++j) {
       const int sy = ys.source[j];
       if (sy != reduced_row) {
-        const uint8_t* line = image.pixels.data() + static_cast<size_t>(sy) * image.width;
-        for (int x = 0; x < image.width; ++x) {
-          const Rgb c = image.palette[line[x]];
-          colours[x * 3] = c.r;
-          colours[x * 3 + 1] = c.g;
-          colours[x * 3 + 2] = c.b;
-        }
-        for (int ox = 0; ox < size.width; ++ox) {
-          uint32_t r = 0, g = 0, b = 0;
-          for (int i = xs.begin[ox]; i < xs.begin[ox + 1]; ++i) {
-            const uint8_t* c = colours.data() + xs.source[i] * 3;
-            const uint32_t w = xs.weight[i];
-            r += w * c[0];
-            g += w * c[1];
-            b += w * c[2];
-          }
-          reduced[ox * 3] = r;
-          reduced[ox * 3 + 1] = g;
-          reduced[ox * 3 + 2] = b;
-        }
+        ReduceRow(image.pixels.data() + static_cast<size_t>(sy) * image.width, image.palette, xs,
+                  shares, &reduced);
         reduced_row = sy;
       }
       const uint64_t wy = ys.weight[j];
