@@ -39,7 +39,7 @@ PngImageData::Piece PngImageData::Compress(std::vector<uint8_t> rows, size_t row
   piece.adler = static_cast<uint32_t>(adler32(1, part.data(), static_cast<uInt>(part.size())));
   z_stream z{};
   // Raw deflate: the zlib header and checksum are the whole stream's.
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) != Z_OK) return piece;
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return piece;
   piece.deflated.resize(deflateBound(&z, static_cast<uLong>(part.size())) + 16);
   z.next_in = part.data();
   z.avail_in = static_cast<uInt>(part.size());

@@ -130,6 +130,11 @@ RgbBitmap BoxScale(const Image& image, Extent size) {
   // output row are added, weighted, in 64 bits. The weights of one output
   // pixel add up to width * height.
   const uint64_t total = static_cast<uint64_t>(image.width) * image.height;
+  // A multiplication in place of a division of 64 bits, and as exact: a
+  // sum is below 2^33, so the product is off from the quotient by less than
+  // 1e-12; a quotient that is no whole number lies at least 1/total (more
+  // than 5e-8) below the next, and one that is gets the 1e-9 it may lack.
+  const double inverse = 1.0 / static_cast<double>(total);
   const size_t across = static_cast<size_t>(size.width) * 3;
   const std::vector<Share> shares = SharesOf(xs, image.width, size.width);
   std::vector<uint32_t> reduced(across);
@@ -148,7 +153,8 @@ RgbBitmap BoxScale(const Image& image, Extent size) {
       for (size_t k = 0; k < across; ++k) sums[k] += wy * reduced[k];
     }
     uint8_t* to = out.rgb.data() + static_cast<size_t>(oy) * across;
-    for (size_t k = 0; k < across; ++k) to[k] = static_cast<uint8_t>((sums[k] + total / 2) / total);
+    for (size_t k = 0; k < across; ++k)
+      to[k] = static_cast<uint8_t>(static_cast<double>(sums[k] + total / 2) * inverse + 1e-9);
   }
   return out;
 }

@@ -81,6 +81,24 @@ TEST(ThumbnailTest, TheBoxFilterAveragesTheCoveredArea) {
   }
 }
 
+// Green 1 in 25 of 49 pixels: 25/49 rounds to 1, and the rounded sum is
+// 49/49, a whole number that a division done as a multiplication may
+// reach from below (0.99999...).
+TEST(ThumbnailTest, AnAverageOnAWholeNumberIsRoundedExactly) {
+  for (int width : {49, 98, 3 * 49}) {
+    Image image;
+    image.width = width;
+    image.height = 1;
+    image.palette[1] = Rgb{255, 1, 0};
+    image.pixels.assign(width, 0);
+    const int n = (width + 1) / 2;
+    std::fill(image.pixels.begin(), image.pixels.begin() + n, 1);
+    const RgbBitmap out = BoxScale(image, Extent{1, 1});
+    EXPECT_EQ((Rgb{out.rgb[0], out.rgb[1], out.rgb[2]}), ExpectedPixel(image, Extent{1, 1}, 0, 0))
+        << width;
+  }
+}
+
 TEST(ThumbnailTest, AOneColouredPictureKeepsItsColourExactly) {
   Image image = RandomPicture(13, 11, 16, 7);
   std::fill(image.pixels.begin(), image.pixels.end(), 5);
