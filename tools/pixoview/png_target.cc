@@ -28,12 +28,12 @@ std::string Reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-// The first bytes of the file at path, opened without following a link or
-// waiting on a FIFO; false when it cannot be opened as a regular file or
-// is not the file (dev, ino).
-bool ReadHead(const std::string& path, dev_t dev, ino_t ino, std::string* head) {
+// Opens the file at path without following a link or waiting on a FIFO
+// and reads its first bytes; the descriptor, or -1 when it cannot be
+// opened as a regular file or is not the file (dev, ino).
+int OpenAndReadHead(const std::string& path, dev_t dev, ino_t ino, std::string* head) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino;
   if (ok) {
@@ -42,8 +42,11 @@ bool ReadHead(const std::string& path, dev_t dev, ino_t ino, std::string* head) 
     ok = n >= 0;
     head->resize(ok ? static_cast<size_t>(n) : 0);
   }
-  close(fd);
-  return ok;
+  if (!ok) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -65,6 +68,7 @@ bool IsViewerPng(const std::string& head) {
 }
 
 PngTarget::~PngTarget() {
+  if (checked_fd_ >= 0) close(checked_fd_);
   if (file_ != nullptr) std::fclose(file_);
   if (!temp_.empty()) unlink(temp_.c_str());
 }
@@ -88,7 +92,10 @@ bool PngTarget::Check(const std::vector<std::string>& inputs, std::string* error
     }
   }
   std::string head;
-  if (!S_ISREG(st.st_mode) || !ReadHead(path_, st.st_dev, st.st_ino, &head) || !IsViewerPng(head)) {
+  // The checked file stays open until it is replaced: while it is, no
+  // other file can come to have its inode number.
+  if (S_ISREG(st.st_mode)) checked_fd_ = OpenAndReadHead(path_, st.st_dev, st.st_ino, &head);
+  if (checked_fd_ < 0 || !IsViewerPng(head)) {
     *error = path_ + " exists and is no PNG file that PIXOVIEW.EXE wrote; not replaced";
     return false;
   }

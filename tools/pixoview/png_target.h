@@ -52,6 +52,7 @@ class PngTarget {
   bool existed_ = false;
   dev_t dev_ = 0;  // the checked PNG, when existed_
   ino_t ino_ = 0;
+  int checked_fd_ = -1;  // and open, so that its inode number stays its own
 };
 
 }  // namespace pixoview
