@@ -82,6 +82,54 @@ def lzh(members):
     return bytes(out)
 
 
+def mag_picture(seed, author="Sheet"):
+    """A 640x400 MAG picture of 16 colours as an encoder writes it: most
+    units copied from the line above or the unit to the left, a quarter
+    of them literal, so that decoding does the work of real pictures."""
+    rng = random.Random(seed)
+    width, height = 640, 400
+    units = width // 4
+    flags_per_line = units // 2
+    flag_a = bytearray((flags_per_line * height + 7) // 8)
+    flag_b = bytearray()
+    pixels = bytearray()
+    previous = bytearray(flags_per_line)
+    bit = 0
+    for y in range(height):
+        line = bytearray(flags_per_line)
+        for i in range(flags_per_line):
+            codes = []
+            for x in (2 * i, 2 * i + 1):
+                r = rng.random()
+                if y == 0 or r < 0.25:
+                    codes.append(0)
+                elif r < 0.45 and x >= 1:
+                    codes.append(1)  # the unit to the left
+                else:
+                    codes.append(4)  # the unit above
+            line[i] = codes[0] << 4 | codes[1]
+            for code in codes:
+                if code == 0:
+                    shade = (y // 25 + i // 10) % 16
+                    pixels += bytes([shade << 4 | rng.randrange(16), rng.randrange(256)])
+        for i in range(flags_per_line):
+            if line[i] != previous[i]:
+                flag_a[bit // 8] |= 0x80 >> (bit % 8)
+                flag_b.append(line[i] ^ previous[i])
+            bit += 1
+        previous = line
+    text = b"MAKI02  PC98" + author.ljust(18).encode("ascii") + b"for the sheet bench\x1a"
+    palette = bytes(rng.randrange(256) for _ in range(48))
+    a_at = 32 + len(palette)
+    b_at = a_at + len(flag_a)
+    p_at = b_at + len(flag_b)
+    header = bytes(4) + (0).to_bytes(2, "little") * 2 + (width - 1).to_bytes(2, "little") + \
+        (height - 1).to_bytes(2, "little") + a_at.to_bytes(4, "little") + \
+        b_at.to_bytes(4, "little") + len(flag_b).to_bytes(4, "little") + \
+        p_at.to_bytes(4, "little") + len(pixels).to_bytes(4, "little")
+    return text + header + palette + bytes(flag_a) + bytes(flag_b) + bytes(pixels)
+
+
 def pixo_def():
     lines = [";benchmark configuration", "*MAG=PIXOVIEW.EXE", "*PI=PIXOVIEW.EXE"]
     for k in range(0, AUTHORS, 2):
@@ -517,13 +565,54 @@ class Bench:
                     [m / s for m, s in zip(moves, synced)], 1.5)
 
 
+    def sheet(self):
+        """Cases 16 and 17: a contact sheet of 200 MAG pictures of 640x400
+        written as a PNG, against the viewer decoding them alone (its summary
+        lines); the peak memory of a sheet of 2,000 of them."""
+        count = 200
+        folder = self.path("SHEET16")
+        os.makedirs(folder)
+        # Eight pictures of their own; the others differ in their palettes.
+        bases = [mag_picture(seed) for seed in range(8)]
+        palette_at = bases[0].index(b"\x1a") + 1 + 32
+        names = []
+        for k in range(count):
+            data = bytearray(bases[k % len(bases)])
+            data[palette_at:palette_at + 48] = self.rng.randbytes(48)
+            name = f"P{k:04d}.MAG"
+            write_file(os.path.join(folder, name), bytes(data), self.mtime)
+            names.append(os.path.join(folder, name))
+        viewer = os.path.join(self.bin, "PIXOVIEW.EXE")
+        out = os.path.join(self.base, "sheet.png")
+        env = {"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+        decode, sheet = [], []
+        for _ in range(self.runs):
+            decode.append(self.timed([viewer, *names], env=env)[0])
+            if self.pixo_output().count(b"MAG 640x400") != count:
+                sys.exit("bench: the viewer did not decode every picture")
+            sheet.append(self.timed([viewer, "--sheet", "--png", out, folder], env=env)[0])
+        self.report(16, f"sheet of {count} pictures of 640x400 vs decoding them alone",
+                    [s / d for s, d in zip(sheet, decode)], 1.5,
+                    f"; median sheet {statistics.median(sheet):.3f} s, decoding "
+                    f"{statistics.median(decode):.3f} s")
+        # Ten times as many pictures (links to the same files) in one sheet.
+        many = self.path("SHEET17")
+        os.makedirs(many)
+        for k in range(10 * count):
+            os.link(names[k % count], os.path.join(many, f"Q{k:05d}.MAG"))
+        rss = [self.timed([viewer, "--sheet", "--png", out, many], env=env)[1]]
+        self.report_peak(17, f"a sheet of {10 * count} pictures", rss, 64)
+        shutil.rmtree(folder)
+        shutil.rmtree(many)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the bin directory of a release build")
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
-    parser.add_argument("--cases", default="1,3,4,5,7,9,13,14",
+    parser.add_argument("--cases", default="1,3,4,5,7,9,13,14,16",
                         help="which to run: 1 (also gives 2, 6, 11 and 12), 3, 4, 5, 7 (also "
-                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15)")
+                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15), 16 (also gives 17)")
     parser.add_argument("--work-on-disk", action="store_true",
                         help="case 5: unpack on the disk of the sources, not on /dev/shm")
     parser.add_argument("-v", "--verbose", action="store_true",
@@ -533,7 +622,7 @@ def main():
     try:
         cases = {"1": bench.sorting, "3": bench.full_directory, "4": bench.big_file,
                  "5": bench.archives, "7": bench.dry_run, "9": bench.moves,
-                 "13": bench.syscalls, "14": bench.one_directory}
+                 "13": bench.syscalls, "14": bench.one_directory, "16": bench.sheet}
         for c in args.cases.split(","):
             cases[c.strip()]()
     finally:

@@ -19,6 +19,10 @@ bool DecodeMag(std::span<const uint8_t> file, Image* out, std::string* error);
 /// Decodes a PI file. False with *error set when it is none or is damaged.
 bool DecodePi(std::span<const uint8_t> file, Image* out, std::string* error);
 
+/// The reason DecodeImage gives for a FAR picture ("FALDTA"), which has no
+/// decoder here.
+inline constexpr const char kFarImage[] = "a FAR image, which the viewer cannot draw";
+
 /// Picks the decoder by the file's signature ("MAKI02" or "Pi").
 bool DecodeImage(std::span<const uint8_t> file, Image* out, std::string* error);
 

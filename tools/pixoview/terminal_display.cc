@@ -94,26 +94,27 @@ TerminalDisplay::~TerminalDisplay() {
   if (chafa_->term) chafa_term_info_unref(chafa_->term);
 }
 
-bool TerminalDisplay::Show(const Image& image, FILE* out, std::string* error) {
-  if (!chafa_->term) {
-    *error = "cannot tell what the terminal shows";
-    return false;
+TerminalDisplay::Geometry TerminalDisplay::TerminalGeometry() const {
+  Geometry g;
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    g.cols = ws.ws_col;
+    g.rows = ws.ws_row;
+    if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
+      g.cell_width = ws.ws_xpixel / ws.ws_col;
+      g.cell_height = ws.ws_ypixel / ws.ws_row;
+    }
   }
+  return g;
+}
+
+bool TerminalDisplay::Show(const Image& image, FILE* out, std::string* error) {
   if (image.width <= 0 || image.height <= 0) {
     *error = "the picture has no pixels";
     return false;
   }
-  winsize ws{};
-  int cols = 80, rows = 24, cell_w = 10, cell_h = 20;
-  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    cols = ws.ws_col;
-    rows = ws.ws_row;
-    if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
-      cell_w = ws.ws_xpixel / ws.ws_col;
-      cell_h = ws.ws_ypixel / ws.ws_row;
-    }
-  }
-  int bound_w = cols, bound_h = std::max(1, rows - kFreeLines);
+  const Geometry g = TerminalGeometry();
+  int bound_w = g.cols, bound_h = std::max(1, g.rows - kFreeLines);
   if (options_.cols > 0) {
     bound_w = options_.cols;
     bound_h = options_.rows;
@@ -125,21 +126,8 @@ bool TerminalDisplay::Show(const Image& image, FILE* out, std::string* error) {
   const int shown_h = image.height * image.pixel_height;
   int canvas_w = bound_w, canvas_h = bound_h;
   chafa_calc_canvas_geometry(shown_w, shown_h, &canvas_w, &canvas_h,
-                             static_cast<gfloat>(cell_w) / static_cast<gfloat>(cell_h), TRUE,
-                             FALSE);
-
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, std::clamp(canvas_w, 1, bound_w),
-                                   std::clamp(canvas_h, 1, bound_h));
-  chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
-  chafa_canvas_config_set_pixel_mode(config, chafa_->pixel_mode);
-  chafa_canvas_config_set_canvas_mode(config, chafa_->canvas_mode);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  if (!canvas) {
-    chafa_canvas_config_unref(config);
-    *error = "cannot draw the picture in the terminal";
-    return false;
-  }
+                             static_cast<gfloat>(g.cell_width) / static_cast<gfloat>(g.cell_height),
+                             TRUE, FALSE);
 
   std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -149,8 +137,39 @@ bool TerminalDisplay::Show(const Image& image, FILE* out, std::string* error) {
     rgba[i * 4 + 2] = c.b;
     rgba[i * 4 + 3] = 0xFF;
   }
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image.width,
-                               image.height, image.width * 4);
+  return Draw(rgba.data(), true, image.width, image.height, std::clamp(canvas_w, 1, bound_w),
+              std::clamp(canvas_h, 1, bound_h), g, out, error);
+}
+
+bool TerminalDisplay::ShowBitmap(const RgbBitmap& bitmap, int cols, int rows, FILE* out,
+                                 std::string* error) {
+  if (bitmap.width <= 0 || bitmap.height <= 0) {
+    *error = "the picture has no pixels";
+    return false;
+  }
+  return Draw(bitmap.rgb.data(), false, bitmap.width, bitmap.height, cols, rows, TerminalGeometry(),
+              out, error);
+}
+
+bool TerminalDisplay::Draw(const uint8_t* pixels, bool rgba, int width, int height, int cols,
+                           int rows, const Geometry& geometry, FILE* out, std::string* error) {
+  if (!chafa_->term) {
+    *error = "cannot tell what the terminal shows";
+    return false;
+  }
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, cols, rows);
+  chafa_canvas_config_set_cell_geometry(config, geometry.cell_width, geometry.cell_height);
+  chafa_canvas_config_set_pixel_mode(config, chafa_->pixel_mode);
+  chafa_canvas_config_set_canvas_mode(config, chafa_->canvas_mode);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  if (!canvas) {
+    chafa_canvas_config_unref(config);
+    *error = "cannot draw the picture in the terminal";
+    return false;
+  }
+  chafa_canvas_draw_all_pixels(canvas, rgba ? CHAFA_PIXEL_RGBA8_UNASSOCIATED : CHAFA_PIXEL_RGB8,
+                               pixels, width, height, width * (rgba ? 4 : 3));
   GString* text = chafa_canvas_print(canvas, chafa_->term);
   bool ok = text != nullptr;
   if (ok) {

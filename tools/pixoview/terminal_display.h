@@ -11,6 +11,7 @@
 
 #include "display_options.h"
 #include "image.h"
+#include "thumbnail.h"
 
 namespace pixoview {
 
@@ -30,8 +31,24 @@ class TerminalDisplay {
   /// Writes the picture to out, followed by a line end.
   bool Show(const Image& image, FILE* out, std::string* error);
 
+  /// The terminal's size in cells and the size of a cell in pixels (80x24
+  /// cells of 10x20 pixels where the terminal does not say).
+  struct Geometry {
+    int cols = 80;
+    int rows = 24;
+    int cell_width = 10;
+    int cell_height = 20;
+  };
+  Geometry TerminalGeometry() const;
+
+  /// Writes the bitmap to out drawn into exactly cols x rows cells,
+  /// followed by a line end.
+  bool ShowBitmap(const RgbBitmap& bitmap, int cols, int rows, FILE* out, std::string* error);
+
  private:
   struct Chafa;
+  bool Draw(const uint8_t* pixels, bool rgba, int width, int height, int cols, int rows,
+            const Geometry& geometry, FILE* out, std::string* error);
   DisplayOptions options_;
   int fd_;
   std::unique_ptr<Chafa> chafa_;

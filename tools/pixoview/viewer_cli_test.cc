@@ -4,47 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "real_images.h"
 #include "support/pictures.h"
-#include "support/run.h"
 #include "support/temp_dir.h"
+#include "viewer_test_runs.h"
 
 namespace pixoview {
 namespace {
 
 using test_support::TempDir;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The viewer's run with env given as NAME=VALUE texts; the sanitizers'
-// settings of the test reach it too.
-test_support::RunOptions ViewerOptions(const std::vector<std::string>& args,
-                                       const std::vector<std::string>& env) {
-  test_support::RunOptions o;
-  o.args = args;
-  for (const std::string& e : env) {
-    const size_t eq = e.find('=');
-    o.env[e.substr(0, eq)] = eq == std::string::npos ? "" : e.substr(eq + 1);
-  }
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) o.env["ASAN_OPTIONS"] = asan;
-  return o;
-}
-
-// Runs the viewer with stdout and stderr on pipes (no terminal).
-Result RunViewer(const std::vector<std::string>& args,
-                 const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"}) {
-  const test_support::RunResult r =
-      test_support::RunProgram(PIXOVIEW_BINARY, ViewerOptions(args, env));
-  return Result{r.status, r.out, r.err};
-}
+using test::Result;
+using test::RunOnTerminal;
+using test::RunViewer;
 
 bool IsOneLine(const std::string& text) {
   return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
@@ -127,7 +102,7 @@ TEST(ViewerRefusalTest, WhatIsNoPictureGivesOneLineAndStatus1) {
   };
   const Case cases[] = {
       {dir.WriteBytes("CAT.FAR", {'F', 'A', 'L', 'D', 'T', 'A', ' ', 0, 1, 2, 3}),
-       "not a MAG or PI image"},
+       "a FAR image, which the viewer cannot draw"},
       {dir.WriteBytes("EMPTY.MAG", {}), "not a MAG or PI image"},
       {dir.WriteBytes("HALF.PI", pi), "truncated PI image: picture data cut short"},
       {dir.Path() + "/MISSING.MAG", "No such file or directory"},
@@ -177,24 +152,6 @@ TEST(ViewerUsageTest, HelpAndBadArguments) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(r.err.empty());
   }
-}
-
-// Runs the viewer on a pseudo-terminal of 80x24 cells (800x480 pixels)
-// and collects what it writes there until it exits. When answer is given,
-// the terminal answers a device-attributes query with it: the answer is
-// typed ahead, before the viewer asks, so that it is there within the
-// viewer's wait however slow the machine is.
-Result RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                     const std::string& answer = "") {
-  test_support::PtyOptions pty;
-  pty.rows = 24;
-  pty.cols = 80;
-  pty.x_pixels = 800;
-  pty.y_pixels = 480;
-  pty.typed_ahead = answer;
-  const test_support::PtyResult r =
-      test_support::RunInPty(PIXOVIEW_BINARY, ViewerOptions(args, env), pty);
-  return Result{r.status, r.screen, ""};
 }
 
 Result RunOnTerminal(const std::string& file, const std::string& term) {
