@@ -59,9 +59,9 @@ endif()
 
 # Every program is a command: pixo and pixopath by their names, the
 # archivers by the DOS names that pixo.def, scripts and users type for
-# them, and the viewer as pixoview (pixo finds PIXOVIEW.EXE beside itself,
-# and a viewer line's PIXOVIEW.EXE finds pixoview along PATH).
-foreach(command pixo pixopath pixoview=PIXOVIEW.EXE LHA.EXE PKUNZIP.EXE)
+# them, and the viewer as pixoview and by its DOS name PIXOVIEW.EXE, as the
+# viewer lines of pixo.def and the README's examples type it.
+foreach(command pixo pixopath pixoview=PIXOVIEW.EXE PIXOVIEW.EXE LHA.EXE PKUNZIP.EXE)
   string(REPLACE "=" ";" names "${command}")
   list(GET names 0 name)
   list(GET names -1 program)

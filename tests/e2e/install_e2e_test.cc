@@ -28,8 +28,12 @@ const char kSystemPath[] = "/usr/local/bin:/usr/bin:/bin";
 // The commands an install puts into bin, and the programs of lib/pixo
 // they are links to.
 const std::vector<std::pair<std::string, std::string>> kCommands = {
-    {"pixo", "pixo"},       {"pixopath", "pixopath"},       {"pixoview", "PIXOVIEW.EXE"},
-    {"LHA.EXE", "LHA.EXE"}, {"PKUNZIP.EXE", "PKUNZIP.EXE"},
+    {"pixo", "pixo"},
+    {"pixopath", "pixopath"},
+    {"pixoview", "PIXOVIEW.EXE"},
+    {"PIXOVIEW.EXE", "PIXOVIEW.EXE"},
+    {"LHA.EXE", "LHA.EXE"},
+    {"PKUNZIP.EXE", "PKUNZIP.EXE"},
 };
 
 // The program of the system PATH; empty when it is not installed.
@@ -49,6 +53,17 @@ std::string Which(const std::string& name) {
 // The build tree this test belongs to: the parent of the bin directory.
 std::string BuildDir() {
   return fs::path(BinPath("pixo")).parent_path().parent_path().string();
+}
+
+// A directory that holds the build tree's make-samples alone: the README's
+// sheet example makes its pictures with it, and nothing else of the build
+// tree may stand in for an installed command.
+std::string BuildTools() {
+  const std::string dir = BuildDir() + "/tests/readme-tools";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  fs::create_symlink(BinPath("make-samples"), dir + "/make-samples", ec);  // there already
+  return dir;
 }
 
 RunResult RunTool(const std::string& program, std::vector<std::string> args,
@@ -156,8 +171,8 @@ TEST_F(InstallTest, PutsTheProgramsTheDefaultConfigAndTheManualPagesInPlace) {
   }
   // Every program is a command, through a link that survives a move of
   // the tree.
-  EXPECT_EQ(Names(bin()),
-            (std::vector<std::string>{"LHA.EXE", "PKUNZIP.EXE", "pixo", "pixopath", "pixoview"}));
+  EXPECT_EQ(Names(bin()), (std::vector<std::string>{"LHA.EXE", "PIXOVIEW.EXE", "PKUNZIP.EXE",
+                                                    "pixo", "pixopath", "pixoview"}));
   for (const auto& [command, program] : kCommands) {
     EXPECT_EQ(LinkTarget(bin() + "/" + command), "../lib/pixo/" + program) << command;
   }
@@ -200,7 +215,7 @@ TEST_F(InstallTest, NeverWritesOverAPixoDefThatIsThere) {
 TEST_F(InstallTest, ManualPagesAreFoundByTheCommandsNamesAndRenderWithoutWarnings) {
   const std::string man = Which("man");
   if (man.empty()) GTEST_SKIP() << "man is not installed (man-db)";
-  std::vector<std::vector<std::string>> pages = {{"5", "pixo.def"}, {"1", "PIXOVIEW.EXE"}};
+  std::vector<std::vector<std::string>> pages = {{"5", "pixo.def"}};
   for (const auto& [command, program] : kCommands) pages.push_back({"1", command});
   for (const std::vector<std::string>& page : pages) {
     RunResult r = RunTool(man, {"--warnings", "-M", prefix() + "/share/man", page[0], page[1]},
@@ -247,8 +262,9 @@ class InstalledReadmeTest : public InstallTest,
 
 TEST_P(InstalledReadmeTest, PrintsWhatTheReadmeShows) {
   const ReadmeExample& e = GetParam();
-  EXPECT_EQ(RunExample(e, bin()), Normalized(e.expected)) << "README.md line " << e.line << ":\n"
-                                                          << e.script;
+  EXPECT_EQ(RunExample(e, bin(), BuildTools()), Normalized(e.expected))
+      << "README.md line " << e.line << ":\n"
+      << e.script;
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledReadmeTest, ::testing::ValuesIn(ReadmeExamples()),
@@ -360,7 +376,7 @@ TEST_P(DebianPackageReadmeTest, PrintsWhatTheReadmeShows) {
   TempDir tmp;
   Unpack(deb, tmp.Path("root"));
   const ReadmeExample& e = GetParam();
-  EXPECT_EQ(RunExample(e, tmp.Path("root/usr/bin")), Normalized(e.expected))
+  EXPECT_EQ(RunExample(e, tmp.Path("root/usr/bin"), BuildTools()), Normalized(e.expected))
       << "README.md line " << e.line << ":\n"
       << e.script;
 }

@@ -59,13 +59,15 @@ std::string Normalized(const std::string& text) {
   return out;
 }
 
-std::string RunExample(const ReadmeExample& e, const std::string& bin_dir) {
+std::string RunExample(const ReadmeExample& e, const std::string& bin_dir,
+                       const std::string& tools_dir) {
   TempDir tmp;
   tmp.MakeDir(".tmp");
   tmp.Write(".example.sh", "exec 2>&1\n" + e.script);
   RunOptions o;
   o.args = {"--noprofile", "--norc", tmp.Path(".example.sh")};
-  o.env = {{"PATH", bin_dir + ":/usr/bin:/bin"},
+  const std::string tools = tools_dir.empty() ? "" : tools_dir + ":";
+  o.env = {{"PATH", bin_dir + ":" + tools + "/usr/bin:/bin"},
            {"LC_ALL", "C.UTF-8"},
            {"HOME", tmp.Path()},
            {"TMPDIR", tmp.Path(".tmp")}};

@@ -32,8 +32,11 @@ std::string Normalized(const std::string& text);
 
 /// Runs the example in bash in a fresh directory, with bin_dir first on
 /// PATH, and returns its standard output and error together, normalized,
-/// the directory it ran in shown as $PWD.
-std::string RunExample(const ReadmeExample& e, const std::string& bin_dir);
+/// the directory it ran in shown as $PWD. tools_dir, when given, comes
+/// after bin_dir: where the build tree's make-samples, which makes the
+/// pictures of the sheet example and is never installed, is found.
+std::string RunExample(const ReadmeExample& e, const std::string& bin_dir,
+                       const std::string& tools_dir = "");
 
 /// For a parametrized test's name: "Line" and the line of the fence.
 std::string ExampleName(const ReadmeExample& e);
