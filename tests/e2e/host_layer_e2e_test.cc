@@ -411,7 +411,7 @@ TEST_F(HostLayerTest, ProgramRunsGiveTheirCodesAndConvertDrivePaths) {
   std::string t = tmp_.Path();
   EXPECT_EQ(r.out, "0\n" + t + "/new\n<e>\n<-n2>\n<" + t + "/new/cat.lzh>\n<" + t +
                        "/temp/$pixo$/>\n0\n" + t + "/new\n<e>\n<" + t + "/temp/$pixo$/>\n<" + t +
-                       "/new/CAT.ZIP>null>\n0\n2\n3\n5\n11\n5\n");
+                       "/new/CAT.ZIP>\n<>null>\n0\n2\n3\n5\n11\n5\n");
 }
 
 TEST_F(HostLayerTest, CtrlCEndsTheViewerAloneAndOtherProgramsWithTheRun) {
