@@ -125,7 +125,8 @@ bool EntryFile::Create(std::string* error) {
 bool EntryFile::Write(const void* data, size_t size, std::string* error) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(fd_, p, size);
+    // No more at once than the free space is checked for.
+    ssize_t n = write(fd_, p, size < kCheckEvery ? size : kCheckEvery);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = WriteFailure(errno);
