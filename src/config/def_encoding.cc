@@ -1,6 +1,11 @@
 #include "config/def_encoding.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/def_reader.h"
+#include "state/diagnostic.h"
 
 namespace pixo {
 
@@ -35,31 +40,90 @@ void Utf8Check::Add(unsigned char b) {
   }
 }
 
-int DefIsUtf8(Dos& dos, std::string_view path, bool* utf8) {
-  *utf8 = false;
-  DosHandle handle = -1;
-  int code = dos.OpenRead(path, &handle);
-  if (code != kDosOk) return code;
+namespace {
+
+// As long as the longest UTF-8 line pixo.def is read with.
+constexpr size_t kLineBytes = 4 * kMaxText;
+constexpr size_t kLinesNamed = 10;
+
+// The bytes beyond ASCII in the lines of each kind, and those lines.
+struct LineKinds {
+  size_t utf8_bytes = 0;
+  size_t other_bytes = 0;
+  std::vector<int> utf8_lines;
+  std::vector<int> other_lines;
+};
+
+void CountLine(std::string_view line, int number, LineKinds* kinds) {
   Utf8Check check;
-  uint8_t block[512];
-  bool ended = false;
-  while (!ended && check.Valid()) {
-    uint16_t done = 0;
-    code = dos.Read(handle, block, sizeof block, &done);
-    if (code != kDosOk) break;
-    if (done == 0) break;
-    for (uint16_t k = 0; k < done && !ended; ++k) {
-      if (block[k] == 0x1A) {
-        ended = true;  // nothing behind it is read
-      } else {
-        check.Add(block[k]);
-      }
-    }
+  size_t beyond_ascii = 0;
+  for (char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    check.Add(b);
+    if (b >= 0x80) ++beyond_ascii;
   }
-  int closed = dos.Close(handle);
+  if (beyond_ascii == 0) return;
+  if (check.Complete()) {
+    kinds->utf8_bytes += beyond_ascii;
+    kinds->utf8_lines.push_back(number);
+  } else {
+    kinds->other_bytes += beyond_ascii;
+    kinds->other_lines.push_back(number);
+  }
+}
+
+std::string LineNumbers(const std::vector<int>& lines) {
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (size_t k = 0; k < lines.size() && k < kLinesNamed; ++k) {
+    text += (k == 0 ? "" : ", ") + std::to_string(lines[k]);
+  }
+  if (lines.size() > kLinesNamed) {
+    text += " and " + std::to_string(lines.size() - kLinesNamed) + " more";
+  }
+  return text;
+}
+
+const char* Verb(const std::vector<int>& lines) {
+  return lines.size() == 1 ? " is" : " are";
+}
+
+int ReadLineKinds(Dos& dos, std::string_view path, LineKinds* kinds) {
+  DefReader reader;
+  int code = OpenDefReader(reader, dos, path);
   if (code != kDosOk) return code;
-  *utf8 = check.Complete() && check.SawMultiByte();
-  return closed;
+  for (;;) {
+    bool at_end = false;
+    code = DefReaderAtEnd(reader, &at_end);
+    if (code != kDosOk || at_end) break;
+    char bytes[kLineBytes];
+    size_t length = 0;
+    code = ReadDefLineBytes(reader, bytes, sizeof bytes, &length);
+    if (code != kDosOk) break;
+    CountLine(std::string_view(bytes, length), reader.lines_read, kinds);
+  }
+  int closed = CloseDefReader(reader);
+  return code != kDosOk ? code : closed;
+}
+
+}  // namespace
+
+int DecideDefEncoding(RunState& rs, std::string_view path, bool* utf8) {
+  *utf8 = false;
+  LineKinds kinds;
+  int code = ReadLineKinds(*rs.dos, path, &kinds);
+  if (code != kDosOk) return code;
+  *utf8 = kinds.utf8_bytes > kinds.other_bytes;
+  if (kinds.utf8_lines.empty() || kinds.other_lines.empty()) return kDosOk;
+  const std::string file = DosAndHostPath(rs, path);
+  if (*utf8) {
+    Diagnose(rs, file + " mixes encodings: it is read as UTF-8, as most of it is written; " +
+                     LineNumbers(kinds.other_lines) + Verb(kinds.other_lines) + " no UTF-8");
+  } else {
+    Diagnose(rs, file + " mixes encodings: it is read as Shift-JIS, as most of it is written; " +
+                     LineNumbers(kinds.utf8_lines) + Verb(kinds.utf8_lines) +
+                     " UTF-8 and read as Shift-JIS");
+  }
+  return kDosOk;
 }
 
 }  // namespace pixo

@@ -4,16 +4,18 @@
 
 #include <string_view>
 
-#include "platform/dos.h"
+#include "state/run_state.h"
 
 namespace pixo {
 
-/// *utf8 := every byte of the file up to its end (or a 0x1A) forms valid
-/// UTF-8 and at least one character takes more than one byte. Shift-JIS
-/// text with double-byte characters is next to never valid UTF-8, and
-/// ASCII reads the same either way. The DOS error code of the open or of a
-/// failed read.
-int DefIsUtf8(Dos& dos, std::string_view path, bool* utf8);
+/// *utf8 := pixo.def at path is read as UTF-8: most of its bytes beyond
+/// ASCII stand in lines that are valid UTF-8 (Shift-JIS text with
+/// double-byte characters is next to never valid UTF-8, and ASCII reads
+/// the same either way), so a stray byte in one line does not decide for
+/// the whole file. A file with lines of both kinds is named on standard
+/// error with the lines that are not read as written. The DOS error code of
+/// the open or of a failed read.
+int DecideDefEncoding(RunState& rs, std::string_view path, bool* utf8);
 
 /// Checks UTF-8 byte by byte, across the blocks of a file.
 class Utf8Check {

@@ -75,7 +75,7 @@ void ReadConfig(RunState& rs) {
   if (attr != kAttrArchive) ReportMissing(rs);
 
   bool utf8 = false;
-  int code = DefIsUtf8(*rs.dos, path.View(), &utf8);
+  int code = DecideDefEncoding(rs, path.View(), &utf8);
   if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
 
   DefReader reader;

@@ -255,6 +255,48 @@ TEST_F(ReadConfigTest, AUtf8LineWithoutAShiftJisFormIsNamedAndIgnored) {
   EXPECT_EQ(Alias(4), "\x82\xbd\x82\xdc");
 }
 
+// The encoding is decided by the whole file: a stray byte does not turn a
+// UTF-8 file into Shift-JIS, nor a UTF-8 line a Shift-JIS file into UTF-8;
+// a file with lines of both kinds is named with the odd lines.
+TEST_F(ReadConfigTest, TheWholeFileDecidesItsEncoding) {
+  // はなこ組,はなこ in UTF-8 and in Shift-JIS.
+  const std::string utf8_group =
+      "\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x93\xe7\xb5\x84,\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x93\n";
+  const std::string sjis_group = "\x82\xcd\x82\xc8\x82\xb1\x91\x67,\x82\xcd\x82\xc8\x82\xb1\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string says;
+  };
+  // はなこ組 is group 3 in each.
+  const Case cases[] = {
+      {"UTF-8 with a Latin-1 byte in a comment",
+       "*MAG=MLD.EXE /v\n; caf\xe9\n" + utf8_group + utf8_group,
+       "pixo: C:\\PIXO\\pixo.def mixes encodings: it is read as UTF-8, as most of it is "
+       "written; line 2 is no UTF-8\n"},
+      {"Shift-JIS with one UTF-8 line", "*MAG=MLD.EXE /v\n\xc3\xa9\n" + sjis_group + sjis_group,
+       "pixo: C:\\PIXO\\pixo.def mixes encodings: it is read as Shift-JIS, as most of it is "
+       "written; line 2 is UTF-8 and read as Shift-JIS\n"},
+      {"UTF-8 throughout",
+       "*MAG=MLD.EXE /v\n; \xe3\x81\xad\xe3\x81\x93\n" + utf8_group + utf8_group, ""},
+      {"Shift-JIS throughout", "*MAG=MLD.EXE /v\n; \x94\x4c\n" + sjis_group + sjis_group, ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    rs_ = std::make_unique<RunState>(&dos_);
+    rs_->ProgramDir = "C:\\PIXO\\";
+    const size_t earlier = dos_.StdErr().size();
+    EXPECT_EQ(ReadDef(c.bytes), -1) << c.what;
+    EXPECT_EQ(rs_->GroupNames[3], "\x82\xcd\x82\xc8\x82\xb1\x91\x67") << c.what;
+    std::string err = dos_.StdErr().substr(earlier);
+    if (c.says.empty()) {
+      EXPECT_EQ(err, "") << c.what;
+    } else {
+      EXPECT_EQ(err.substr(0, c.says.size()), c.says) << c.what << ": " << err;
+    }
+  }
+}
+
 TEST(Utf8CheckTest, TellsUtf8FromShiftJis) {
   struct Case {
     std::string bytes;

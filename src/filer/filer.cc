@@ -1,5 +1,7 @@
 #include "filer/filer.h"
 
+#include <string>
+
 #include "author/classify.h"
 #include "filer/console_escape.h"
 #include "filer/launch_viewer.h"
@@ -31,14 +33,19 @@ void WaitForProof(RunState& rs, const Text<79>& shown) {
   rs.ProofResult = CopyProof::kNotFiled;
 }
 
-// Whether the shown file may go. After a move, only when its filing proved
-// a copy in the destination; after a delete with -n, too, unless the
-// classification filed nothing (an author that -s does not ask for): the
-// user asked for the deletion. A delete without -n deletes.
+// Whether the shown file may go. After a move, and after a delete with -n
+// (which files the file first), only when that filing made or proved a
+// copy: a file that -s left out, or whose copy failed, may be the only one.
+// A delete without -n files nothing and deletes.
 bool MayDelete(const RunState& rs, bool moved) {
   if (rs.ProofResult == CopyProof::kProven) return true;
-  if (moved) return false;
-  return !rs.AlwaysNormal || rs.ProofResult == CopyProof::kNotFiled;
+  return !moved && !rs.AlwaysNormal;
+}
+
+// Why the shown file stays, for its line on standard error.
+std::string WhyNotDeleted(CopyProof proof) {
+  if (proof == CopyProof::kNotFiled) return "nothing was filed, so it may be the only copy";
+  return std::string(WhyKept(proof));
 }
 
 // Deletes the shown file after the delete or move key.
@@ -57,8 +64,7 @@ void DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved) {
   rs.ProofFor.Clear();
   if (!may_delete) {
     // The only copy stays, and so does its entry.
-    Diagnose(rs,
-             DosAndHostPath(rs, shown.View()) + " was not deleted: " + std::string(WhyKept(proof)));
+    Diagnose(rs, DosAndHostPath(rs, shown.View()) + " was not deleted: " + WhyNotDeleted(proof));
     return;
   }
   int code = rs.dos->DeleteFile(rs.CurrentPath.View());

@@ -261,13 +261,36 @@ TEST_F(FilerTest, CopyWithAlwaysNormalMakesTheAuthorDirectory) {
   EXPECT_TRUE(dos_->Exists("D:\\PICS\\TAMA\\P01.MAG"));
 }
 
-TEST_F(FilerTest, DeleteWithAlwaysNormalAndAnotherAuthorDeletesUnfiled) {
-  rs_->AlwaysNormal = true;
-  rs_->SearchUser = "NEKO";
-  AddImages(2);
-  EXPECT_EQ(Sweep("dq"), 0);
-  EXPECT_FALSE(dos_->Exists(Image(1)));
-  EXPECT_EQ(dos_->ListDir("D:\\PICS"), std::vector<std::string>{});
+// With -n, d files the file by its author first and deletes it only when
+// that filing made or proved a copy; a file that was not filed is kept.
+TEST_F(FilerTest, DeleteWithAlwaysNormalDeletesOnlyAFiledFile) {
+  struct Case {
+    const char* what;
+    const char* search_user;  // -s
+    bool full_disk;
+    bool deleted;
+    const char* says;  // on standard error
+  };
+  const Case cases[] = {
+      {"filed", "", false, true, ""},
+      {"-s asks for another author", "NEKO", false, false,
+       "pixo: A:\\NEW\\P01.MAG was not deleted: nothing was filed, so it may be the only copy\n"},
+      {"copy failed", "", true, false, "pixo: A:\\NEW\\P01.MAG was not deleted: "},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    rs_->AlwaysNormal = true;
+    rs_->SearchUser = c.search_user;
+    if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
+    AddImages(2);
+    EXPECT_EQ(Sweep("dq"), 0) << c.what;
+    EXPECT_EQ(dos_->Exists(Image(1)), !c.deleted) << c.what;
+    EXPECT_EQ(dos_->Exists("D:\\PICS\\TAMA\\P01.MAG"), c.deleted) << c.what;
+    EXPECT_EQ(dos_->StdOut().find("this file deleted!") != std::string::npos, c.deleted) << c.what;
+    if (*c.says) {
+      EXPECT_NE(dos_->StdErr().find(c.says), std::string::npos) << c.what << ": " << dos_->StdErr();
+    }
+  }
 }
 
 TEST_F(FilerTest, FailedDeletionOtherThanAccessDeniedGoesOn) {

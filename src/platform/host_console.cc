@@ -34,7 +34,15 @@ size_t CompletePrefix(std::string_view s) {
 
 int StdOutWriter::Write(std::string_view text) {
   if (!utf8_) {
-    buffer_.append(text);
+    // The bytes go out as they are, but for the UTF-8 form of a C1
+    // control, which the terminal (most often a UTF-8 one, whatever the
+    // locale says) would act on; a last C2 waits for the byte after it.
+    held_.append(text);
+    size_t ready = !held_.empty() && static_cast<unsigned char>(held_.back()) == 0xC2
+                       ? held_.size() - 1
+                       : held_.size();
+    buffer_ += WithoutUtf8C1(std::string_view(held_).substr(0, ready));
+    held_.erase(0, ready);
   } else {
     held_.append(text);
     size_t ready = CompletePrefix(held_);

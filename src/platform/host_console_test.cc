@@ -31,6 +31,20 @@ std::string WriteThrough(bool utf8, std::initializer_list<std::string> writes) {
   return out;
 }
 
+TEST(StdOutWriterTest, EscapesUtf8C1ControlsOutsideAUtf8Locale) {
+  // CSI in UTF-8 form, also when a write ends between its two bytes; the
+  // rest passes as it is.
+  EXPECT_EQ(WriteThrough(false, {"a\xc2\x9b"
+                                 "2J\n"}),
+            "a\\xC2\\x9B2J\n");
+  EXPECT_EQ(WriteThrough(false, {"a\xc2",
+                                 "\x9b"
+                                 "2J\n"}),
+            "a\\xC2\\x9B2J\n");
+  EXPECT_EQ(WriteThrough(false, {"\x82\xa0\xc2", "\xa0\n"}), "\x82\xa0\xc2\xa0\n");
+  EXPECT_EQ(WriteThrough(false, {"end\xc2"}), "end\xc2");
+}
+
 TEST(StdOutWriterTest, ConvertsACharacterSplitAcrossWrites) {
   // "a" in hiragana (0x82 0xA0), its lead byte at the end of a write.
   EXPECT_EQ(WriteThrough(true, {"x\x82", "\xa0y"}), "x\xe3\x81\x82y");

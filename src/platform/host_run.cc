@@ -107,10 +107,13 @@ std::vector<std::string> TailToArgs(HostFs& fs, std::string_view tail, bool utf8
     if (k == start) break;
     std::string_view word = tail.substr(start, k - start);
     if (StartsWithDrive(word) && IsAsciiLetter(word[0]) && fs.drives.Mapped(word[0])) {
-      size_t cut = RedirectionAt(word);
-      std::string_view path = word.substr(0, cut);
-      std::string_view rest = cut == std::string_view::npos ? std::string_view() : word.substr(cut);
-      args.push_back(DrivePathToHost(fs, path, utf8_locale) + std::string(rest));
+      // No DOS name holds a `<`, `>` or `|`: behind a path one begins a
+      // redirection. It goes on as an argument of its own, so that the
+      // program can tell it from a host name that holds the same byte.
+      const size_t cut = RedirectionAt(word);
+      args.push_back(DrivePathToHost(fs, word.substr(0, cut), utf8_locale));
+      if (cut != std::string_view::npos)
+        args.push_back(SjisToLocale(word.substr(cut), utf8_locale));
     } else {
       args.push_back(SjisToLocale(word, utf8_locale));
     }

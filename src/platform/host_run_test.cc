@@ -35,11 +35,14 @@ TEST_F(TailToArgsTest, DrivePathsBecomeHostPaths) {
                                             dir_ + "/c/temp/$pixo$/"}));
 }
 
-TEST_F(TailToArgsTest, RedirectionStaysAsItStands) {
+// The redirection behind a path is an argument of its own, since a host
+// name may hold a '>' of its own; other words stay whole.
+TEST_F(TailToArgsTest, RedirectionBehindAPathIsAnArgumentOfItsOwn) {
   std::vector<std::string> args =
       TailToArgs(fs_, "e  C:\\TEMP\\$PIXO$\\ A:\\NEW\\CAT.ZIP>null", false);
-  EXPECT_EQ(args, (std::vector<std::string>{"e", dir_ + "/c/temp/$pixo$/",
-                                            dir_ + "/a/new/CAT.ZIP>null"}));
+  EXPECT_EQ(args, (std::vector<std::string>{"e", dir_ + "/c/temp/$pixo$/", dir_ + "/a/new/CAT.ZIP",
+                                            ">null"}));
+  EXPECT_EQ(TailToArgs(fs_, "/v>x", false), std::vector<std::string>{"/v>x"});
 }
 
 TEST_F(TailToArgsTest, OtherWordsAreConvertedToTheLocale) {

@@ -74,18 +74,41 @@ std::string TerminalSafe(std::string_view text, bool keep_line_ends, const char*
   return out;
 }
 
-std::string TerminalSafeBytes(std::string_view text, bool keep_line_ends, const char* hex) {
+bool IsUtf8C1At(std::string_view text, size_t k) {
+  if (k + 1 >= text.size() || static_cast<unsigned char>(text[k]) != 0xC2) return false;
+  const auto next = static_cast<unsigned char>(text[k + 1]);
+  return next >= 0x80 && next <= 0x9F;
+}
+
+namespace {
+
+// Shift-JIS or other non-UTF-8 text with the UTF-8 forms of C1 controls
+// escaped, and C0 controls and DEL too when c0_too.
+std::string EscapeBytes(std::string_view text, bool c0_too, bool keep_line_ends, const char* hex) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (IsC0OrDel(b, keep_line_ends)) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (IsUtf8C1At(text, k)) {
+      Escape(&out, b, hex);
+      Escape(&out, static_cast<unsigned char>(text[++k]), hex);
+    } else if (c0_too && IsC0OrDel(b, keep_line_ends)) {
       Escape(&out, b, hex);
     } else {
-      out += c;
+      out += text[k];
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string TerminalSafeBytes(std::string_view text, bool keep_line_ends, const char* hex) {
+  return EscapeBytes(text, true, keep_line_ends, hex);
+}
+
+std::string WithoutUtf8C1(std::string_view text, const char* hex) {
+  return EscapeBytes(text, false, false, hex);
 }
 
 }  // namespace pixo

@@ -28,10 +28,22 @@ size_t Utf8CharLength(std::string_view s, uint32_t* code);
 std::string TerminalSafe(std::string_view text, bool keep_line_ends = false,
                          const char* hex = kUpperHex);
 
-/// The same for text in another encoding (Shift-JIS): only C0 controls and
-/// DEL are escaped, since the bytes 0x80 to 0x9F begin double-byte
-/// characters there.
+/// Whether text holds at k the UTF-8 form of a C1 control: C2 followed by
+/// a byte 0x80 to 0x9F (C2 9B is CSI).
+bool IsUtf8C1At(std::string_view text, size_t k);
+
+/// The same for text in another encoding (Shift-JIS): C0 controls, DEL and
+/// the UTF-8 forms of C1 controls are escaped. A lone byte 0x80 to 0x9F
+/// stands, since it begins a double-byte character there; but the terminal
+/// behind a non-UTF-8 locale is most often a UTF-8 one all the same, and
+/// takes C2 9B for CSI. (Shift-JIS text gives that pair only where a
+/// half-width katakana stands before a double-byte character; it is then
+/// shown escaped too.)
 std::string TerminalSafeBytes(std::string_view text, bool keep_line_ends = false,
                               const char* hex = kUpperHex);
+
+/// Only the UTF-8 forms of C1 controls escaped: for the program's own
+/// output in a non-UTF-8 locale, whose control bytes are its own.
+std::string WithoutUtf8C1(std::string_view text, const char* hex = kUpperHex);
 
 }  // namespace pixo

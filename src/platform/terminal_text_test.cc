@@ -39,5 +39,27 @@ TEST(TerminalSafeTest, LeavesDoubleByteShiftJisAlone) {
   EXPECT_EQ(TerminalSafeBytes("a\n", true), "a\n");
 }
 
+// Outside a UTF-8 locale the terminal is most often UTF-8 all the same:
+// the UTF-8 forms of C1 controls are escaped there too.
+TEST(TerminalSafeTest, EscapesUtf8C1ControlsInEveryLocale) {
+  struct Case {
+    std::string text;
+    std::string bytes_shown;  // TerminalSafeBytes
+    std::string own_shown;    // WithoutUtf8C1
+  };
+  const Case cases[] = {
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\xC2\\x9B2J", "csi\\xC2\\x9B2J"},
+      {"\xc2\x80\xc2\x9f", "\\xC2\\x80\\xC2\\x9F", "\\xC2\\x80\\xC2\\x9F"},
+      {"\xc2\xa0\xc2", "\xc2\xa0\xc2", "\xc2\xa0\xc2"},  // no C1, and a last C2 alone
+      {"\x1b[B\xc2\x85", "\\x1B[B\\xC2\\x85", "\x1b[B\\xC2\\x85"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalSafeBytes(c.text), c.bytes_shown) << c.text;
+    EXPECT_EQ(WithoutUtf8C1(c.text), c.own_shown) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace pixo

@@ -88,5 +88,43 @@ TEST_F(ArchiveE2eTest, WithoutArchiverTheArchiveGoesToEtc) {
   EXPECT_EQ(tmp_.Read("SORTED/etc/CATS.LZH"), cats);
 }
 
+// A '>' in an archive's name is part of the name: only the command tail's
+// own ">null" is a redirection. The file "best" beside it must not be the
+// one unpacked.
+TEST_F(ArchiveE2eTest, AGreaterThanSignInANameIsPartOfTheName) {
+  std::string best = Zip({{"cat.mag", Mag("TAMA")}});
+  tmp_.Write("new/best>of.zip", best);
+  tmp_.Write("new/best", Zip({{"dog.mag", Mag("NEKO")}}));
+  RunResult r = Sort("C:\\NEW\\*.ZIP");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(tmp_.Exists("SORTED/NEKO")) << r.out << r.err;
+  std::vector<std::string> filed = test_support::AllEntries(tmp_.Path("SORTED/TAMA"));
+  ASSERT_EQ(filed.size(), 1u) << r.out << r.err;
+  EXPECT_EQ(tmp_.Read("SORTED/TAMA/" + filed[0]), best);
+}
+
+// An archive that would leave too little free where it is unpacked is
+// stopped by its archiver: pixo skips it with a line, and the work
+// directory goes.
+TEST_F(ArchiveE2eTest, AnArchiveThatWouldFillTheDiskIsSkipped) {
+  tmp_.Write("new/CATS.ZIP", Zip({{"cat.mag", Mag("TAMA")}}));
+  tmp_.Write("new/CATS.LZH", Lzh({{"CAT.MAG", Mag("TAMA")}}));
+  for (const char* pattern : {"C:\\NEW\\*.ZIP", "C:\\NEW\\*.LZH"}) {
+    RunOptions o;
+    o.args = {"-dC:\\SORTED", pattern};
+    o.env = BaseEnv(
+        "C=" + tmp_.Path(),
+        {{"TMP", "C:\\TMP"}, {"DOSPATH", "C:\\TOOLS;"}, {"PIXO_UNPACK_KEEP_FREE", "999999999G"}});
+    o.cwd = tmp_.Path();
+    RunResult r = Execute(program_, o);
+    EXPECT_EQ(r.status, 0) << pattern << r.out << r.err;
+    EXPECT_FALSE(tmp_.Exists("SORTED/TAMA")) << pattern;
+    EXPECT_NE(r.err.find("stopped before it filled the disk"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pixo: C:\\NEW\\CATS."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is left where it is"), std::string::npos) << r.err;
+    EXPECT_FALSE(tmp_.Exists("tmp/$pixo$")) << pattern;
+  }
+}
+
 }  // namespace
 }  // namespace pixo::e2e

@@ -2,6 +2,7 @@
 // then for real, on the same tree. The two say the same on standard output
 // and end with the same status, and the dry run leaves every host entry
 // outside the work directory as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -47,8 +48,12 @@ class DryRunE2eTest : public ::testing::Test {
   }
 
   // Everything on drive C: but pixo's own: the work directory and the run
-  // lock beside it, and the temporary base that holds them.
-  std::string Tree() { return TreeState(tmp_.Path(), {"tmp/$pixo$", "tmp/$pixo$.lck", "tmp"}); }
+  // lock beside it, and the temporary base that holds them; and the
+  // programs, whose megabytes would take seconds to read each time.
+  std::string Tree() {
+    return TreeState(tmp_.Path(), {"tmp/$pixo$", "tmp/$pixo$.lck", "tmp", "prog/pixo",
+                                   "tools/LHA.EXE", "tools/PKUNZIP.EXE"});
+  }
 
   // The run with --dry-run (placed at `at` among the arguments), then the
   // same run for real. Returns the real run.
@@ -162,6 +167,22 @@ TEST_F(DryRunE2eTest, AMoveThatIsADryRunKeepsEverySource) {
   DryThenReal({"-m", "-dC:\\MOVED", "C:\\NEW\\*.LZH"}, 3);
   EXPECT_FALSE(tmp_.Exists("new/A1.LZH"));
   EXPECT_TRUE(tmp_.Exists("moved/TAMA/A1.LZH"));
+}
+
+// Case twins: cat.mag and CAT.MAG are two files, one of them under a
+// mangled DOS name, each with companions of its own spelling. The dry run
+// of a move with companions says what the real one does, file for file.
+TEST_F(DryRunE2eTest, AMoveWithCompanionsOverCaseTwinsIsForeseen) {
+  tmp_.Write("new/cat.mag", Mag("Tama", '1'));
+  tmp_.Write("new/CAT.MAG", Mag("neko", '2'));
+  tmp_.Write("new/cat.doc", "lower doc");
+  tmp_.Write("new/CAT.DOC", "upper doc");
+  tmp_.Write("new/Cat.txt", "mixed txt");
+  RunResult moved = DryThenReal({"-m", "-a", "-dC:\\MOVED", "C:\\NEW\\*.MAG"}, 1);
+  EXPECT_EQ(moved.status, 0) << moved.out << moved.err;
+  EXPECT_EQ(tmp_.Read("MOVED/neko/CAT.MAG"), Mag("neko", '2'));
+  EXPECT_EQ(tmp_.Read("MOVED/neko/CAT.DOC"), "upper doc");
+  EXPECT_EQ(tmp_.Read("new/cat.doc"), "lower doc") << "a companion of the other twin";
 }
 
 TEST_F(DryRunE2eTest, TheFilersKeysActOnTheViewAndTheViewerRunsForReal) {

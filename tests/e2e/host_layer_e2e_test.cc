@@ -462,7 +462,7 @@ TEST_F(HostLayerTest, ProgramRunsGiveTheirCodesAndConvertDrivePaths) {
        {t + "/new", "<e>", "<-n2>", "<" + t + "/new/cat.lzh>", "<" + t + "/temp/$pixo$/>", "0"}},
       // A name the host does not hold keeps the case it was given.
       {{"run", "C:\\BIN\\SHOWARGS", "e C:\\TEMP\\$pixo$\\ C:\\NEW\\CAT.ZIP>null"},
-       {t + "/new", "<e>", "<" + t + "/temp/$pixo$/>", "<" + t + "/new/CAT.ZIP>null>", "0"}},
+       {t + "/new", "<e>", "<" + t + "/temp/$pixo$/>", "<" + t + "/new/CAT.ZIP>", "<>null>", "0"}},
       {{"run", "C:\\BIN\\MISSING", ""}, {"2"}},
       {{"run", "C:\\NOPE\\X", ""}, {"3"}},
       {{"run", "C:\\BIN\\NOEXEC", ""}, {"5"}},  // not executable

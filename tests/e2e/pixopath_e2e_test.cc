@@ -108,5 +108,23 @@ TEST_F(PixopathTest, HelpAndWrongUsage) {
   EXPECT_EQ(wrong.err, help.out);
 }
 
+// The UTF-8 form of CSI in a host name never reaches the terminal as it
+// is, whatever the locale: a terminal behind LC_ALL=C is most often UTF-8.
+TEST_F(PixopathTest, C1ControlsInHostNamesAreEscapedInEveryLocale) {
+  tmp_.MakeDir(
+      "pics/a\xc2\x9b"
+      "2Jb");
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    RunResult dos = Pixopath("-w",
+                             "a\xc2\x9b"
+                             "2Jb",
+                             locale);
+    ASSERT_EQ(dos.status, 0) << locale << ": " << dos.err;
+    RunResult host = Pixopath("-u", dos.out.substr(0, dos.out.size() - 1), locale);
+    EXPECT_EQ(host.status, 0) << locale << ": " << host.err;
+    EXPECT_EQ(host.out, tmp_.Path("pics/a") + "\\xC2\\x9B2Jb\n") << locale;
+  }
+}
+
 }  // namespace
 }  // namespace pixo::e2e

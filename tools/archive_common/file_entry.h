@@ -19,10 +19,18 @@ namespace archive_common {
 using DecodeInto = std::function<bool(EntryFile* file, std::string* error)>;
 
 /// Tests the entry (command kTest) or extracts it into `dest` as
-/// `name.host_name` with the modification time `mtime`; reports a problem
-/// as `program: shown: ...`. False when the entry failed.
+/// `name.host_name` with the modification time `mtime`, once `dest` admits
+/// its declared size; reports a problem as `program: shown: ...`. False
+/// when the entry failed (and `dest.stopped()` when the archive must stop).
 bool TestOrExtractFile(const char* program, const Command& command, const std::string& shown,
-                       const EntryName& name, const Destination& dest, std::optional<int64_t> mtime,
-                       const DecodeInto& decode);
+                       const EntryName& name, Destination& dest, uint64_t declared_size,
+                       std::optional<int64_t> mtime, const DecodeInto& decode);
+
+/// The exit status of an archive stopped for the disk's sake.
+inline constexpr int kStatusStopped = 3;
+
+/// Ends an extraction that `dest` stopped: removes what it extracted and
+/// says so. The exit status kStatusStopped.
+int EndStoppedExtraction(const char* program, const std::string& archive, Destination& dest);
 
 }  // namespace archive_common

@@ -153,15 +153,18 @@ int RunCommand(const Command& c) {
     auto decode = [reader, h](archive_common::EntryFile* file, std::string* why) {
       return DecodeEntry(reader, *h, file, why);
     };
-    if (!archive_common::TestOrExtractFile(kProgram, c, shown, name, dest, mtime, decode)) {
+    if (!archive_common::TestOrExtractFile(kProgram, c, shown, name, dest, h->length, mtime,
+                                           decode)) {
       failed = true;
     }
+    if (dest.stopped()) break;
   }
   if (c.action == Action::kList) std::printf("%d entries, %zu bytes\n", entries, total_length);
 
   lha_reader_free(reader);
   lha_input_stream_free(stream);
   std::fclose(in);
+  if (dest.stopped()) return archive_common::EndStoppedExtraction(kProgram, c.archive, dest);
   if (entries == 0 && st.st_size > 1) {
     archive_common::Report(kProgram, c.archive,
                            "no entry can be read: no LZH archive, or a damaged one");

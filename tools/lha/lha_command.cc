@@ -9,8 +9,13 @@ const char kHelpText[] =
     "(x is e, v is l.) Directory parts of the stored names are dropped; directories,\n"
     "links and devices are skipped; a later entry of the same name replaces an earlier\n"
     "one. Options: -n, -n2 and the like: no line per file; other options are ignored.\n"
+    "Files are made readable by their owner alone (0600). An extraction that would\n"
+    "leave less than 64 MiB free where it unpacks (a tenth of the file system where\n"
+    "that is less), by the declared sizes or while it writes, is stopped and what it\n"
+    "extracted removed; PIXO_UNPACK_KEEP_FREE sets the bytes to keep free instead\n"
+    "(a number, or with K, M or G; 0 for no bound).\n"
     "Exit status: 0 all entries done, 1 an entry failed, 2 wrong command line or no\n"
-    "readable archive.\n";
+    "readable archive, 3 stopped to keep the disk from filling.\n";
 
 Command ParseCommand(const std::vector<std::string>& args) {
   Command c;

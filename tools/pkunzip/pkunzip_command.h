@@ -1,7 +1,8 @@
-/// The command line of PKUNZIP.EXE. pixo runs `e DESTDIR/ ARCHIVE>null`: the
-/// word ending in '/' is the destination, the other the archive, and the
-/// text from a '>' on (a redirection no shell performed) is dropped, which
-/// also silences the per-file lines. The ordinary order
+/// The command line of PKUNZIP.EXE. pixo runs `e DESTDIR/ ARCHIVE>null`,
+/// which reaches it as `e DESTDIR/ ARCHIVE >null`: the word ending in '/' is
+/// the destination, the other the archive, and an argument that begins with
+/// '>' (a redirection no shell performed) ends the line, which also
+/// silences the per-file lines. A '>' inside a word is part of a name. The ordinary order
 /// `[options] ARCHIVE [DESTDIR/]` works too; -t tests, -v (or -l) lists,
 /// other options are ignored.
 #pragma once

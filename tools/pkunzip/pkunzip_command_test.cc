@@ -10,18 +10,29 @@ namespace {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseCommandTest,
     testing::Values(
-        // The tail pixo gives: e WORKDIR\ ARCHIVE>null, the path converted by the host.
-        CommandCase{{"e", "/tmp/$pixo$/", "/a/new/CAT.ZIP>null"},
+        // The tail pixo gives: e WORKDIR\ ARCHIVE>null, the path converted by
+        // the host and the redirection an argument of its own.
+        CommandCase{{"e", "/tmp/$pixo$/", "/a/new/CAT.ZIP", ">null"},
                     Action::kExtract,
                     "/a/new/CAT.ZIP",
                     "/tmp/$pixo$/",
                     true,
                     false},
-        // Whatever follows the '>' is dropped, words after it too.
-        CommandCase{
-            {"e", "/w/", "CAT.ZIP>null", "more"}, Action::kExtract, "CAT.ZIP", "/w/", true, false},
-        CommandCase{
-            {"e", "/w/", "CAT.ZIP", ">null"}, Action::kExtract, "CAT.ZIP", "/w/", true, false},
+        // Words after the redirection are dropped.
+        CommandCase{{"e", "/w/", "CAT.ZIP", ">null", "more"},
+                    Action::kExtract,
+                    "CAT.ZIP",
+                    "/w/",
+                    true,
+                    false},
+        // A '>' inside a word is part of the name.
+        CommandCase{{"e", "/w/", "/a/best>of.zip", ">null"},
+                    Action::kExtract,
+                    "/a/best>of.zip",
+                    "/w/",
+                    true,
+                    false},
+        CommandCase{{"best>of.zip"}, Action::kExtract, "best>of.zip", "", false, false},
         CommandCase{{"-o", "CAT.ZIP", "/w/"}, Action::kExtract, "CAT.ZIP", "/w/", false, false},
         CommandCase{{"CAT.ZIP", "out"}, Action::kExtract, "CAT.ZIP", "out", false, false},
         CommandCase{{"CAT.ZIP"}, Action::kExtract, "CAT.ZIP", "", false, false},

@@ -24,7 +24,7 @@ const std::string kPkunzip = ARCHIVER_PROGRAM;
 const std::string kData = pixo_testing::TestDataPath("zip");
 
 RunResult Extract(const std::string& archive, const std::string& dest, RunOptions o = {}) {
-  return RunArchiver(kPkunzip, {"e", dest + "/", archive + ">null"}, o);
+  return RunArchiver(kPkunzip, {"e", dest + "/", archive, ">null"}, o);
 }
 
 std::vector<std::string> Contents(const std::map<std::string, std::string>& files) {
@@ -198,7 +198,7 @@ TEST(PkunzipTest, AMemberRefusedWithoutAReasonIsRefusedInOneLine) {
     TempDir tmp;
     fs::create_directory(tmp.Path("work"));
     RunResult r = extract ? Extract(archive, tmp.Path("work"))
-                          : RunArchiver(kPkunzip, {"-t", archive + ">null"});
+                          : RunArchiver(kPkunzip, {"-t", archive, ">null"});
     EXPECT_EQ(r.status, 1) << extract;
     EXPECT_EQ(r.err, "PKUNZIP.EXE: A.TXT: damaged entry: cannot be decoded\n") << extract;
     EXPECT_TRUE(AllEntries(tmp.Path("work")).empty());

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -94,6 +96,19 @@ int RunCommand(const Command& c) {
     return 2;
   }
 
+  if (c.action == Action::kExtract) {
+    // The central directory declares every size at once: an archive that
+    // says it would fill the disk writes nothing.
+    uint64_t declared = 0;
+    for (const ZipMember& m : members) {
+      if (KindOf(m) == Kind::kFile) declared += std::min<uint64_t>(m.size, UINT64_MAX - declared);
+    }
+    if (!dest.Admits(declared, &error)) {
+      archive_common::Report(kProgram, c.archive, error);
+      return archive_common::EndStoppedExtraction(kProgram, c.archive, dest);
+    }
+  }
+
   bool failed = false;
   uint64_t total_size = 0;
   for (ZipMember m : members) {
@@ -131,10 +146,11 @@ int RunCommand(const Command& c) {
       };
       return Decode(c.archive, m, sink, why);
     };
-    if (!archive_common::TestOrExtractFile(kProgram, c, shown, name, dest,
+    if (!archive_common::TestOrExtractFile(kProgram, c, shown, name, dest, m.size,
                                            UnixTime(m.dos_date_time), decode)) {
       failed = true;
     }
+    if (dest.stopped()) return archive_common::EndStoppedExtraction(kProgram, c.archive, dest);
   }
   if (c.action == Action::kList) {
     std::printf("%zu members, %llu bytes\n", members.size(),
