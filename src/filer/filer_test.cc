@@ -7,6 +7,7 @@
 
 #include "filer/launch_viewer.h"
 #include "startup/file_sweep.h"
+#include "startup/finish_run.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
@@ -50,7 +51,10 @@ class FilerTest : public LogicTest {
   int Sweep(std::string_view keys, const char* pattern = "A:\\NEW\\*.MAG") {
     dos_->QueueKeys(keys);
     rs_->CurrentPath = pattern;
-    return Run(RunFileSweep);
+    return Run([](RunState& r) {
+      SweepPattern(r);
+      FinishRun(r);
+    });
   }
 
   // The entries shown, in order, as numbers of P01.MAG...

@@ -6,6 +6,7 @@
 
 #include "filing/destination.h"
 #include "startup/file_sweep.h"
+#include "startup/finish_run.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
@@ -84,7 +85,11 @@ class DeletionRuleTest : public LogicTest {
       return;
     }
     dos_->QueueKeys(erase == Erase::kMove || erase == Erase::kMoveN ? "m" : "d");
-    EXPECT_EQ(Run(RunFileSweep), 0);
+    EXPECT_EQ(Run([](RunState& r) {
+                SweepPattern(r);
+                FinishRun(r);
+              }),
+              0);
   }
 };
 

@@ -7,7 +7,6 @@
 #include "platform/sjis.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
-#include "state/run_error.h"
 
 namespace pixo {
 
@@ -108,7 +107,7 @@ void SweepList(RunState& rs) {
 
 }  // namespace
 
-void RunFileSweep(RunState& rs) {
+void SweepPattern(RunState& rs) {
   SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + (rs.CurExt.Empty() ? Text<4>(".MAG") : rs.CurExt);
   rs.SourceDir = rs.CurDir;
@@ -132,8 +131,6 @@ void RunFileSweep(RunState& rs) {
     ProcessFile(rs);
     NoteDone(rs, handled);
   }
-  rs.Tally.finished = true;
-  EndProcess(rs, kExitOk);
 }
 
 void ProcessFile(RunState& rs) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/finish_run.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
@@ -31,7 +32,10 @@ class FileSweepTest : public LogicTest {
   // Runs the sweep over the (expanded) pattern; its exit status.
   int Sweep(const std::string& pattern) {
     rs_->CurrentPath = pattern;
-    int status = Run(RunFileSweep);
+    int status = Run([](RunState& r) {
+      SweepPattern(r);
+      FinishRun(r);
+    });
     if (status == -1) ADD_FAILURE() << "the sweep returned";
     return status;
   }

@@ -11,6 +11,7 @@
 
 #include "platform/memory_dos.h"
 #include "startup/file_sweep.h"
+#include "startup/finish_run.h"
 #include "startup/startup.h"
 #include "support/image_files.h"
 #include "testing/run_to_exit.h"
@@ -155,7 +156,8 @@ TEST(PathPropertyTest, NoOperationReceivesACutPath) {
     auto rs = std::make_unique<RunState>(&dos);
     int status = RunToExit(*rs, [](RunState& r) {
       StartUp(r);
-      RunFileSweep(r);
+      SweepPattern(r);
+      FinishRun(r);
     });
     std::string work_dir = base + "\\$pixo$";
     const std::string context = "-d" + dest + " " + source + "\\*" + ext + " TMP=" + base;

@@ -92,6 +92,7 @@ struct RunTally {
   int32_t unpacked = 0;  // archives the archiver unpacked
   int32_t done = 0;      // files of the sweep handled to their end
   Text<79> last_done;    // the last of them
+  int status = kExitOk;  // the status the run ends with
 };
 
 struct RunState {
