@@ -29,6 +29,18 @@ int FindLoader(const RunState& rs) {
   return 0;
 }
 
+// The filer steps over a file that no viewer line covers; standard error
+// says so once for each extension it meets.
+void NoteUncovered(RunState& rs) {
+  const std::string key = std::string(rs.CurExt.View()) + ";";
+  if ((";" + std::string(rs.UncoveredExts.View())).find(";" + key) != std::string::npos) return;
+  rs.UncoveredExts.Append(key);
+  const std::string kind = rs.CurExt.Empty() ? std::string("files without an extension")
+                                             : std::string(rs.CurExt.View()) + " files";
+  Diagnose(rs, "no viewer line of pixo.def covers " + kind + " (such as " +
+                   DosAndHostPath(rs, rs.CurrentPath.View()) + "); the filer steps over them");
+}
+
 }  // namespace
 
 bool LaunchViewer(RunState& rs) {
@@ -38,6 +50,7 @@ bool LaunchViewer(RunState& rs) {
 
   int k = FindLoader(rs);
   if (k == 0) {
+    NoteUncovered(rs);
     rs.VisitResult = kVisitDone;
     return false;
   }

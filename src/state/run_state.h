@@ -25,6 +25,7 @@ enum ExitStatus : int {
   kExitPathTooLong = 3,  // a path given at start-up would not fit where the run puts it
   kExitNoSafeTemp = 5,   // no private temporary base, or the run lock cannot be had
   kExitNotDone = 1,      // something asked for was not done (the tally's kStatusNotDone)
+  kExitConfig = 78,      // pixo.def (or PIXO_DRIVES) cannot be used
   kExitDiskFull = 101,   // 64 KB or less free on the destination drive
 };
 
@@ -157,6 +158,7 @@ struct RunState {
   bool WorkDirProblemReported = false;    // an unusable work directory is reported once
   bool LongProgramPathReported = false;   // a program path that does not fit is reported once
   bool ArchiverMissingReported = false;   // an archiver found nowhere is reported once
+  Text255 UncoveredExts;  // extensions no viewer line covers, each said once: ".PI;.FAR;"
   RunTally Tally;
   // The file that the filer is about to delete after filing it (move, or
   // delete with -n), empty otherwise; and what its filing showed. Its
