@@ -28,7 +28,8 @@ Text255 ArchiverTail(const RunState& rs) {
 std::string TriedDir(RunState& rs, const Text255& prefix) {
   if (prefix.Empty()) {
     Text255 current;
-    rs.dos->GetCurrentDir(0, &current);
+    // Only named in a diagnostic: one that fails names no directory.
+    (void)rs.dos->GetCurrentDir(0, &current);
     return "the current directory " + DosAndHostPath(rs, current.View());
   }
   return DosAndHostPath(rs, prefix.View());
@@ -86,7 +87,8 @@ bool PrepareWorkDir(RunState& rs) {
   }
   if (!WorkDirUsable(rs)) return false;
   CheckFreeSpace(rs);
-  rs.dos->MakeDir(rs.WorkDir.View());
+  // It may be there already; CheckOwnDir, next, decides whether it serves.
+  (void)rs.dos->MakeDir(rs.WorkDir.View());
   if (rs.dos->CheckOwnDir(rs.WorkDir.View()) != kDosOk) {
     // Something else took its place: never unpack into it.
     rs.WorkDirState = kWorkDirNotOwn;

@@ -146,12 +146,12 @@ std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
   if (code == kDosOk && done < sizeof(record)) {
     Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) + " took only " +
                      std::to_string(done) + " of 80 bytes (the disk may be full)" + kRunGoesOn);
-    rs.dos->Discard(rs.TargetFile);
+    (void)rs.dos->Discard(rs.TargetFile);  // the write failed already; that is what is said
     rs.TargetFile = -1;
     return FailFile(rs, kRunErrorDiskWrite, "DebugDumpUser/write");
   }
   if (code != kDosOk) {
-    rs.dos->Discard(rs.TargetFile);
+    (void)rs.dos->Discard(rs.TargetFile);  // the write failed already; that is what is said
     rs.TargetFile = -1;
     return FailFile(rs, code, "DebugDumpUser/write", path.View());
   }

@@ -31,7 +31,8 @@ void CheckFreeSpace(RunState& rs) {
   std::string why = DriveProblem(rs, rs.DestDrive);
   if (why.empty()) {
     Text255 current;
-    rs.dos->GetCurrentDir(0, &current);
+    // Only named in a diagnostic: one that fails names no letter.
+    (void)rs.dos->GetCurrentDir(0, &current);
     const char letter = rs.DestDrive == 0 ? current.At(1) : static_cast<char>('@' + rs.DestDrive);
     why = std::string(1, letter) + ": has " + Grouped(free) +
           " bytes free; pixo needs more than 65,536";

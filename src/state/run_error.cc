@@ -52,7 +52,9 @@ namespace {
 void PrintRuntimeError(RunState& rs, int code, std::string_view where) {
   Text255 line = "Runtime error " + DecimalText(code) + " at " + where;
   line.Append('\n');
-  rs.dos->WriteStdOut(line.View());
+  // Standard output that cannot be written cannot show this line either;
+  // the status and standard error still tell.
+  (void)rs.dos->WriteStdOut(line.View());
   rs.dos->FlushStdOut();
 }
 
