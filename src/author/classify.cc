@@ -8,7 +8,7 @@
 #include "author/author_tags.h"
 #include "author/clean_name.h"
 #include "filing/destination.h"
-#include "platform/sjis.h"
+#include "platform/dos_path.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
@@ -124,9 +124,7 @@ FileOutcome ClassifyByAuthor(RunState& rs) {
 std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
   // A start directory at a drive's root already ends in a backslash.
   Text255 path = rs.StartDir;
-  if (path.Empty() || path.Last() != '\\' || IsSjisTrailByteAt(path.View(), path.Length() - 1)) {
-    path.Append('\\');
-  }
+  if (!EndsWithSeparator(path.View())) path.Append('\\');
   path.Append("pixo.deb");
 
   int code = rs.dos->Create(path.View(), &rs.TargetFile);
