@@ -11,17 +11,12 @@
 #include "platform/dos_path.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/run_error.h"
 
 namespace pixo {
 
 namespace {
-
-// " はUser名が無いのでコピーしません." — "... has no user name, so it is not copied."
-constexpr std::string_view kNoUserName =
-    " \x82\xcd"
-    "User\x96\xbc\x82\xaa\x96\xb3\x82\xa2\x82\xcc\x82\xc5\x83R\x83s\x81[\x82\xb5\x82"
-    "\xdc\x82\xb9\x82\xf1.";
 
 bool IsImageExtension(std::string_view ext) {
   return ext == ".MAG" || ext == ".PI" || ext == ".FAR";
@@ -92,7 +87,7 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
     if (auto failed = ReadHeader(rs)) return failed;
     std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
     if (!FindAuthorText(header, &rs.UserName) && !rs.SearchUser.Empty()) {
-      PrintLine(rs, rs.CurrentPath + kNoUserName);
+      PrintLine(rs, rs.CurrentPath + lines::kNoUserName);
       ++rs.Tally.filtered;
       return Outcome(FileResult::kLeftOut);
     }

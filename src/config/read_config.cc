@@ -10,6 +10,7 @@
 #include "platform/dos_path.h"
 #include "platform/encoding.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -32,18 +33,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The message of a pixo.def that is not there, also where it cannot be
 // opened: the system has no other.
 [[noreturn]] void ReportMissing(RunState& rs, const Text255& path, std::string_view why) {
-  // "pixo.def is not there."
-  PrintLine(rs,
-            "pixo.def"
-            "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"
-            ".");
-  // "Whoever still has it under the name $pixo.def, please rename it."
-  PrintLine(rs,
-            "$pixo.def"
-            "\x82\xcc\x82\xdc\x82\xdc\x82\xcc\x90\x6c\x82\xcd"
-            "rename"
-            "\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2"
-            ".");
+  PrintLine(rs, lines::kDefMissing);
+  PrintLine(rs, lines::kDefRename);
   StopForConfig(rs, path, why);
 }
 
@@ -156,12 +147,7 @@ void ReadConfig(RunState& rs) {
   }
 
   if (loaders == 0 && NeedsViewerLines(rs)) {
-    // "No loader is defined in pixo.def."
-    PrintLine(rs,
-              "pixo.def"
-              "\x82\xc5\x83\x8d\x81\x5b\x83\x5f\x82\xaa\x92\xe8\x8b\x60\x82\xb3\x82\xea"
-              "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1"
-              ".");
+    PrintLine(rs, lines::kNoLoader);
     StopForConfig(rs, path,
                   rs.FilerMode ? "defines no viewer line (*EXT=PROGRAM), which filer mode needs"
                                : "defines no viewer line (*EXT=PROGRAM), whose extensions tell "

@@ -8,21 +8,15 @@
 
 #include "config/def_encoding.h"
 #include "platform/memory_dos.h"
+#include "state/fixed_lines.h"
 #include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {
 
-// "pixo.def is not there." / "Whoever still has it as $pixo.def, please
-// rename it."
 const std::string kMissing =
-    "pixo.def\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n"
-    "$pixo.def\x82\xcc\x82\xdc\x82\xdc\x82\xcc\x90\x6c\x82\xcd"
-    "rename\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2.\n";
-// "No loader is defined in pixo.def."
-const std::string kNoLoader =
-    "pixo.def\x82\xc5\x83\x8d\x81\x5b\x83\x5f\x82\xaa\x92\xe8\x8b\x60\x82\xb3\x82\xea"
-    "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1.\n";
+    std::string(lines::kDefMissing) + "\n" + std::string(lines::kDefRename) + "\n";
+const std::string kNoLoader = std::string(lines::kNoLoader) + "\n";
 
 constexpr const char* kDefPath = "C:\\PIXO\\PIXO.DEF";
 

@@ -6,14 +6,13 @@
 #include "filing/copy_proof.h"
 #include "filing/destination.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/free_space.h"
 #include "state/run_error.h"
 
 namespace pixo {
 
 namespace {
-
-constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
 
 // Files the shown file: by its author with -n, otherwise straight into
 // the destination.
@@ -91,7 +90,7 @@ FileOutcome VisitFile(RunState& rs) {
   PrintLine(rs, "");
   PrintLine(rs, rs.CurrentPath + " displayed");
   PrintLine(rs, rs.DestDir + " Free " + DecimalText(DiskFreeBytes(rs, rs.DestDrive)) + " bytes ");
-  rs.PromptText = kPrompt;
+  rs.PromptText = lines::kPrompt;
   ShowPrompt(rs, rs.PromptText.View());
   rs.VisitResult = kVisitDone;
 

@@ -8,6 +8,7 @@
 #include "filer/launch_viewer.h"
 #include "startup/file_sweep.h"
 #include "startup/finish_run.h"
+#include "state/fixed_lines.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using test_support::MagWithAuthor;
 
-constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
+const std::string kPrompt(lines::kPrompt);
 constexpr char kClear[] = "\x1b[2J";
 constexpr char kDown[] = "\x1b[B";
 constexpr char kDelLine[] = "\x1b[M";

@@ -5,6 +5,7 @@
 #include "filer/console_escape.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/path_search.h"
 #include "state/program_path.h"
 #include "state/run_error.h"
@@ -12,11 +13,6 @@
 namespace pixo {
 
 namespace {
-
-// "環境変数pathに誤りがあります." : there is an error in the environment variable path.
-constexpr char kPathErrorLine[] =
-    "\x8a\xc2\x8b\xab\x95\xcf\x90\x94path\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8"
-    "\x82\xdc\x82\xb7.";
 
 // The loader entry for the extension of CurrentPath: the first match; an
 // empty extension ends the table. 0 when there is none.
@@ -88,7 +84,7 @@ bool LaunchViewer(RunState& rs) {
       Diagnose(rs, "the viewer directory " + DosAndHostPath(rs, rs.LoaderDir.View()) +
                        " (from PATH or @EXEC= in pixo.def) does not exist; the run ends with "
                        "status 1");
-      PrintLine(rs, kPathErrorLine);
+      PrintLine(rs, lines::kPathError);
       PrintLine(rs, "path: " + rs.LoaderDir);
       EndProcess(rs, kExitViewerMissing);
     }

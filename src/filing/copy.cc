@@ -6,6 +6,7 @@
 #include "platform/dos_path.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/free_space.h"
 #include "state/run_error.h"
 
@@ -127,8 +128,7 @@ void DropPartialTarget(RunState& rs) {
   int32_t size = 0;
   int code = rs.dos->FileSize(rs.SourceFile, &size);
   if (code != kDosOk) return code;
-  // The arrow is the double-byte "→" with a space on each side.
-  Text255 line = ExpandPath(*rs.dos, rs.CurrentPath.View()) + " \x81\xa8 " + rs.TargetPath + "  " +
+  Text255 line = ExpandPath(*rs.dos, rs.CurrentPath.View()) + lines::kArrow + rs.TargetPath + "  " +
                  DecimalText(size) + " bytes copying! ";
   Print(rs, line);
   // The line stays open while the copy runs; show it before.
