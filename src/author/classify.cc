@@ -131,7 +131,7 @@ std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
     return FailFile(rs, kRunErrorFileNotOpen, "DebugDumpUser/write");
   }
   // The field exactly as it lies in memory: its length byte and 79 places.
-  uint8_t record[1 + 79];
+  uint8_t record[1 + kPathBound];
   record[0] = rs.UserName.length;
   std::memcpy(record + 1, rs.UserName.bytes, sizeof(rs.UserName.bytes));
   uint16_t done = 0;

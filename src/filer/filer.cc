@@ -21,7 +21,7 @@ FileOutcome FileShownFile(RunState& rs) {
 }
 
 // The shown file is filed ahead of its deletion: its copy must be proven.
-void WaitForProof(RunState& rs, const Text<79>& shown) {
+void WaitForProof(RunState& rs, const PathText& shown) {
   rs.ProofFor = shown;
   rs.ProofResult = CopyProof::kNotFiled;
 }
@@ -39,7 +39,7 @@ bool MayDelete(const RunState& rs, bool moved) {
 // Deletes the shown file after the delete or move key; `filed` is what
 // came of its filing. What came of the file; a write-protected file ends
 // the sweep.
-FileOutcome DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved, FileOutcome filed) {
+FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, FileOutcome filed) {
   rs.PromptState = kPromptDeleting;
   rs.DeletePending = false;
   rs.CurrentPath = shown;
@@ -84,7 +84,7 @@ FileOutcome VisitFile(RunState& rs) {
   const FileOutcome passed = Outcome(FileResult::kLeftOut);
   if (rs.CurrentPath.Empty()) return passed;
   if (!LaunchViewer(rs)) return passed;
-  const Text<79> shown = rs.CurrentPath;
+  const PathText shown = rs.CurrentPath;
 
   ConsoleEscape(rs, kCursorDown);
   PrintLine(rs, "");

@@ -64,7 +64,7 @@ bool LaunchViewer(RunState& rs) {
     }
     // A directory pixo must not run programs from, or whose program path
     // would not fit, holds no loader for this search.
-    Text<79> program;
+    PathText program;
     if (RefusedSearchDir(rs, rs.LoaderDir) ||
         !BuildProgramPath(rs, rs.LoaderDir, loader.name.View(), &program)) {
       rs.LoaderDirKnown = false;
@@ -74,7 +74,7 @@ bool LaunchViewer(RunState& rs) {
     tried += rs.LoaderDir.Empty() ? std::string("the current directory")
                                   : DosAndHostPath(rs, rs.LoaderDir.View());
     ConsoleEscape(rs, kClearScreen);
-    Text<126> tail = loader.args + " " + rs.CurrentPath;
+    TailText tail = loader.args + " " + rs.CurrentPath;
     rs.DosErrorCode = rs.dos->RunInteractiveProgram(program.View(), tail.View());
     if (rs.DosErrorCode == kDosFileNotFound) {
       rs.LoaderDirKnown = false;

@@ -88,7 +88,7 @@ void NoteArchiveOutsideArchiveMode(RunState& rs) {
 // Hands the file in CurrentPath to its road and counts what came of it.
 // False when the sweep ends here.
 bool HandleFile(RunState& rs) {
-  const Text<79> handled = rs.CurrentPath;
+  const PathText handled = rs.CurrentPath;
   const FileOutcome outcome = ProcessFile(rs);
   NoteOutcome(rs, outcome, handled);
   return !outcome.ends_sweep;

@@ -86,7 +86,7 @@ FileOutcome FailFile(RunState& rs, int code, std::string_view where) {
   return Failed(code);
 }
 
-void NoteOutcome(RunState& rs, const FileOutcome& outcome, const Text<79>& path) {
+void NoteOutcome(RunState& rs, const FileOutcome& outcome, const PathText& path) {
   RunTally& t = rs.Tally;
   if (outcome.result == FileResult::kFailed) {
     if (t.failed == 0) t.first_failed = path;
