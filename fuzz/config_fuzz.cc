@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pixo::ProcessExit&) {
     return 0;
   }
-  if (rs->LoaderCount < 1 || rs->LoaderCount > pixo::kLoaderCapacity) __builtin_trap();
+  // Batch mode reads a pixo.def without viewer lines; none is past the table.
+  if (rs->LoaderCount < 0 || rs->LoaderCount > pixo::kLoaderCapacity) __builtin_trap();
   if (rs->AliasCount < 0 || rs->GroupCount < 0) __builtin_trap();
   return 0;
 }

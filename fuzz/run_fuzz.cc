@@ -27,6 +27,7 @@
 #include "platform/memory_dos.h"
 #include "platform/sjis.h"
 #include "startup/file_sweep.h"
+#include "startup/finish_run.h"
 #include "startup/startup.h"
 #include "state/run_state.h"
 
@@ -527,7 +528,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos.rs = &rs;
   try {
     pixo::StartUp(rs);
-    pixo::RunFileSweep(rs);
+    pixo::SweepPattern(rs);
+    pixo::FinishRun(rs);
   } catch (const pixo::ProcessExit&) {
   } catch (const StepLimit&) {
     try {

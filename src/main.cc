@@ -5,6 +5,7 @@
 #include "platform/host_dos.h"
 #include "platform/overlay_dos.h"
 #include "startup/file_sweep.h"
+#include "startup/finish_run.h"
 #include "startup/startup.h"
 #include "state/run_state.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   // off the stack.
   static pixo::RunState rs(dry_run ? view.get() : host.get());
   pixo::StartUp(rs);
-  pixo::RunFileSweep(rs);
+  pixo::SweepPattern(rs);
+  pixo::FinishRun(rs);
 }

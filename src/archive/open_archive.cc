@@ -3,6 +3,7 @@
 #include <string>
 
 #include "author/classify.h"
+#include "filing/destination.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/free_space.h"
@@ -27,7 +28,8 @@ Text255 ArchiverTail(const RunState& rs) {
 std::string TriedDir(RunState& rs, const Text255& prefix) {
   if (prefix.Empty()) {
     Text255 current;
-    rs.dos->GetCurrentDir(0, &current);
+    // Only named in a diagnostic: one that fails names no directory.
+    (void)rs.dos->GetCurrentDir(0, &current);
     return "the current directory " + DosAndHostPath(rs, current.View());
   }
   return DosAndHostPath(rs, prefix.View());
@@ -44,39 +46,40 @@ HostNamesake NamesakeFor(bool configured) {
 // directories, for the diagnostic when none held it. Directories whose
 // program path would not fit, and the current directory while it is the
 // temporary base or the work directory, are passed over as not holding
-// the program.
-void RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_program,
-                 const Text<126>& tail, std::string* tried) {
+// the program. The code of the last attempt: 2 when none found it.
+int RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_program,
+                const TailText& tail, std::string* tried) {
+  int code = kDosFileNotFound;
   ProgramSearch search;
   StartProgramSearch(search, rs.dos->GetEnv("PATH"));
   Text255 prefix;
   while (NextSearchDir(search, &prefix)) {
     if (rs.CurExt != ".LZH" && rs.CurExt != ".ZIP") continue;
     const Text<13>& name = rs.CurExt == ".LZH" ? lzh_program : zip_program;
-    Text<79> program;
+    PathText program;
     if (RefusedSearchDir(rs, prefix) || !BuildProgramPath(rs, prefix, name.View(), &program)) {
-      rs.DosErrorCode = kDosFileNotFound;
+      code = kDosFileNotFound;
       continue;
     }
     if (!tried->empty()) *tried += ", ";
     *tried += TriedDir(rs, prefix);
     const bool configured = rs.CurExt == ".LZH" ? rs.LzhToolSet : rs.ZipToolSet;
-    rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View(), NamesakeFor(configured));
-    if (rs.DosErrorCode != kDosFileNotFound) break;
+    code = rs.dos->RunProgram(program.View(), tail.View(), NamesakeFor(configured));
+    if (code != kDosFileNotFound) break;
   }
+  return code;
 }
 
 // The work directory for this archive, made when missing: false when it
 // cannot be had as an empty directory of this user's own.
 bool PrepareWorkDir(RunState& rs) {
   DosSearchHit hit;
-  rs.DosErrorCode = rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit);
-  if (rs.DosErrorCode == kDosOk) {
+  if (rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit) == kDosOk) {
     // Left from before: what the last clean-up could not remove would be
     // taken for this archive's files.
     CleanWorkDir(rs);
-    rs.DosErrorCode = rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit);
-    if (rs.DosErrorCode == kDosOk && WorkDirUsable(rs)) {
+    if (rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit) == kDosOk &&
+        WorkDirUsable(rs)) {
       Diagnose(rs, "the work directory " + DosAndHostPath(rs, rs.WorkDir.View()) +
                        " cannot be emptied; the archive " +
                        DosAndHostPath(rs, rs.ArchivePath.View()) + " is skipped");
@@ -85,7 +88,8 @@ bool PrepareWorkDir(RunState& rs) {
   }
   if (!WorkDirUsable(rs)) return false;
   CheckFreeSpace(rs);
-  rs.dos->MakeDir(rs.WorkDir.View());
+  // It may be there already; CheckOwnDir, next, decides whether it serves.
+  (void)rs.dos->MakeDir(rs.WorkDir.View());
   if (rs.dos->CheckOwnDir(rs.WorkDir.View()) != kDosOk) {
     // Something else took its place: never unpack into it.
     rs.WorkDirState = kWorkDirNotOwn;
@@ -101,9 +105,10 @@ std::string ArchiverOutcome(RunState& rs, int code, int status) {
   return "could not unpack it (it ended with status " + std::to_string(status) + ")";
 }
 
-}  // namespace
-
-void OpenArchive(RunState& rs) {
+// The archive's road inside the work directory: unpacked, its image
+// picked, the image's author found and the archive filed under it. Every
+// way out passes OpenArchive's clean-up.
+FileOutcome UnpackAndFile(RunState& rs) {
   Text<13> lzh_program = rs.LzhToolSet ? rs.LzhTool.View() : "LHA.EXE";
   Text<13> zip_program = rs.ZipToolSet ? rs.ZipTool.View() : "PKUNZIP.EXE";
 
@@ -112,7 +117,7 @@ void OpenArchive(RunState& rs) {
 
   if (!WorkDirUsable(rs)) {
     ReportWorkDirUnusable(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
 
   // A tail cut short would name another directory to unpack into.
@@ -121,22 +126,21 @@ void OpenArchive(RunState& rs) {
     Diagnose(rs, "the archiver's command line for " + DosAndHostPath(rs, rs.ArchivePath.View()) +
                      " would be " + std::to_string(whole_tail.Length()) + " bytes, more than " +
                      std::to_string(kTailBound) + "; the archive is skipped");
-    CleanWorkDir(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
-  Text<126> tail = whole_tail;
+  TailText tail = whole_tail;
 
-  if (!PrepareWorkDir(rs)) return;
+  if (!PrepareWorkDir(rs)) return Outcome(FileResult::kSkipped);
 
   // A signal that ends the run while the archiver works leaves no work
   // directory behind.
   rs.dos->NoteWorkDir(rs.WorkDir.View());
 
   std::string tried;
-  RunArchiver(rs, lzh_program, zip_program, tail, &tried);
+  const int run_code = RunArchiver(rs, lzh_program, zip_program, tail, &tried);
   const std::string_view program = (rs.CurExt == ".LZH" ? lzh_program : zip_program).View();
   const std::string archive = DosAndHostPath(rs, rs.ArchivePath.View());
-  if (rs.DosErrorCode == kDosFileNotFound) {
+  if (run_code == kDosFileNotFound) {
     // No archiver anywhere: the archive itself is filed, as a file that is
     // no image.
     if (!rs.ArchiverMissingReported) {
@@ -144,10 +148,11 @@ void OpenArchive(RunState& rs) {
                        "); archives are filed under etc without being unpacked");
       rs.ArchiverMissingReported = true;
     }
-    ClassifyByAuthor(rs);
-    return;
+    // Filed, but not by the author of its images as asked.
+    FileOutcome filed = ClassifyByAuthor(rs);
+    filed.status = FirstStatus(filed.status, kStatusNotDone);
+    return filed;
   }
-  const int run_code = rs.DosErrorCode;
   const int archiver_status = rs.dos->ChildExitStatus();
   if (run_code == kDosOk && archiver_status == 0) ++rs.Tally.unpacked;
 
@@ -156,8 +161,7 @@ void OpenArchive(RunState& rs) {
   if (rs.dos->ChangeDir(rs.WorkDir.View()) != kDosOk) {
     Diagnose(rs, archive + " is left where it is: the work directory " +
                      DosAndHostPath(rs, rs.WorkDir.View()) + " cannot be entered");
-    CleanWorkDir(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
 
   // The image scan: the first table extension of which the work directory
@@ -180,23 +184,32 @@ void OpenArchive(RunState& rs) {
       Diagnose(rs, archive + " is left where it is: " + std::string(program) + " " +
                        ArchiverOutcome(rs, run_code, archiver_status) + " and left no image");
     }
-    CleanWorkDir(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
   if (archiver_status != 0) {
     Diagnose(rs, archive + ": " + std::string(program) + " ended with status " +
                      std::to_string(archiver_status) + "; the image it left decides the author");
   }
-  ClassifyByAuthor(rs);
+  if (auto stop = FindAuthor(rs)) return *stop;
+  // The image decided the author; the archive is filed.
+  rs.CurrentPath = rs.ArchivePath;
+  return FileIntoDestination(rs);
+}
+
+}  // namespace
+
+FileOutcome OpenArchive(RunState& rs) {
+  const FileOutcome outcome = UnpackAndFile(rs);
+  CleanWorkDir(rs);
+  return outcome;
 }
 
 void FindLastWithExt(RunState& rs, std::string_view ext) {
   Text255 pattern = "*" + Text255(ext);
   DosSearchHit hit;
-  rs.DosErrorCode = rs.dos->FindFirst(pattern.View(), kMaskFiles, &hit);
-  while (rs.DosErrorCode == kDosOk) {
+  for (int code = rs.dos->FindFirst(pattern.View(), kMaskFiles, &hit); code == kDosOk;
+       code = rs.dos->FindNext(&hit)) {
     rs.CurrentPath = rs.WorkDir + "\\" + hit.name;
-    rs.DosErrorCode = rs.dos->FindNext(&hit);
   }
   SplitCurrentPath(rs);
 }

@@ -7,6 +7,8 @@
 
 #include "filer/launch_viewer.h"
 #include "startup/file_sweep.h"
+#include "startup/finish_run.h"
+#include "state/fixed_lines.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
@@ -15,7 +17,7 @@ namespace {
 
 using test_support::MagWithAuthor;
 
-constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
+const std::string kPrompt(lines::kPrompt);
 constexpr char kClear[] = "\x1b[2J";
 constexpr char kDown[] = "\x1b[B";
 constexpr char kDelLine[] = "\x1b[M";
@@ -50,7 +52,10 @@ class FilerTest : public LogicTest {
   int Sweep(std::string_view keys, const char* pattern = "A:\\NEW\\*.MAG") {
     dos_->QueueKeys(keys);
     rs_->CurrentPath = pattern;
-    return Run(RunFileSweep);
+    return Run([](RunState& r) {
+      SweepPattern(r);
+      FinishRun(r);
+    });
   }
 
   // The entries shown, in order, as numbers of P01.MAG...
@@ -234,7 +239,8 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
     rs_->DestDir = c.dest;
     if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
     if (c.copy_present) dos_->AddFile("D:\\PICS\\P01.MAG", MagWithAuthor("TAMA"));
-    EXPECT_EQ(Sweep("mq"), 0) << c.what;
+    // A move that kept its file did not do what was asked.
+    EXPECT_EQ(Sweep("mq"), c.deleted ? 0 : 1) << c.what;
     EXPECT_EQ(dos_->Exists(Image(1)), !c.deleted) << c.what;
     EXPECT_EQ(dos_->Exists("D:\\PICS\\P01.MAG"), c.copy_present) << c.what;
     std::string out = dos_->StdOut();
@@ -283,7 +289,8 @@ TEST_F(FilerTest, DeleteWithAlwaysNormalDeletesOnlyAFiledFile) {
     rs_->SearchUser = c.search_user;
     if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
     AddImages(2);
-    EXPECT_EQ(Sweep("dq"), 0) << c.what;
+    // A delete that was asked for and not done is told by the status.
+    EXPECT_EQ(Sweep("dq"), c.deleted ? 0 : 1) << c.what;
     EXPECT_EQ(dos_->Exists(Image(1)), !c.deleted) << c.what;
     EXPECT_EQ(dos_->Exists("D:\\PICS\\TAMA\\P01.MAG"), c.deleted) << c.what;
     EXPECT_EQ(dos_->StdOut().find("this file deleted!") != std::string::npos, c.deleted) << c.what;
@@ -299,7 +306,7 @@ TEST_F(FilerTest, FailedDeletionOtherThanAccessDeniedGoesOn) {
   dos_->AddProgram("C:\\BIN\\VIEW.EXE", [](MemoryDos& dos, std::string_view tail) {
     if (tail.find("P01") != std::string_view::npos) dos.DeleteFile("A:\\NEW\\P01.MAG");
   });
-  EXPECT_EQ(Sweep("dq"), 0);
+  EXPECT_EQ(Sweep("dq"), 1);  // the deletion asked for was not done
   std::string out = dos_->StdOut();
   EXPECT_EQ(out.find("not deleted"), std::string::npos);
   EXPECT_NE(dos_->StdErr().find("pixo: A:\\NEW\\P01.MAG was not deleted (DOS error 2)"),
@@ -424,13 +431,25 @@ TEST_F(FilerTest, MissingPathDirectoryEndsTheRun) {
             "\x82\xdc\x82\xb7.\npath: C:\\NOWHERE\\\n");
 }
 
-TEST_F(FilerTest, FileWithoutViewerIsSkippedSilently) {
-  dos_->AddFile("A:\\NEW\\CAT.PI", MagWithAuthor("TAMA"));
-  rs_->CurrentPath = "A:\\NEW\\CAT.PI";
-  VisitFile(*rs_);
-  EXPECT_EQ(rs_->VisitResult, kVisitDone);
+// A file no viewer line covers is stepped over; standard error says so
+// once for each extension met.
+TEST_F(FilerTest, FileWithoutViewerIsSteppedOverAndSaidOncePerExtension) {
+  for (const char* name : {"CAT.PI", "DOG.PI", "OWL.FAR", "README"}) {
+    dos_->AddFile(std::string("A:\\NEW\\") + name, MagWithAuthor("TAMA"));
+    rs_->CurrentPath = std::string("A:\\NEW\\") + name;
+    EXPECT_EQ(VisitFile(*rs_).result, FileResult::kLeftOut);
+    EXPECT_EQ(rs_->VisitResult, kVisitDone);
+  }
   EXPECT_TRUE(dos_->Runs().empty());
   EXPECT_EQ(dos_->Screen(), "");
+  EXPECT_EQ(dos_->StdOut(), "");
+  EXPECT_EQ(dos_->StdErr(),
+            "pixo: no viewer line of pixo.def covers .PI files (such as A:\\NEW\\CAT.PI); the "
+            "filer steps over them\n"
+            "pixo: no viewer line of pixo.def covers .FAR files (such as A:\\NEW\\OWL.FAR); the "
+            "filer steps over them\n"
+            "pixo: no viewer line of pixo.def covers files without an extension (such as "
+            "A:\\NEW\\README); the filer steps over them\n");
 }
 
 TEST_F(FilerTest, ViewerGetsItsArgumentsBeforeThePath) {

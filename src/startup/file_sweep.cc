@@ -4,7 +4,6 @@
 #include "author/classify.h"
 #include "filer/filer.h"
 #include "platform/dos_path.h"
-#include "platform/sjis.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
@@ -18,12 +17,10 @@ namespace {
 int ListPattern(RunState& rs) {
   DosSearchHit hit;
   rs.FileList.Reset();
-  rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
-  const int first_code = rs.DosErrorCode;
-  while (rs.DosErrorCode == kDosOk) {
+  const int first_code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
+  for (int code = first_code; code == kDosOk; code = rs.dos->FindNext(&hit)) {
     rs.FileList.Append(hit.name);
     rs.FileCount = rs.FileList.Size();
-    rs.DosErrorCode = rs.dos->FindNext(&hit);
   }
   return first_code;
 }
@@ -49,22 +46,25 @@ bool ApplyStartNumber(RunState& rs) {
 // last `\` unless that is the root's.
 std::string PatternDir(const RunState& rs) {
   std::string dir(rs.SourceDir.View());
-  if (dir.size() > 3 && dir.back() == '\\' && !IsSjisTrailByteAt(dir, dir.size() - 1)) {
+  if (dir.size() > 3 && EndsWithSeparator(dir)) {
     dir.pop_back();
   }
   return dir;
 }
 
 // A pattern that lists nothing says where it looked, or why it could not.
+// A directory or drive that is not there is a source not found: status 1.
 void ReportEmptyListing(RunState& rs, int search_code) {
   const std::string pattern(rs.CurrentPath.View());
   const std::string dir = PatternDir(rs);
   std::string drive = DriveProblem(rs, DriveOfPath(dir));
   if (!drive.empty()) {
     Diagnose(rs, "no file matches " + pattern + ": " + drive);
+    rs.Tally.status = FirstStatus(rs.Tally.status, kStatusNotDone);
   } else if (search_code == kDosPathNotFound) {
     Diagnose(rs, "no file matches " + pattern + ": the directory " + DosAndHostPath(rs, dir) +
                      " does not exist");
+    rs.Tally.status = FirstStatus(rs.Tally.status, kStatusNotDone);
   } else {
     Diagnose(rs, "no file matches " + pattern + " in " + DosAndHostPath(rs, dir));
   }
@@ -83,10 +83,13 @@ void NoteArchiveOutsideArchiveMode(RunState& rs) {
                    std::string(ext) + ")");
 }
 
-// Counts a file of the sweep as handled to its end.
-void NoteDone(RunState& rs, const Text<79>& path) {
-  ++rs.Tally.done;
-  rs.Tally.last_done = path;
+// Hands the file in CurrentPath to its road and counts what came of it.
+// False when the sweep ends here.
+bool HandleFile(RunState& rs) {
+  const PathText handled = rs.CurrentPath;
+  const FileOutcome outcome = ProcessFile(rs);
+  NoteOutcome(rs, outcome, handled);
+  return !outcome.ends_sweep;
 }
 
 void SweepList(RunState& rs) {
@@ -98,9 +101,7 @@ void SweepList(RunState& rs) {
     // The step, or the filer walking the list, may leave it: nothing to read.
     if (rs.FileIndex < 1 || rs.FileIndex > rs.FileCount) return;
     rs.CurrentPath = rs.SourceDir + rs.FileList[rs.FileIndex];
-    const Text<79> handled = rs.CurrentPath;
-    ProcessFile(rs);
-    NoteDone(rs, handled);
+    if (!HandleFile(rs)) return;
     if (rs.FileIndex >= rs.FileCount || rs.FileIndex < 1) return;
     ++rs.FileIndex;
   }
@@ -108,7 +109,7 @@ void SweepList(RunState& rs) {
 
 }  // namespace
 
-void RunFileSweep(RunState& rs) {
+void SweepPattern(RunState& rs) {
   SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + (rs.CurExt.Empty() ? Text<4>(".MAG") : rs.CurExt);
   rs.SourceDir = rs.CurDir;
@@ -128,23 +129,15 @@ void RunFileSweep(RunState& rs) {
     // One path, wildcards "?" and all: no listing.
     rs.FileCount = 0;
     rs.FileIndex = 0;
-    const Text<79> handled = rs.CurrentPath;
-    ProcessFile(rs);
-    NoteDone(rs, handled);
+    (void)HandleFile(rs);  // one file: the sweep ends after it either way
   }
-  rs.Tally.finished = true;
-  EndProcess(rs, kExitOk);
 }
 
-void ProcessFile(RunState& rs) {
-  if (rs.FilerMode) {
-    RunFilerLoop(rs);
-  } else if (rs.LzhMode || rs.ZipMode) {
-    OpenArchive(rs);
-  } else {
-    NoteArchiveOutsideArchiveMode(rs);
-    ClassifyByAuthor(rs);
-  }
+FileOutcome ProcessFile(RunState& rs) {
+  if (rs.FilerMode) return RunFilerLoop(rs);
+  if (rs.LzhMode || rs.ZipMode) return OpenArchive(rs);
+  NoteArchiveOutsideArchiveMode(rs);
+  return ClassifyByAuthor(rs);
 }
 
 }  // namespace pixo

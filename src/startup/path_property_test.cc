@@ -11,6 +11,7 @@
 
 #include "platform/memory_dos.h"
 #include "startup/file_sweep.h"
+#include "startup/finish_run.h"
 #include "startup/startup.h"
 #include "support/image_files.h"
 #include "testing/run_to_exit.h"
@@ -155,7 +156,8 @@ TEST(PathPropertyTest, NoOperationReceivesACutPath) {
     auto rs = std::make_unique<RunState>(&dos);
     int status = RunToExit(*rs, [](RunState& r) {
       StartUp(r);
-      RunFileSweep(r);
+      SweepPattern(r);
+      FinishRun(r);
     });
     std::string work_dir = base + "\\$pixo$";
     const std::string context = "-d" + dest + " " + source + "\\*" + ext + " TMP=" + base;
@@ -169,7 +171,8 @@ TEST(PathPropertyTest, NoOperationReceivesACutPath) {
       EXPECT_NE(dos.StdErr().find("more than the "), std::string::npos) << context;
       continue;
     }
-    ASSERT_EQ(status, 0) << dos.StdOut() << dos.StdErr() << context;
+    // 1: an archive skipped, its work directory too long to be used.
+    ASSERT_LE(status, kStatusNotDone) << dos.StdOut() << dos.StdErr() << context;
     ++filed;
     for (const auto& op : dos.ops) {
       const std::string& p = op.path;

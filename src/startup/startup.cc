@@ -3,7 +3,6 @@
 
 #include "config/read_config.h"
 #include "platform/dos_path.h"
-#include "platform/sjis.h"
 #include "startup/dest_drive.h"
 #include "startup/file_argument.h"
 #include "startup/path_fit.h"
@@ -38,7 +37,6 @@ void ResetRunState(RunState& rs) {
   rs.FileCount = 0;
   rs.DeletedCount = 0;
   rs.ContinueNo = 0;
-  rs.DosErrorCode = 0;
   rs.LoaderCount = 0;
   for (int i = 1; i <= kLoaderCapacity; ++i) rs.LoaderTable[i] = LoaderEntry();
   // Files are always opened read-only (Dos::OpenRead), so images on
@@ -48,8 +46,7 @@ void ResetRunState(RunState& rs) {
 // True when the last character of text is a single-byte `\` (not the
 // second byte of a double-byte character).
 bool EndsWithBackslash(const Text255& text) {
-  if (text.Last() != '\\') return false;
-  return !IsSjisTrailByteAt(text.View(), static_cast<size_t>(text.Length() - 1));
+  return EndsWithSeparator(text.View());
 }
 
 // TmpBase from the environment, or the platform's private base when the

@@ -55,13 +55,11 @@ TEST_F(StartUpTest, ResetsWhatAnEarlierRunLeft) {
   rs_->SearchUser = "OLD";
   rs_->LoaderTable[50].ext = "OLD";
   rs_->ContinueNo = 9;
-  rs_->DosErrorCode = 5;
   EXPECT_EQ(Start({"cat.mag"}), -1);
   EXPECT_FALSE(rs_->FilerMode);
   EXPECT_TRUE(rs_->SearchUser.Empty());
   EXPECT_TRUE(rs_->LoaderTable[50].ext.Empty());
   EXPECT_EQ(rs_->ContinueNo, 0);
-  EXPECT_EQ(rs_->DosErrorCode, 0);
 }
 
 TEST_F(StartUpTest, TheTemporaryBaseComesFromTmpThenPixotmp) {
@@ -114,7 +112,7 @@ TEST_F(StartUpTest, ALeftOverWorkDirectoryIsRemovedBeforeTheConfigurationIsRead)
   dos_.AddFile("C:\\TEMP\\$PIXO$\\TWO.PI", "2");
   // Without pixo.def the run ends in ReadConfig, after the clean-up.
   dos_.DeleteFile("C:\\PIXO\\PIXO.DEF");
-  EXPECT_EQ(Start({"x.mag"}), 0);
+  EXPECT_EQ(Start({"x.mag"}), kExitConfig);
   EXPECT_FALSE(dos_.Exists("C:\\TEMP\\$PIXO$"));
   EXPECT_TRUE(dos_.IsDir("C:\\TEMP"));
 }

@@ -183,6 +183,10 @@ TEST_F(DryRunE2eTest, AMoveWithCompanionsOverCaseTwinsIsForeseen) {
   EXPECT_EQ(tmp_.Read("MOVED/neko/CAT.MAG"), Mag("neko", '2'));
   EXPECT_EQ(tmp_.Read("MOVED/neko/CAT.DOC"), "upper doc");
   EXPECT_EQ(tmp_.Read("new/cat.doc"), "lower doc") << "a companion of the other twin";
+  // cat.mag took its twin's plain DOS name when the twin went: it is moved
+  // all the same, without companions, and says so.
+  EXPECT_FALSE(tmp_.Exists("new/cat.mag")) << moved.out << moved.err;
+  EXPECT_NE(moved.err.find("filed without its companions"), std::string::npos) << moved.err;
 }
 
 TEST_F(DryRunE2eTest, TheFilersKeysActOnTheViewAndTheViewerRunsForReal) {

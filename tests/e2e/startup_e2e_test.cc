@@ -1,14 +1,16 @@
 // pixo's start-up on a real host tree: the usage text, a pixo.def that is
-// missing or not a plain file, one that defines no viewer, and a work
-// directory left by an earlier run.
+// missing, one read whatever its attributes, one that defines no viewer,
+// and a work directory left by an earlier run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "testing/usage_text.h"
 
 namespace pixo::e2e {
@@ -62,56 +64,53 @@ TEST_F(StartUpE2eTest, WithoutAFileTheUsageTextIsShown) {
   }
 }
 
+TEST_F(StartUpE2eTest, AnAbsentPixoDefIsReported) {
+  RunResult r = Pixo({"x.mag"});
+  EXPECT_EQ(r.status, 78);
+  EXPECT_EQ(r.out, kMissingSjis);
+  EXPECT_EQ(r.err, "pixo: C:\\PROG\\pixo.def (" + tmp_.Path("prog/pixo.def") +
+                       ") is not there; no file was handled (status 78)\n");
+}
+
 TEST_F(StartUpE2eTest, AUtf8LocaleSeesTheSameTextAsUtf8) {
   RunResult r = Pixo({"x.mag"}, "C.UTF-8");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.out, kMissingUtf8);
 }
 
-// A pixo.def that is not there, and the ones read as if they were not.
-struct MissingDef {
-  const char* name;
-  // Leaves prog/pixo.def as the case has it.
-  void (*prepare)(const TempDir& tmp);
-  bool needs_xattrs = false;
-};
-
-class MissingPixoDefE2eTest : public StartUpE2eTest,
-                              public ::testing::WithParamInterface<MissingDef> {};
-
-TEST_P(MissingPixoDefE2eTest, IsReportedAsMissing) {
-  if (GetParam().needs_xattrs && !XattrsWork()) {
-    GTEST_SKIP() << "no user extended attributes here";
+// A pixo.def that can be read is read, whatever its read-only or archive bit.
+TEST_F(StartUpE2eTest, AReadablePixoDefIsReadWhateverItsAttributes) {
+  tmp_.Write("work/X.MAG", test_support::MagWithAuthor("tama"));
+  for (const char* how : {"read-only", "archive bit cleared"}) {
+    std::string def = tmp_.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
+    if (std::string(how) == "read-only") {
+      ASSERT_EQ(chmod(def.c_str(), 0444), 0);
+    } else if (!XattrsWork() || setxattr(def.c_str(), "user.DOSATTRIB", "0x0", 3, 0) != 0) {
+      continue;  // no user extended attributes here
+    }
+    RunResult r = Pixo({"-dC:\\SORTED", "X.MAG"});
+    EXPECT_EQ(r.status, 0) << how << r.out << r.err;
+    EXPECT_TRUE(tmp_.Exists("SORTED/tama/X.MAG")) << how;
+    std::filesystem::remove_all(tmp_.Path("SORTED"));
+    chmod(def.c_str(), 0644);
   }
-  GetParam().prepare(tmp_);
-  RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kMissingSjis);
 }
 
-const MissingDef kMissingDefs[] = {
-    {"Absent", [](const TempDir&) {}},
-    {"ReadOnly",
-     [](const TempDir& tmp) {
-       std::string def = tmp.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
-       ASSERT_EQ(chmod(def.c_str(), 0444), 0);
-     }},
-    {"WithoutItsArchiveBit",
-     [](const TempDir& tmp) {
-       std::string def = tmp.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
-       ASSERT_EQ(setxattr(def.c_str(), "user.DOSATTRIB", "0x0", 3, 0), 0);
-     },
-     true},
-};
-INSTANTIATE_TEST_SUITE_P(StartUp, MissingPixoDefE2eTest, ::testing::ValuesIn(kMissingDefs),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(StartUpE2eTest, APixoDefWithoutViewersIsReported) {
+// Batch mode needs no viewer line; the filer does.
+TEST_F(StartUpE2eTest, OnlyTheFilerNeedsAViewerLine) {
+  tmp_.Write("work/X.MAG", test_support::MagWithAuthor("tama"));
   for (const char* def : {"", "; only groups\r\nTAMA,tama\r\n@EXEC=C:\\VIEW\\\r\n"}) {
     tmp_.Write("prog/pixo.def", def);
-    RunResult r = Pixo({"x.mag"});
-    EXPECT_EQ(r.status, 0) << def;
+    RunResult r = Pixo({"-f", "X.MAG"});
+    EXPECT_EQ(r.status, 78) << def;
     EXPECT_EQ(r.out, kNoLoaderSjis) << def;
+    EXPECT_NE(r.err.find("defines no viewer line (*EXT=PROGRAM), which filer mode needs"),
+              std::string::npos)
+        << r.err;
+    r = Pixo({"-dC:\\SORTED", "X.MAG"});
+    EXPECT_EQ(r.status, 0) << def << r.err;
+    EXPECT_TRUE(tmp_.Exists(def[0] ? "SORTED/TAMA/X.MAG" : "SORTED/tama/X.MAG")) << def;
+    std::filesystem::remove_all(tmp_.Path("SORTED"));
   }
 }
 
@@ -119,7 +118,7 @@ TEST_F(StartUpE2eTest, ALeftOverWorkDirectoryIsRemoved) {
   tmp_.Write("tmp/$pixo$/CAT.MAG", "cat");
   tmp_.Write("tmp/$pixo$/DOG.PI", "dog");
   RunResult r = Pixo({"x.mag"});  // ends at the missing pixo.def
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");
 }
 
@@ -128,7 +127,7 @@ TEST_F(StartUpE2eTest, AReadOnlyFileGoesWithTheWorkDirectory) {
   std::string kept = tmp_.Write("tmp/$pixo$/KEEP.MAG", "keep");
   ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
   RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.out, kMissingSjis);
   EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");
 }
