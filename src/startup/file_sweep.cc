@@ -17,6 +17,7 @@ namespace {
 int ListPattern(RunState& rs) {
   DosSearchHit hit;
   rs.FileList.Reset();
+  rs.FileCount = 0;  // a pattern swept before may have listed files
   rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
   const int first_code = rs.DosErrorCode;
   while (rs.DosErrorCode == kDosOk) {
