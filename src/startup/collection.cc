@@ -57,6 +57,14 @@ bool IsKeptOut(RunState& rs, const DirKey& dir) {
   return false;
 }
 
+// One pattern of the collection. The archive road leaves the path of the
+// last archive behind, which a later pattern's images would be filed as.
+void SweepOnePattern(RunState& rs, std::string_view pattern) {
+  rs.CurrentPath = pattern;
+  rs.ArchivePath.Clear();
+  SweepPattern(rs);
+}
+
 bool HasMatch(RunState& rs, const std::string& pattern) {
   DosSearchHit hit;
   return rs.dos->FindFirst(pattern, kMaskEverything, &hit) == kDosOk;
@@ -134,8 +142,7 @@ class TreeSweep {
     for (const std::string& name : names_) {
       const std::string pattern = Join(dir, name);
       if (!report_empty && !HasMatch(rs_, pattern)) continue;
-      rs_.CurrentPath = pattern;
-      SweepPattern(rs_);
+      SweepOnePattern(rs_, pattern);
     }
   }
 
@@ -170,8 +177,7 @@ void SweepCollection(RunState& rs) {
     } else if (rs.Recursive && HasWildcard(argument.View())) {
       SweepPatternTree(rs, argument);
     } else {
-      rs.CurrentPath = argument;
-      SweepPattern(rs);
+      SweepOnePattern(rs, argument.View());
     }
   }
 }

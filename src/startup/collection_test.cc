@@ -143,3 +143,22 @@ TEST_F(CollectionTest, ADirectoryTooDeepForADosPathIsLeftOutAndTheRestGoesOn) {
 
 }  // namespace
 }  // namespace pixo
+
+namespace pixo {
+namespace {
+
+// An archive's image is filed under the archive's path; an image of a
+// later pattern is filed as itself.
+TEST_F(CollectionTest, AnImageAfterAnArchiveIsFiledAsItself) {
+  dos_->AddProgram("C:\\BIN\\LHA.EXE", [](MemoryDos& dos, std::string_view tail) {
+    dos.AddFile(std::string(tail.substr(tail.rfind(' ') + 1)) + "IN.MAG", MagWithAuthor("Kuro"));
+  });
+  dos_->AddFile("A:\\NEW\\PACK.LZH", "lzh");
+  Image("A:\\ELSE\\LATER.MAG");
+  EXPECT_EQ(Sweep({"A:\\NEW", "A:\\ELSE"}), 0);
+  EXPECT_EQ(dos_->ListDir("D:\\PICS\\KURO"), (Names{"PACK.LZH"}));
+  EXPECT_EQ(dos_->ListDir("D:\\PICS\\TAMA"), (Names{"LATER.MAG"}));
+}
+
+}  // namespace
+}  // namespace pixo

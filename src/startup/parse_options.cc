@@ -49,10 +49,18 @@ void CheckEtcDirName(RunState& rs) {
   EndProcess(rs, kExitPathTooLong);
 }
 
+// The word that -d takes is a host path (`-d sorted`, `-d ~/pictures`)
+// unless it is written as a DOS path, with a `\` or a drive.
+bool IsHostWord(const Text255& word) {
+  bool separator = false;
+  for (SjisChar c : SjisChars(word.View())) separator = separator || c.Is('\\');
+  return IsHostPath(word.View()) || (!StartsWithDrive(word.View()) && !separator);
+}
+
 // The -d destination: a DOS path as it stands, or a host path reached
 // through a drive of its own.
-void TakeDestination(RunState& rs, const Text255& value) {
-  if (!IsHostPath(value.View())) {
+void TakeDestination(RunState& rs, const Text255& value, bool host) {
+  if (!host) {
     // A longer value would be cut into another directory.
     if (value.Length() > kPathBound)
       RefusePathTooLong(rs, "the -d destination", value.View(), kPathBound);
@@ -79,7 +87,7 @@ void ValueOption(RunState& rs, const Text255& s) {
       rs.ContinueNo = ParseIntOrOne(s.Sub(3, 4));
       break;
     case 'd':
-      TakeDestination(rs, s.From(3));
+      TakeDestination(rs, s.From(3), IsHostPath(s.From(3)));
       break;
     case 'e':
       rs.EtcDirName = s.Sub(3, 12);
@@ -204,7 +212,8 @@ void ParseOptions(RunState& rs) {
       continue;
     }
     if (i < count && TakesNextWord(s, rs.dos->Arg(i + 1))) {
-      TakeDestination(rs, rs.dos->Arg(++i));
+      const Text255 word = rs.dos->Arg(++i);
+      TakeDestination(rs, word, IsHostWord(word));
       continue;
     }
     if (s.Length() >= 3) {

@@ -229,6 +229,9 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
       // -d takes the next word when nothing is attached and it is no option.
       row({"-d", "D:\\SP", "x"}, -1, {"C:\\WORK\\X"}, "D:\\SP"),
       row({"/d", "D:\\SP"}, -1, {}, "D:\\SP"),
+      // A plain word is a host path, the user's letter case kept.
+      row({"-d", "Sorted", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\Sorted"),
+      row({"-d", "D:SP", "x"}, -1, {"C:\\WORK\\X"}, "D:SP"),
       row({"-d", "-f", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK", "-d has nothing attached"),
       // Host paths: each directory a drive of its own, the highest free
       // letter; the same directory the same drive.
@@ -257,6 +260,8 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
     dos.AddDir("C:\\WORK");
     dos.AddDir("C:\\MESSY\\OLD");
     dos.SetCurrentDir("C:\\WORK");
+    dos.AddDir("C:\\HOME");
+    dos.AddHostDir("/home/me", "C:\\HOME");
     dos.AddHostDir("/home/me/messy", "C:\\MESSY");
     dos.AddHostDir("/home/me/messy/old", "C:\\MESSY\\OLD");
     dos.SetHostWorkingDir("/home/me");
