@@ -70,17 +70,39 @@ bool HasMatch(RunState& rs, const std::string& pattern) {
   return rs.dos->FindFirst(pattern, kMaskEverything, &hit) == kDosOk;
 }
 
-// The directories in dir, in name order; taken before its files are
+// What one search of a directory shows: the directories in it, in name
+// order, and the extensions of its files. Taken before its files are
 // filed, so that a directory the filing makes there is not entered.
-std::vector<std::string> SubDirectories(RunState& rs, const std::string& dir) {
-  std::vector<std::string> names;
+struct Listing {
+  std::vector<std::string> dirs;
+  std::set<std::string> extensions;
+};
+
+Listing ListDirectory(RunState& rs, const std::string& dir) {
+  Listing listing;
   DosSearchHit hit;
-  for (int code = rs.dos->FindFirst(Join(dir, "*.*"), kMaskDirectories, &hit); code == kDosOk;
+  for (int code = rs.dos->FindFirst(Join(dir, "*.*"), kMaskEverything, &hit); code == kDosOk;
        code = rs.dos->FindNext(&hit)) {
-    if (hit.attr & kAttrDirectory) names.emplace_back(hit.name.View());
+    if (hit.attr & kAttrDirectory) {
+      // As a search for directories alone finds them: hidden and system
+      // ones stay out.
+      if ((hit.attr & (kAttrHidden | kAttrSystem)) == 0) listing.dirs.emplace_back(hit.name.View());
+    } else {
+      listing.extensions.emplace(SplitPath(hit.name.View()).ext.View());
+    }
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(listing.dirs.begin(), listing.dirs.end());
+  return listing;
+}
+
+// Whether the pattern name may match in a directory of that listing: the
+// collection's *.EXT patterns by the extensions seen, others by a search.
+bool MayMatch(RunState& rs, const Listing& listing, const std::string& pattern,
+              std::string_view name) {
+  if (name.substr(0, 2) == "*." && !HasWildcard(name.substr(2))) {
+    return listing.extensions.count(std::string(name.substr(1))) > 0;
+  }
+  return HasMatch(rs, pattern);
 }
 
 class TreeSweep {
@@ -90,26 +112,27 @@ class TreeSweep {
 
   void Sweep(const std::string& root) {
     DirKey key;
-    std::vector<std::string> below;
-    if (rs_.Recursive && IdentifyDir(rs_, root, &key, nullptr)) {
+    Listing listing = ListDirectory(rs_, root);
+    if (!rs_.Recursive) {
+      listing.dirs.clear();
+    } else if (IdentifyDir(rs_, root, &key, nullptr)) {
       visited_.insert(key);
       if (IsKeptOut(rs_, key)) {
         Diagnose(rs_, "the tree " + DosAndHostPath(rs_, root) +
                           " is the destination or the temporary directory itself: only its own "
                           "files are handled, not the directories below it");
-      } else {
-        below = SubDirectories(rs_, root);
+        listing.dirs.clear();
       }
     }
-    SweepOne(root, report_empty_root_);
-    Descend(root, below);
+    SweepOne(root, listing, report_empty_root_);
+    Descend(root, listing.dirs);
   }
 
  private:
   void SweepDir(const std::string& dir) {
-    const std::vector<std::string> below = SubDirectories(rs_, dir);
-    SweepOne(dir, false);
-    Descend(dir, below);
+    const Listing listing = ListDirectory(rs_, dir);
+    SweepOne(dir, listing, false);
+    Descend(dir, listing.dirs);
   }
 
   void Descend(const std::string& dir, const std::vector<std::string>& below) {
@@ -138,10 +161,10 @@ class TreeSweep {
 
   // The patterns in one directory. Patterns that match nothing there are
   // passed over in silence, but for the one the user gave, at its own place.
-  void SweepOne(const std::string& dir, bool report_empty) {
+  void SweepOne(const std::string& dir, const Listing& listing, bool report_empty) {
     for (const std::string& name : names_) {
       const std::string pattern = Join(dir, name);
-      if (!report_empty && !HasMatch(rs_, pattern)) continue;
+      if (!report_empty && !MayMatch(rs_, listing, pattern, name)) continue;
       SweepOnePattern(rs_, pattern);
     }
   }
