@@ -154,8 +154,27 @@ TEST_F(CollectionE2eTest, ACommandLineThatIsNotUnderstoodDoesNothing) {
   }
   RunResult r = Pixo({"--dryrun", "messy/"});
   EXPECT_NE(r.err.find("--dry-run"), std::string::npos) << r.err;
+  // An etc directory that is no plain name would put files outside the
+  // destination.
+  for (const char* etc : {"-e..\\..\\X", "-e..", "-eC:X"}) {
+    r = Pixo({etc, "-d", "sorted", "messy/"});
+    EXPECT_EQ(r.status, 3) << etc;
+    EXPECT_EQ(r.out, "") << etc;
+    EXPECT_NE(r.err.find("no plain directory name"), std::string::npos) << r.err;
+  }
   EXPECT_EQ(Tree(), before);
   EXPECT_FALSE(tmp_.Exists("tmp/$pixo$.lck"));
+}
+
+TEST_F(CollectionE2eTest, APatternTheShellExpandedIsEveryFileOfIt) {
+  RunResult r = Pixo(
+      {"-d", "sorted", "messy/Old disks/disk 1/A.MAG", "messy/mixed/Z.MAG", "messy/pi/CAT.PI"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;
+  EXPECT_TRUE(tmp_.Exists("home/sorted/Mike/A.MAG"));
+  EXPECT_TRUE(tmp_.Exists("home/sorted/Shiro/Z.MAG"));
+  EXPECT_TRUE(tmp_.Exists("home/sorted/Tama/CAT.PI"));
+  EXPECT_NE(r.err.find("summary: 3 copied"), std::string::npos) << r.err;
 }
 
 }  // namespace
