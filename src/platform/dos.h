@@ -231,6 +231,12 @@ class Dos {
     dos_path->Clear();
     return kDosPathNotFound;
   }
+  // Whether a host path (as Arg gives it) names an existing host entry of
+  // any kind; how an argument that begins with '/' is told from an option.
+  virtual bool HostPathExists(std::string_view host_path) {
+    (void)host_path;
+    return false;
+  }
   // Which directory path names beneath the DOS view (two paths name the
   // same directory when both identities are equal; size is 0), and whether
   // its last component is a link to it. kDosPathNotFound when no directory

@@ -625,6 +625,11 @@ class HostDos : public Dos {
     *dos_path = dos;
     return kDosOk;
   }
+  bool HostPathExists(std::string_view host_path) override {
+    const std::string host = SjisToLocale(host_path, utf8_);
+    struct stat st;
+    return !host.empty() && lstat(host.c_str(), &st) == 0;
+  }
   int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override {
     *identity = DosFileIdentity();
     *is_link = false;

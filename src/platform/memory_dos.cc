@@ -282,6 +282,16 @@ int MemoryDos::MountHostPath(std::string_view host_path, Text255* dos_path) {
   return kDosOk;
 }
 
+bool MemoryDos::HostPathExists(std::string_view host_path) {
+  std::string host(host_path);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (impl_->host_dirs.count(host) > 0) return true;
+  const size_t cut = host.rfind('/');
+  if (cut == std::string::npos) return false;
+  auto dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
+  return dir != impl_->host_dirs.end() && Exists(dir->second + "\\" + host.substr(cut + 1));
+}
+
 int MemoryDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) {
   *identity = DosFileIdentity();
   Located at = impl_->Locate(path);

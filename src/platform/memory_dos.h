@@ -186,6 +186,7 @@ class MemoryDos : public Dos {
   int CheckOwnDir(std::string_view path) override;
   int RemoveTree(std::string_view path) override;
   int MountHostPath(std::string_view host_path, Text255* dos_path) override;
+  bool HostPathExists(std::string_view host_path) override;
   int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override;
   Text255 GetEnv(std::string_view name) override;
   bool HasEnv(std::string_view name) override;

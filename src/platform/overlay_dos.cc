@@ -324,6 +324,9 @@ std::string OverlayDos::DosPathOfHostPath(std::string_view arg) {
 int OverlayDos::MountHostPath(std::string_view host_path, Text255* dos_path) {
   return lower_.MountHostPath(host_path, dos_path);
 }
+bool OverlayDos::HostPathExists(std::string_view host_path) {
+  return lower_.HostPathExists(host_path);
+}
 int OverlayDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) {
   Key k = MakeKey(path);
   switch (Locate(k)) {

@@ -22,7 +22,7 @@ constexpr bool IsHostPath(std::string_view arg) {
 inline bool IsFileArgument(Dos& dos, std::string_view arg) {
   if (arg.empty() || arg[0] == '-') return false;
   if (arg[0] != '/') return true;
-  return arg.find('/', 1) != std::string_view::npos || !dos.DosPathOfHostPath(arg).empty();
+  return arg.find('/', 1) != std::string_view::npos || dos.HostPathExists(arg);
 }
 
 }  // namespace pixo

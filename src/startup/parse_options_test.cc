@@ -242,6 +242,7 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
       row({"-d", "messy/sorted", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\sorted"),
       row({"-dmessy/old/", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\"),
       row({"/f", "x"}, -1, {"C:\\WORK\\X"}),  // stays an option
+      row({"/messy", "/f"}, -1, {"Z:\\"}),    // names a host entry
       row({"nothere/*.MAG", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK",
           "nothere/*.MAG cannot be reached"),
       row({"messy/a long name"}, -1, {}, "C:\\WORK", "is no DOS name"),
@@ -262,6 +263,7 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
     dos.SetCurrentDir("C:\\WORK");
     dos.AddDir("C:\\HOME");
     dos.AddHostDir("/home/me", "C:\\HOME");
+    dos.AddHostDir("/messy", "C:\\MESSY");
     dos.AddHostDir("/home/me/messy", "C:\\MESSY");
     dos.AddHostDir("/home/me/messy/old", "C:\\MESSY\\OLD");
     dos.SetHostWorkingDir("/home/me");
