@@ -3,6 +3,7 @@
 #include <string>
 
 #include "author/classify.h"
+#include "filing/destination.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/free_space.h"
@@ -101,9 +102,10 @@ std::string ArchiverOutcome(RunState& rs, int code, int status) {
   return "could not unpack it (it ended with status " + std::to_string(status) + ")";
 }
 
-}  // namespace
-
-void OpenArchive(RunState& rs) {
+// The archive's road inside the work directory: unpacked, its image
+// picked, the image's author found and the archive filed under it. Every
+// way out passes OpenArchive's clean-up.
+FileOutcome UnpackAndFile(RunState& rs) {
   Text<13> lzh_program = rs.LzhToolSet ? rs.LzhTool.View() : "LHA.EXE";
   Text<13> zip_program = rs.ZipToolSet ? rs.ZipTool.View() : "PKUNZIP.EXE";
 
@@ -112,7 +114,7 @@ void OpenArchive(RunState& rs) {
 
   if (!WorkDirUsable(rs)) {
     ReportWorkDirUnusable(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
 
   // A tail cut short would name another directory to unpack into.
@@ -121,12 +123,11 @@ void OpenArchive(RunState& rs) {
     Diagnose(rs, "the archiver's command line for " + DosAndHostPath(rs, rs.ArchivePath.View()) +
                      " would be " + std::to_string(whole_tail.Length()) + " bytes, more than " +
                      std::to_string(kTailBound) + "; the archive is skipped");
-    CleanWorkDir(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
   Text<126> tail = whole_tail;
 
-  if (!PrepareWorkDir(rs)) return;
+  if (!PrepareWorkDir(rs)) return Outcome(FileResult::kSkipped);
 
   // A signal that ends the run while the archiver works leaves no work
   // directory behind.
@@ -144,8 +145,10 @@ void OpenArchive(RunState& rs) {
                        "); archives are filed under etc without being unpacked");
       rs.ArchiverMissingReported = true;
     }
-    ClassifyByAuthor(rs);
-    return;
+    // Filed, but not by the author of its images as asked.
+    FileOutcome filed = ClassifyByAuthor(rs);
+    filed.status = FirstStatus(filed.status, kStatusNotDone);
+    return filed;
   }
   const int run_code = rs.DosErrorCode;
   const int archiver_status = rs.dos->ChildExitStatus();
@@ -156,8 +159,7 @@ void OpenArchive(RunState& rs) {
   if (rs.dos->ChangeDir(rs.WorkDir.View()) != kDosOk) {
     Diagnose(rs, archive + " is left where it is: the work directory " +
                      DosAndHostPath(rs, rs.WorkDir.View()) + " cannot be entered");
-    CleanWorkDir(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
 
   // The image scan: the first table extension of which the work directory
@@ -180,14 +182,24 @@ void OpenArchive(RunState& rs) {
       Diagnose(rs, archive + " is left where it is: " + std::string(program) + " " +
                        ArchiverOutcome(rs, run_code, archiver_status) + " and left no image");
     }
-    CleanWorkDir(rs);
-    return;
+    return Outcome(FileResult::kSkipped);
   }
   if (archiver_status != 0) {
     Diagnose(rs, archive + ": " + std::string(program) + " ended with status " +
                      std::to_string(archiver_status) + "; the image it left decides the author");
   }
-  ClassifyByAuthor(rs);
+  if (auto stop = FindAuthor(rs)) return *stop;
+  // The image decided the author; the archive is filed.
+  rs.CurrentPath = rs.ArchivePath;
+  return FileIntoDestination(rs);
+}
+
+}  // namespace
+
+FileOutcome OpenArchive(RunState& rs) {
+  const FileOutcome outcome = UnpackAndFile(rs);
+  CleanWorkDir(rs);
+  return outcome;
 }
 
 void FindLastWithExt(RunState& rs, std::string_view ext) {

@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
 
 /// Unpacks the archive named by CurrentPath with its archiver, chooses the
-/// image inside and hands it to ClassifyByAuthor, which files the archive.
-void OpenArchive(RunState& rs);
+/// image inside, finds its author and files the archive under it. The work
+/// directory is cleaned on every way out. What came of the archive.
+[[nodiscard]] FileOutcome OpenArchive(RunState& rs);
 
 /// Searches the current directory for "*" + ext (ordinary and read-only
 /// files) and sets CurrentPath to WorkDir + "\" + the last hit, then splits

@@ -67,9 +67,10 @@ class OpenArchiveTest : public LogicTest {
     return programs;
   }
 
-  void Open(const char* archive) {
+  // Opens and files the archive; what came of it.
+  FileOutcome Open(const char* archive) {
     rs_->CurrentPath = archive;
-    OpenArchive(*rs_);
+    return OpenArchive(*rs_);
   }
 };
 

@@ -1,6 +1,8 @@
 #include "author/classify.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "author/author_tags.h"
@@ -10,7 +12,6 @@
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
-#include "state/work_dir.h"
 
 namespace pixo {
 
@@ -21,10 +22,6 @@ constexpr std::string_view kNoUserName =
     " \x82\xcd"
     "User\x96\xbc\x82\xaa\x96\xb3\x82\xa2\x82\xcc\x82\xc5\x83R\x83s\x81[\x82\xb5\x82"
     "\xdc\x82\xb9\x82\xf1.";
-
-bool HandlingArchiveInBatch(const RunState& rs) {
-  return (rs.LzhMode || rs.ZipMode) && !rs.FilerMode;
-}
 
 bool IsImageExtension(std::string_view ext) {
   return ext == ".MAG" || ext == ".PI" || ext == ".FAR";
@@ -42,13 +39,14 @@ bool NeedsNameTest(uint8_t b) {
   return IsBadNameChar(b) || b < 0x20;
 }
 
-// Reads the first 128 bytes of CurrentPath into HeaderBuffer. A short file
-// or a failed read cleans the work directory and ends the run with 2.
-void ReadHeader(RunState& rs) {
+// Reads the first 128 bytes of CurrentPath into HeaderBuffer. A file that
+// cannot be opened fails with its code; a short file or a failed read
+// fails with 2.
+std::optional<FileOutcome> ReadHeader(RunState& rs) {
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
   if (code != kDosOk) {
     rs.SourceFile = -1;
-    RunError(rs, code, "ClassifyByAuthor/open", rs.CurrentPath.View());
+    return FailFile(rs, code, "ClassifyByAuthor/open", rs.CurrentPath.View());
   }
   uint16_t done = 0;
   code = rs.dos->Read(rs.SourceFile, rs.HeaderBuffer, kHeaderSize, &done);
@@ -56,19 +54,19 @@ void ReadHeader(RunState& rs) {
     const std::string shown = DosAndHostPath(rs, rs.CurrentPath.View());
     if (code != kDosOk) {
       Diagnose(rs, shown + " cannot be read: " + WhyFailed(rs, code, rs.CurrentPath.View()) +
-                       "; the run ends with status 2");
+                       kRunGoesOn);
     } else {
       Diagnose(rs, shown + " is shorter than 128 bytes (" + std::to_string(done) +
-                       "), so it has no image header; the run ends with status 2");
+                       "), so it has no image header" + kRunGoesOn);
     }
-    rs.dos->Close(rs.SourceFile);  // the run ends; nothing more is read
+    (void)rs.dos->Close(rs.SourceFile);  // the file failed already; nothing more is read
     rs.SourceFile = -1;
-    CleanWorkDir(rs);
-    EndProcess(rs, kExitHeaderFailure);
+    return Failed(kExitHeaderFailure);
   }
   code = rs.dos->Close(rs.SourceFile);
   rs.SourceFile = -1;
-  if (code != kDosOk) RunError(rs, code, "ClassifyByAuthor/close", rs.CurrentPath.View());
+  if (code != kDosOk) return FailFile(rs, code, "ClassifyByAuthor/close", rs.CurrentPath.View());
+  return std::nullopt;
 }
 
 // One ApplyEtcFallback per suspect byte, each read from the name as it
@@ -86,18 +84,17 @@ void MakeNameUsable(RunState& rs) {
 
 }  // namespace
 
-void ClassifyByAuthor(RunState& rs) {
+std::optional<FileOutcome> FindAuthor(RunState& rs) {
   rs.UserName.Clear();
   SplitCurrentPath(rs);
 
   if (IsImageExtension(rs.CurExt.View())) {
-    ReadHeader(rs);
+    if (auto failed = ReadHeader(rs)) return failed;
     std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
     if (!FindAuthorText(header, &rs.UserName) && !rs.SearchUser.Empty()) {
       PrintLine(rs, rs.CurrentPath + kNoUserName);
       ++rs.Tally.filtered;
-      if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
-      return;
+      return Outcome(FileResult::kLeftOut);
     }
   } else {
     // Not an image: the fixed name, whatever -e says.
@@ -106,22 +103,25 @@ void ClassifyByAuthor(RunState& rs) {
 
   if (!rs.SearchUser.Empty() && !rs.UserName.Contains(rs.SearchUser.View())) {
     ++rs.Tally.filtered;
-    if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
-    return;
+    return Outcome(FileResult::kLeftOut);
   }
-  if (rs.DebugMode) DebugDumpUser(rs);
+  if (rs.DebugMode) {
+    if (auto failed = DebugDumpUser(rs)) return failed;
+  }
 
   CleanAuthorName(rs);
   MakeNameUsable(rs);
 
-  rs.dos->ChangeDir(rs.TmpBase.View());  // a failure changes nothing that follows
-  // An image found in an archive decides the author; the archive is filed.
-  if (!rs.ArchivePath.Empty()) rs.CurrentPath = rs.ArchivePath;
-  FileIntoDestination(rs);
-  if (HandlingArchiveInBatch(rs)) CleanWorkDir(rs);
+  (void)rs.dos->ChangeDir(rs.TmpBase.View());  // a failure changes nothing that follows
+  return std::nullopt;
 }
 
-void DebugDumpUser(RunState& rs) {
+FileOutcome ClassifyByAuthor(RunState& rs) {
+  if (auto stop = FindAuthor(rs)) return *stop;
+  return FileIntoDestination(rs);
+}
+
+std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
   // A start directory at a drive's root already ends in a backslash.
   Text255 path = rs.StartDir;
   if (path.Empty() || path.Last() != '\\' || IsSjisTrailByteAt(path.View(), path.Length() - 1)) {
@@ -134,8 +134,8 @@ void DebugDumpUser(RunState& rs) {
   if (code != kDosOk) {
     rs.TargetFile = -1;
     Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) +
-                     " cannot be created: " + WhyFailed(rs, code, path.View()));
-    RunError(rs, kRunErrorFileNotOpen, "DebugDumpUser/write");
+                     " cannot be created: " + WhyFailed(rs, code, path.View()) + kRunGoesOn);
+    return FailFile(rs, kRunErrorFileNotOpen, "DebugDumpUser/write");
   }
   // The field exactly as it lies in memory: its length byte and 79 places.
   uint8_t record[1 + 79];
@@ -143,15 +143,22 @@ void DebugDumpUser(RunState& rs) {
   std::memcpy(record + 1, rs.UserName.bytes, sizeof(rs.UserName.bytes));
   uint16_t done = 0;
   code = rs.dos->Write(rs.TargetFile, record, sizeof(record), &done);
-  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/write", path.View());
-  if (done < sizeof(record)) {
+  if (code == kDosOk && done < sizeof(record)) {
     Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) + " took only " +
-                     std::to_string(done) + " of 80 bytes (the disk may be full)");
-    RunError(rs, kRunErrorDiskWrite, "DebugDumpUser/write");
+                     std::to_string(done) + " of 80 bytes (the disk may be full)" + kRunGoesOn);
+    rs.dos->Discard(rs.TargetFile);
+    rs.TargetFile = -1;
+    return FailFile(rs, kRunErrorDiskWrite, "DebugDumpUser/write");
+  }
+  if (code != kDosOk) {
+    rs.dos->Discard(rs.TargetFile);
+    rs.TargetFile = -1;
+    return FailFile(rs, code, "DebugDumpUser/write", path.View());
   }
   code = rs.dos->Close(rs.TargetFile);
   rs.TargetFile = -1;
-  if (code != kDosOk) RunError(rs, code, "DebugDumpUser/close", path.View());
+  if (code != kDosOk) return FailFile(rs, code, "DebugDumpUser/close", path.View());
+  return std::nullopt;
 }
 
 }  // namespace pixo

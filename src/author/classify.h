@@ -1,22 +1,25 @@
-/// One file's road from its header to its author directory: the author is
-/// read and cleaned here, and the file is then filed from here too, by a
-/// call down to filing (FileIntoDestination). Every road of batch mode
-/// that files a file (a loose image, one found in an archive, a file that
-/// is no image) passes through ClassifyByAuthor; the filer and archive
-/// modes come back to it for each file they file.
+/// The author of a file: its header read, the author text found, the -s
+/// filter applied and the text cleaned into the author directory's name.
 #pragma once
 
+#include <optional>
+
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
 
 /// Reads the author of the file named by CurrentPath from its header (or
-/// gives "etc" to a file that is no image), applies the -s filter, cleans
-/// the name and then files the file (or the archive it came from) under
-/// that name: it ends in FileIntoDestination, so a call copies or moves.
-void ClassifyByAuthor(RunState& rs);
+/// gives "etc" to a file that is no image), applies the -s filter and
+/// cleans the name into UserName. Nothing when the author was found; else
+/// what ends the file's road: left out by -s, or failed (said why).
+[[nodiscard]] std::optional<FileOutcome> FindAuthor(RunState& rs);
+
+/// FindAuthor, then the file filed under that author.
+[[nodiscard]] FileOutcome ClassifyByAuthor(RunState& rs);
 
 /// Writes UserName, length byte and 79 byte places, to StartDir\pixo.deb.
-void DebugDumpUser(RunState& rs);
+/// Nothing when it was written; else the failed outcome.
+[[nodiscard]] std::optional<FileOutcome> DebugDumpUser(RunState& rs);
 
 }  // namespace pixo

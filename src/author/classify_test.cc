@@ -30,10 +30,13 @@ class ClassifyByAuthorTest : public LogicTest {
  protected:
   void SetUp() override { NewBatchMachine(); }
 
-  // Classifies the file; the exit status when the run ended, -1 otherwise.
+  // Classifies and files the file; the status its outcome gives the run.
   int Classify(const std::string& path) {
     rs_->CurrentPath = path;
-    return Run(ClassifyByAuthor);
+    FileOutcome outcome;
+    const int exit = Run([&outcome](RunState& r) { outcome = ClassifyByAuthor(r); });
+    EXPECT_EQ(exit, -1) << path << ": the run ended";
+    return outcome.status;
   }
 
   // Every file below D:\PICS, as "DIR\NAME".
@@ -130,7 +133,7 @@ TEST_F(ClassifyByAuthorTest, FilesEachImageUnderItsCleanedAuthor) {
     SetUp();
     dos_->AddFile("A:\\NEW\\" + c.name, c.contents);
     rs_->EtcDirName = c.etc_option;
-    EXPECT_EQ(Classify("A:\\NEW\\" + c.name), -1) << c.what;
+    EXPECT_EQ(Classify("A:\\NEW\\" + c.name), 0) << c.what;
     EXPECT_EQ(Filed(), c.filed) << c.what;
     EXPECT_EQ(dos_->CurrentDirOf('C'), "C:\\TMP") << c.what;
     EXPECT_EQ(dos_->CurrentDrive(), 'C') << c.what;
@@ -176,7 +179,7 @@ TEST_F(ClassifyByAuthorTest, SearchUserIsAnExactSubstringOfTheRawText) {
     SetUp();
     dos_->AddFile("A:\\NEW\\" + c.name, c.contents);
     rs_->SearchUser = c.search;
-    EXPECT_EQ(Classify("A:\\NEW\\" + c.name), -1) << c.what;
+    EXPECT_EQ(Classify("A:\\NEW\\" + c.name), 0) << c.what;
     EXPECT_EQ(Filed(), c.filed) << c.what;
     if (c.filed.empty()) {
       EXPECT_EQ(dos_->StdOut(), c.out) << c.what;
@@ -184,12 +187,11 @@ TEST_F(ClassifyByAuthorTest, SearchUserIsAnExactSubstringOfTheRawText) {
   }
 }
 
-TEST_F(ClassifyByAuthorTest, ShortHeaderCleansTheWorkDirAndEndsWith2) {
-  dos_->AddFile("C:\\TMP\\$PIXO$\\LEFT.MAG", "unpacked");
+TEST_F(ClassifyByAuthorTest, ShortHeaderFailsTheFileWith2) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", MagHeader("Tama").substr(0, 127));
   EXPECT_EQ(Classify("A:\\NEW\\CAT.MAG"), kExitHeaderFailure);
-  EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$"));
   EXPECT_EQ(dos_->StdOut(), "");
+  EXPECT_NE(dos_->StdErr().find("shorter than 128 bytes (127)"), std::string::npos);
   EXPECT_EQ(dos_->OpenHandleCount(), 0);
 }
 
@@ -209,13 +211,13 @@ TEST_F(ClassifyByAuthorTest, DebugFileHoldsTheRawTextOfTheLastDump) {
   rs_->DebugMode = true;
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
   dos_->AddFile("A:\\NEW\\B.MAG", HeaderWith("MAKI02", 100, "", 0));
-  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
   std::string first = dos_->Contents("A:\\NEW\\PIXO.DEB");
   ASSERT_EQ(first.size(), 80u);
   EXPECT_EQ(static_cast<uint8_t>(first[0]), 79);
   EXPECT_EQ(first.substr(1), MagHeader("Tama").substr(13, 79));
 
-  ASSERT_EQ(Classify("A:\\NEW\\B.MAG"), -1);
+  ASSERT_EQ(Classify("A:\\NEW\\B.MAG"), 0);
   std::string second = dos_->Contents("A:\\NEW\\PIXO.DEB");
   ASSERT_EQ(second.size(), 80u);
   EXPECT_EQ(static_cast<uint8_t>(second[0]), 16);  // positions 113 to 128
@@ -226,7 +228,7 @@ TEST_F(ClassifyByAuthorTest, DebugFileAtARootStartDirectory) {
   rs_->DebugMode = true;
   rs_->StartDir = "A:\\";
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
-  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
   EXPECT_EQ(dos_->Contents("A:\\PIXO.DEB").size(), 80u);
 }
 
@@ -234,7 +236,7 @@ TEST_F(ClassifyByAuthorTest, DebugFileNotDumpedForAFilteredFile) {
   rs_->DebugMode = true;
   rs_->SearchUser = "Kuro";
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
-  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
   EXPECT_FALSE(dos_->Exists("A:\\NEW\\PIXO.DEB"));
 }
 
@@ -246,17 +248,6 @@ TEST_F(ClassifyByAuthorTest, DebugFileThatCannotBeMadeIsError103) {
   EXPECT_EQ(dos_->StdOut(), "Runtime error 103 at DebugDumpUser/write\n");
 }
 
-TEST_F(ClassifyByAuthorTest, ImageInAnArchiveFilesTheArchiveAndCleansTheWorkDir) {
-  dos_->AddFile("A:\\NEW\\PACK.LZH", "archive bytes");
-  dos_->AddFile("C:\\TMP\\$PIXO$\\CAT.MAG", MagHeader("Tama"));
-  dos_->SetCurrentDir("C:\\TMP\\$PIXO$");
-  rs_->LzhMode = true;
-  rs_->ArchivePath = "A:\\NEW\\PACK.LZH";
-  EXPECT_EQ(Classify("C:\\TMP\\$PIXO$\\CAT.MAG"), -1);
-  EXPECT_EQ(Filed(), Files{"TAMA\\PACK.LZH"});
-  EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$"));
-}
-
 TEST_F(ClassifyByAuthorTest, ImageWithoutTagInAnArchiveIsReportedByItsOwnPath) {
   dos_->AddFile("A:\\NEW\\PACK.ZIP", "archive bytes");
   dos_->AddFile("C:\\TMP\\$PIXO$\\CAT.MAG", std::string(128, 'x'));
@@ -264,19 +255,18 @@ TEST_F(ClassifyByAuthorTest, ImageWithoutTagInAnArchiveIsReportedByItsOwnPath) {
   rs_->ZipMode = true;
   rs_->SearchUser = "Tama";
   rs_->ArchivePath = "A:\\NEW\\PACK.ZIP";
-  EXPECT_EQ(Classify("C:\\TMP\\$PIXO$\\CAT.MAG"), -1);
+  EXPECT_EQ(Classify("C:\\TMP\\$PIXO$\\CAT.MAG"), 0);
   EXPECT_EQ(dos_->StdOut(), "C:\\TMP\\$PIXO$\\CAT.MAG" + kNoUserName + "\n");
   EXPECT_TRUE(Filed().empty());
-  EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$"));
 }
 
 TEST_F(ClassifyByAuthorTest, FileAfterACollisionIsStillReadAsAnImage) {
   dos_->AddFile("D:\\PICS\\TAMA\\A.MAG", "an older, different file");
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
   dos_->AddFile("A:\\NEW\\B.MAG", MagHeader("Tama"));
-  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), -1);
+  ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
   ASSERT_EQ(rs_->CurExt, ".000");
-  ASSERT_EQ(Classify("A:\\NEW\\B.MAG"), -1);
+  ASSERT_EQ(Classify("A:\\NEW\\B.MAG"), 0);
   EXPECT_EQ(Filed(), (Files{"TAMA\\A.000", "TAMA\\A.MAG", "TAMA\\B.MAG"}));
 }
 

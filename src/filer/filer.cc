@@ -17,12 +17,8 @@ constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
 
 // Files the shown file: by its author with -n, otherwise straight into
 // the destination.
-void FileShownFile(RunState& rs) {
-  if (rs.AlwaysNormal) {
-    ClassifyByAuthor(rs);
-  } else {
-    FileIntoDestination(rs);
-  }
+FileOutcome FileShownFile(RunState& rs) {
+  return rs.AlwaysNormal ? ClassifyByAuthor(rs) : FileIntoDestination(rs);
 }
 
 // The shown file is filed ahead of its deletion: its copy must be proven.
@@ -41,13 +37,15 @@ bool MayDelete(const RunState& rs, bool moved) {
   return !rs.AlwaysNormal || rs.ProofResult == CopyProof::kNotFiled;
 }
 
-// Deletes the shown file after the delete or move key.
-void DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved) {
+// Deletes the shown file after the delete or move key; `filed` is what
+// came of its filing. What came of the file; a write-protected file ends
+// the sweep.
+FileOutcome DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved, FileOutcome filed) {
   rs.PromptState = kPromptDeleting;
   rs.DeletePending = false;
   rs.CurrentPath = shown;
   PrintLine(rs, "");
-  if (rs.AlwaysNormal) ClassifyByAuthor(rs);
+  if (rs.AlwaysNormal) filed = ClassifyByAuthor(rs);
   // Filing with -a leaves CurrentPath on the last companion it copied;
   // only the shown file is ever deleted.
   rs.CurrentPath = shown;
@@ -59,31 +57,34 @@ void DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved) {
     // The only copy stays, and so does its entry.
     Diagnose(rs,
              DosAndHostPath(rs, shown.View()) + " was not deleted: " + std::string(WhyKept(proof)));
-    return;
+    return Worse(filed, Outcome(moved ? FileResult::kNotCopied : FileResult::kSkipped));
   }
   int code = rs.dos->DeleteFile(rs.CurrentPath.View());
   if (code == kDosAccessDenied) {
     PrintLine(rs, "this file is write protected!");
-    EndProcess(rs, kExitOk);
+    filed.ends_sweep = true;
+    return filed;
   }
   if (code != kDosOk) {
     // Gone meanwhile, or the disk refused: the entry stays and the run goes on.
     Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) + " was not deleted (DOS error " +
                      std::to_string(code) + ")");
-    return;
+    return Worse(filed, Outcome(FileResult::kSkipped));
   }
   PrintLine(rs, "this file deleted!");
   ++rs.DeletedCount;
   if (rs.FileIndex > 0) rs.FileList[rs.FileIndex].Clear();
+  return filed;
 }
 
 }  // namespace
 
-void VisitFile(RunState& rs) {
+FileOutcome VisitFile(RunState& rs) {
   rs.BackRequested = false;
   rs.DeletePending = false;
-  if (rs.CurrentPath.Empty()) return;
-  if (!LaunchViewer(rs)) return;
+  const FileOutcome passed = Outcome(FileResult::kLeftOut);
+  if (rs.CurrentPath.Empty()) return passed;
+  if (!LaunchViewer(rs)) return passed;
   const Text<79> shown = rs.CurrentPath;
 
   ConsoleEscape(rs, kCursorDown);
@@ -95,6 +96,7 @@ void VisitFile(RunState& rs) {
   rs.VisitResult = kVisitDone;
 
   bool moved = false;
+  FileOutcome filed = passed;
   do {
     uint8_t key = ReadKeyNoEcho(rs);
     rs.PromptState = kPromptWaiting;
@@ -108,13 +110,13 @@ void VisitFile(RunState& rs) {
         ConsoleEscape(rs, kCursorDown);
         ConsoleEscape(rs, kDeleteLine);
         PrintLine(rs, "end No." + DecimalText(rs.FileIndex - rs.DeletedCount));
-        EndProcess(rs, kExitOk);
+        return {FileResult::kLeftOut, 0, true};
       case 'b':
       case 'B':
       case 0x08:
         rs.BackRequested = true;
         rs.VisitResult = kVisitBack;
-        return;
+        return passed;
       case 'd':
       case 'D':
         rs.DeletePending = true;
@@ -128,41 +130,46 @@ void VisitFile(RunState& rs) {
         moved = true;
         WaitForProof(rs, shown);
         PrintLine(rs, "");
-        FileIntoDestination(rs);
+        filed = FileIntoDestination(rs);
         break;
       case ' ':
       case 'n':
       case 'N':
-        return;
+        return passed;
       case 'y':
       case 'Y':
       case 0x0D:
         rs.PromptState = kPromptAnswered;
         PrintLine(rs, "");
-        FileShownFile(rs);
+        filed = FileShownFile(rs);
         break;
       default:
         break;  // not a key of the prompt (also the zero byte of a two-byte key)
     }
   } while (rs.PromptState != kPromptAnswered);
 
-  if (rs.DeletePending) DeleteShownFile(rs, shown, moved);
+  if (rs.DeletePending) return DeleteShownFile(rs, shown, moved, filed);
+  return filed;
 }
 
-void RunFilerLoop(RunState& rs) {
+FileOutcome RunFilerLoop(RunState& rs) {
+  FileOutcome outcome = Outcome(FileResult::kLeftOut);
   for (;;) {
-    VisitFile(rs);
+    outcome = Worse(outcome, VisitFile(rs));
     // The last entry (or a single named file) ends the run, whatever the key.
-    if (rs.FileCount <= rs.FileIndex) EndProcess(rs, kExitOk);
+    if (outcome.ends_sweep || rs.FileCount <= rs.FileIndex) {
+      outcome.ends_sweep = true;
+      return outcome;
+    }
     if (rs.BackRequested) {
       do {
-        if (rs.FileIndex <= 1) return;
+        if (rs.FileIndex <= 1) return outcome;
         --rs.FileIndex;
       } while (rs.FileList[rs.FileIndex].Empty());
       rs.BackRequested = false;
     }
     rs.CurrentPath = rs.SourceDir + rs.FileList[rs.FileIndex];
-    if (rs.VisitResult == kVisitDone) return;
+    if (rs.VisitResult == kVisitDone) return outcome;
   }
 }
 

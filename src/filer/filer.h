@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
 
-/// Shows the file named by CurrentPath and acts on one key.
-void VisitFile(RunState& rs);
+/// Shows the file named by CurrentPath and acts on one key. What came of
+/// the file; q ends the sweep.
+[[nodiscard]] FileOutcome VisitFile(RunState& rs);
 
 /// Visits the current entry, walks back over deleted entries on the back
-/// key, and ends the run after the last entry.
-void RunFilerLoop(RunState& rs);
+/// key; the last entry, like q, ends the sweep.
+[[nodiscard]] FileOutcome RunFilerLoop(RunState& rs);
 
 void ShowFilerHelp(RunState& rs);
 

@@ -238,7 +238,8 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
     rs_->DestDir = c.dest;
     if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
     if (c.copy_present) dos_->AddFile("D:\\PICS\\P01.MAG", MagWithAuthor("TAMA"));
-    EXPECT_EQ(Sweep("mq"), 0) << c.what;
+    // A move that kept its file did not do what was asked.
+    EXPECT_EQ(Sweep("mq"), c.deleted ? 0 : 1) << c.what;
     EXPECT_EQ(dos_->Exists(Image(1)), !c.deleted) << c.what;
     EXPECT_EQ(dos_->Exists("D:\\PICS\\P01.MAG"), c.copy_present) << c.what;
     std::string out = dos_->StdOut();
@@ -280,7 +281,7 @@ TEST_F(FilerTest, FailedDeletionOtherThanAccessDeniedGoesOn) {
   dos_->AddProgram("C:\\BIN\\VIEW.EXE", [](MemoryDos& dos, std::string_view tail) {
     if (tail.find("P01") != std::string_view::npos) dos.DeleteFile("A:\\NEW\\P01.MAG");
   });
-  EXPECT_EQ(Sweep("dq"), 0);
+  EXPECT_EQ(Sweep("dq"), 1);  // the deletion asked for was not done
   std::string out = dos_->StdOut();
   EXPECT_EQ(out.find("not deleted"), std::string::npos);
   EXPECT_NE(dos_->StdErr().find("pixo: A:\\NEW\\P01.MAG was not deleted (DOS error 2)"),
@@ -408,7 +409,7 @@ TEST_F(FilerTest, MissingPathDirectoryEndsTheRun) {
 TEST_F(FilerTest, FileWithoutViewerIsSkippedSilently) {
   dos_->AddFile("A:\\NEW\\CAT.PI", MagWithAuthor("TAMA"));
   rs_->CurrentPath = "A:\\NEW\\CAT.PI";
-  VisitFile(*rs_);
+  EXPECT_EQ(VisitFile(*rs_).result, FileResult::kLeftOut);
   EXPECT_EQ(rs_->VisitResult, kVisitDone);
   EXPECT_TRUE(dos_->Runs().empty());
   EXPECT_EQ(dos_->Screen(), "");

@@ -8,7 +8,6 @@
 #include "state/diagnostic.h"
 #include "state/free_space.h"
 #include "state/run_error.h"
-#include "state/work_dir.h"
 
 namespace pixo {
 
@@ -17,10 +16,28 @@ namespace {
 // The name itself and .000 to .009: a name takes ten collision extensions.
 constexpr int kCollisionExtensions = 10;
 
-void CloseFile(RunState& rs, DosHandle* handle, std::string_view where, std::string_view path) {
+// A failed close: the code, 0 when it closed.
+[[nodiscard]] int CloseFile(RunState& rs, DosHandle* handle) {
   int code = rs.dos->Close(*handle);
   *handle = -1;
-  if (code != kDosOk) RunError(rs, code, where, path);
+  return code;
+}
+
+// Lets go of every file the copy holds open: a failed road leaves no
+// handle behind for the next file, and no partial target under its name.
+void ReleaseFiles(RunState& rs) {
+  if (rs.SourceFile != -1) (void)CloseFile(rs, &rs.SourceFile);  // the road failed already
+  if (rs.ProbeFile != -1) (void)CloseFile(rs, &rs.ProbeFile);
+  if (rs.TargetFile != -1) {
+    rs.dos->Discard(rs.TargetFile);
+    rs.TargetFile = -1;
+  }
+}
+
+// The failed copy: its files let go, then the failure said.
+FileOutcome FailCopy(RunState& rs, int code, std::string_view where, std::string_view path) {
+  ReleaseFiles(rs);
+  return FailFile(rs, code, where, path);
 }
 
 void BuildTargetPath(RunState& rs) {
@@ -29,22 +46,30 @@ void BuildTargetPath(RunState& rs) {
   rs.TargetPath = target + rs.CurName + rs.CurExt;
 }
 
-// True when the probe (the open present candidate) has the source's packed
+enum class Candidate { kFree, kSameFile, kTaken, kFailed };
+
+// Whether the probe (the open present candidate) has the source's packed
 // date-time and size: the same file, already filed. The sizes are the real
 // ones, not the capped ones the DOS view shows.
-bool ProbeIsSameFile(RunState& rs) {
+Candidate CompareProbe(RunState& rs, FileOutcome* failure) {
   uint32_t source_time = 0;
   uint32_t probe_time = 0;
   rs.dos->GetFileTime(rs.SourceFile, &source_time);  // 0 on failure, unchecked
   rs.dos->GetFileTime(rs.ProbeFile, &probe_time);
-  if (source_time != probe_time) return false;
+  if (source_time != probe_time) return Candidate::kTaken;
   DosFileIdentity probe;
   DosFileIdentity source;
   int code = rs.dos->Identify(rs.ProbeFile, &probe);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/probe size", rs.TargetPath.View());
+  if (code != kDosOk) {
+    *failure = FailCopy(rs, code, "CopyOneFile/probe size", rs.TargetPath.View());
+    return Candidate::kFailed;
+  }
   code = rs.dos->Identify(rs.SourceFile, &source);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
-  return probe.size == source.size;
+  if (code != kDosOk) {
+    *failure = FailCopy(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
+    return Candidate::kFailed;
+  }
+  return probe.size == source.size ? Candidate::kSameFile : Candidate::kTaken;
 }
 
 // What the file that stays proves: a copy only when it is another file than
@@ -61,64 +86,81 @@ CopyProof ProofOfStayingFile(RunState& rs) {
   return SameBytes(rs, rs.SourceFile, rs.ProbeFile) ? CopyProof::kProven : CopyProof::kOtherBytes;
 }
 
-enum class Candidate { kFree, kSameFile, kTaken };
-
 // Looks at TargetPath. Any entry that is there counts as present, whatever
 // its attribute word: a file is compared with the source, a directory is
 // always taken; nothing is ever created over an existing entry.
-Candidate ExamineCandidate(RunState& rs) {
-  rs.DosErrorCode = rs.dos->GetAttr(rs.TargetPath.View(), &rs.AttrWord);
-  if (rs.DosErrorCode != kDosOk) return Candidate::kFree;
-  if (rs.AttrWord & kAttrDirectory) return Candidate::kTaken;
+Candidate ExamineCandidate(RunState& rs, FileOutcome* failure) {
+  uint16_t attr = 0;
+  if (rs.dos->GetAttr(rs.TargetPath.View(), &attr) != kDosOk) return Candidate::kFree;
+  if (attr & kAttrDirectory) return Candidate::kTaken;
   int code = rs.dos->OpenRead(rs.TargetPath.View(), &rs.ProbeFile);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/open probe", rs.TargetPath.View());
-  if (ProbeIsSameFile(rs)) return Candidate::kSameFile;
-  CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe", rs.TargetPath.View());
+  if (code != kDosOk) {
+    rs.ProbeFile = -1;
+    *failure = FailCopy(rs, code, "CopyOneFile/open probe", rs.TargetPath.View());
+    return Candidate::kFailed;
+  }
+  const Candidate candidate = CompareProbe(rs, failure);
+  if (candidate != Candidate::kTaken) return candidate;
+  code = CloseFile(rs, &rs.ProbeFile);
+  if (code != kDosOk) {
+    *failure = FailCopy(rs, code, "CopyOneFile/close probe", rs.TargetPath.View());
+    return Candidate::kFailed;
+  }
   return Candidate::kTaken;
 }
 
 // Drops the target being written: an incomplete copy never takes its
-// name, where it would later pass for a different file. On the way to
-// ending the run with a service's error code, which must stay the exit
-// status, so a failure here is not reported.
+// name, where it would later pass for a different file. What failed is
+// reported; a failure to drop it is not.
 void DropPartialTarget(RunState& rs) {
   rs.dos->Discard(rs.TargetFile);
   rs.TargetFile = -1;
 }
 
-void WriteProgressText(RunState& rs) {
+// The progress line; the code of a failed size query, 0 otherwise.
+[[nodiscard]] int WriteProgressText(RunState& rs) {
   if (rs.FilerMode) {
     PrintLine(rs, "file copying now!");
-    return;
+    return kDosOk;
   }
   int32_t size = 0;
   int code = rs.dos->FileSize(rs.SourceFile, &size);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
+  if (code != kDosOk) return code;
   // The arrow is the double-byte "→" with a space on each side.
   Text255 line = ExpandPath(*rs.dos, rs.CurrentPath.View()) + " \x81\xa8 " + rs.TargetPath + "  " +
                  DecimalText(size) + " bytes copying! ";
   Print(rs, line);
   // The line stays open while the copy runs; show it before.
   rs.dos->FlushStdOut();
+  return kDosOk;
 }
 
-// The block loop. True when the copy is complete; false after a short
-// write (a full disk). A failed read or write ends the run.
-bool CopyBlocks(RunState& rs) {
+enum class Blocks { kComplete, kShortWrite, kFailed };
+
+// The block loop: complete, cut short by a short write (a full disk), or
+// failed on a read or write, which fails the file: the open progress line
+// is ended, the partial target goes, and standard error says which file
+// and why; the service's code is the file's status.
+Blocks CopyBlocks(RunState& rs, FileOutcome* failure) {
   for (;;) {
     uint16_t got = 0;
     int code = rs.dos->Read(rs.SourceFile, rs.CopyBuffer, kCopyBufferSize, &got);
-    if (code == kDosOk && got == 0) return true;
+    if (code == kDosOk && got == 0) return Blocks::kComplete;
     uint16_t put = 0;
-    if (code == kDosOk) code = rs.dos->Write(rs.TargetFile, rs.CopyBuffer, got, &put);
+    const bool reading = code != kDosOk;
+    if (!reading) code = rs.dos->Write(rs.TargetFile, rs.CopyBuffer, got, &put);
     if (code != kDosOk) {
-      // Run ends with the service's code and no message; the partial
-      // target goes first.
-      DropPartialTarget(rs);
-      CleanWorkDir(rs);
-      EndProcess(rs, code);
+      ReleaseFiles(rs);
+      // The progress line was left open; the next file's starts afresh.
+      PrintLine(rs, "");
+      const std::string_view path = reading ? rs.CurrentPath.View() : rs.TargetPath.View();
+      Diagnose(rs, DosAndHostPath(rs, path) +
+                       (reading ? " cannot be read: " : " cannot be written: ") +
+                       WhyFailed(rs, code, path) + "; the partial copy is removed" + kRunGoesOn);
+      *failure = Failed(code);
+      return Blocks::kFailed;
     }
-    if (put < got) return false;
+    if (put < got) return Blocks::kShortWrite;
   }
 }
 
@@ -157,12 +199,21 @@ bool MoveMayErase(uint16_t attr_word) {
   return attr_word < kLowestKeptAttrWord;
 }
 
-bool CreateTarget(RunState& rs) {
+// Creates the target at the free TargetPath. kTaken when the host holds
+// the name for an entry DOS does not show.
+Candidate CreateTarget(RunState& rs, FileOutcome* failure) {
   CheckFreeSpace(rs);
   int code = rs.dos->Create(rs.TargetPath.View(), &rs.TargetFile);
-  if (code == kDosFileExists) return false;
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/create target", rs.TargetPath.View());
-  return true;
+  if (code == kDosFileExists) {
+    rs.TargetFile = -1;
+    return Candidate::kTaken;
+  }
+  if (code != kDosOk) {
+    rs.TargetFile = -1;
+    *failure = FailCopy(rs, code, "CopyOneFile/create target", rs.TargetPath.View());
+    return Candidate::kFailed;
+  }
+  return Candidate::kFree;
 }
 
 // The stay line; where the source is to be erased, what the file that
@@ -174,43 +225,59 @@ void StayAtDirectory(RunState& rs) {
   NoteProof(rs, ProofOfStayingFile(rs));
 }
 
+// Ends a copy that came to nothing: the source closed, the not-copied line.
+FileOutcome NotCopied(RunState& rs) {
+  int code = CloseFile(rs, &rs.SourceFile);
+  if (code != kDosOk) return FailCopy(rs, code, "CopyOneFile/close source", rs.CurrentPath.View());
+  ReportNotCopied(rs);
+  return Outcome(FileResult::kNotCopied);
+}
+
 }  // namespace
 
-void CopyOneFile(RunState& rs) {
+FileOutcome CopyOneFile(RunState& rs) {
   SplitCurrentPath(rs);
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/open source", rs.CurrentPath.View());
+  if (code != kDosOk) {
+    rs.SourceFile = -1;
+    return FailFile(rs, code, "CopyOneFile/open source", rs.CurrentPath.View());
+  }
 
+  FileOutcome failure;
   int collisions = 0;
   for (;;) {
     BuildTargetPath(rs);
-    Candidate candidate = ExamineCandidate(rs);
-    if (candidate == Candidate::kFree && CreateTarget(rs)) break;
+    Candidate candidate = ExamineCandidate(rs, &failure);
+    if (candidate == Candidate::kFree) candidate = CreateTarget(rs, &failure);
+    if (candidate == Candidate::kFailed) return failure;
+    if (candidate == Candidate::kFree) break;
     if (candidate == Candidate::kSameFile) {
       StayAtDirectory(rs);
-      CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
-      CloseFile(rs, &rs.ProbeFile, "CopyOneFile/close probe", rs.TargetPath.View());
-      return;
+      code = CloseFile(rs, &rs.SourceFile);
+      if (code != kDosOk) {
+        return FailCopy(rs, code, "CopyOneFile/close source", rs.CurrentPath.View());
+      }
+      code = CloseFile(rs, &rs.ProbeFile);
+      if (code != kDosOk)
+        return FailCopy(rs, code, "CopyOneFile/close probe", rs.TargetPath.View());
+      return Outcome(FileResult::kStayed);
     }
-    if (collisions == kCollisionExtensions) {
-      // The name and .000 to .009 are all taken by other files: there is
-      // no eleventh extension, so the file is left out and the run goes on.
-      CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
-      ReportNotCopied(rs);
-      return;
-    }
+    // The name and .000 to .009 are all taken by other files: there is no
+    // eleventh extension, so the file is left out and the run goes on.
+    if (collisions == kCollisionExtensions) return NotCopied(rs);
     ++collisions;
     rs.CurExt = ".00";
     rs.CurExt.Append(static_cast<char>('0' + collisions - 1));
   }
 
-  WriteProgressText(rs);
-  if (!CopyBlocks(rs)) {
+  code = WriteProgressText(rs);
+  if (code != kDosOk) return FailCopy(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
+  const Blocks blocks = CopyBlocks(rs, &failure);
+  if (blocks == Blocks::kFailed) return failure;
+  if (blocks == Blocks::kShortWrite) {
     DropPartialTarget(rs);
-    CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
     PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
-    ReportNotCopied(rs);
-    return;
+    return NotCopied(rs);
   }
 
   // The date-time and the attribute word go to the copy unchecked, as the
@@ -220,19 +287,19 @@ void CopyOneFile(RunState& rs) {
   rs.dos->GetFileTime(rs.SourceFile, &date_time);
   rs.dos->SetFileTime(rs.TargetFile, date_time);
   // The source's attribute word, though, decides whether a move may erase
-  // it, so its failure is looked at: the word would otherwise still hold
-  // an earlier entry's. A source whose word cannot be read is kept, and
-  // the copy keeps the attributes it was made with.
-  rs.DosErrorCode = rs.dos->GetAttr(rs.CurrentPath.View(), &rs.AttrWord);
-  if (rs.DosErrorCode == kDosOk) {
-    rs.dos->SetFileAttr(rs.TargetFile, rs.AttrWord);
+  // it, so its failure is looked at. A source whose word cannot be read is
+  // kept, and the copy keeps the attributes it was made with.
+  uint16_t attr_word = 0;
+  code = rs.dos->GetAttr(rs.CurrentPath.View(), &attr_word);
+  if (code == kDosOk) {
+    rs.dos->SetFileAttr(rs.TargetFile, attr_word);
   } else {
     Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
-                     ": its attributes cannot be read (DOS error " +
-                     std::to_string(rs.DosErrorCode) + "); a move keeps it");
-    rs.AttrWord = kAttrWordUnread;
+                     ": its attributes cannot be read (DOS error " + std::to_string(code) +
+                     "); a move keeps it");
+    attr_word = kAttrWordUnread;
   }
-  const bool may_erase = MoveMayErase(rs.AttrWord);
+  const bool may_erase = MoveMayErase(attr_word);
 
   // A source that is erased next needs its copy on the disk first.
   const bool erase_follows = ProofWanted(rs) && (rs.FilerMode || may_erase);
@@ -240,23 +307,23 @@ void CopyOneFile(RunState& rs) {
   if (erase_follows && rs.dos->SyncFile(rs.TargetFile) != kDosOk) proof = CopyProof::kNotOnDisk;
   DosFileIdentity source;
   code = rs.dos->Identify(rs.SourceFile, &source);
-  if (code != kDosOk) RunError(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
-  CloseFile(rs, &rs.SourceFile, "CopyOneFile/close source", rs.CurrentPath.View());
-  code = rs.dos->Close(rs.TargetFile);
-  rs.TargetFile = -1;
+  if (code != kDosOk) return FailCopy(rs, code, "CopyOneFile/source size", rs.CurrentPath.View());
+  code = CloseFile(rs, &rs.SourceFile);
+  if (code != kDosOk) return FailCopy(rs, code, "CopyOneFile/close source", rs.CurrentPath.View());
+  code = CloseFile(rs, &rs.TargetFile);
   if (code == kDosFileExists) {
     // An entry took the name while the copy was written: the copy is gone,
     // and nothing was put over that entry.
     PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
     ReportNotCopied(rs);
-    return;
+    return Outcome(FileResult::kNotCopied);
   }
   if (code != kDosOk) {
     // The name may stand all the same (only putting it on the disk
     // failed); a copy that never got it is a failed close.
     uint16_t attr = 0;
     if (rs.dos->GetAttr(rs.TargetPath.View(), &attr) != kDosOk) {
-      RunError(rs, code, "CopyOneFile/close target", rs.TargetPath.View());
+      return FailFile(rs, code, "CopyOneFile/close target", rs.TargetPath.View());
     }
     proof = CopyProof::kNotOnDisk;
   }
@@ -266,19 +333,29 @@ void CopyOneFile(RunState& rs) {
   if (rs.FilerMode || !rs.MoveMode) {
     PrintLine(rs, "");
     ++rs.Tally.copied;
-  } else if (may_erase && proof == CopyProof::kProven) {
+    return Outcome(FileResult::kCopied);
+  }
+  if (may_erase && proof == CopyProof::kProven) {
     code = rs.dos->DeleteFile(rs.CurrentPath.View());
-    if (code != kDosOk) RunError(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
+    if (code != kDosOk) {
+      // The copy stands: it is counted as one, and the source stays.
+      ++rs.Tally.copied;
+      FileOutcome kept = FailFile(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
+      kept.result = FileResult::kCopied;
+      return kept;
+    }
     PrintLine(rs, "Moved done!");
     ++rs.Tally.moved;
-  } else {
-    PrintLine(rs, "Not Moved!");
-    ++rs.Tally.copied;
-    if (may_erase) {
-      Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
-                       " was kept: " + std::string(WhyKept(proof)));
-    }
+    return Outcome(FileResult::kMoved);
   }
+  PrintLine(rs, "Not Moved!");
+  ++rs.Tally.copied;
+  if (may_erase) {
+    Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
+                     " was kept: " + std::string(WhyKept(proof)));
+  }
+  // A move that kept its source did not do what it was asked.
+  return {FileResult::kCopied, kStatusNotDone};
 }
 
 }  // namespace pixo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/text.h"
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
@@ -9,8 +10,9 @@ namespace pixo {
 /// Copies the file named by CurrentPath to its target below DestDir,
 /// never over a present file: identical files stay, different ones make the
 /// copy take .000 to .009. Carries date-time and attributes; moves in batch
-/// move mode.
-void CopyOneFile(RunState& rs);
+/// move mode. What came of it: copied, moved, stayed, not copied, or failed
+/// (said on standard error, the file left as it is).
+[[nodiscard]] FileOutcome CopyOneFile(RunState& rs);
 
 /// The separator between DestDir and what lies below it: empty when DestDir
 /// is empty, a bare drive ("D:") or ends with `\`; otherwise `\`.

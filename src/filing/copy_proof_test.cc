@@ -78,18 +78,19 @@ class DeletionRuleTest : public LogicTest {
     }
   }
 
-  void RunCase(Erase erase) {
+  // The status the case ends the run with.
+  int RunCase(Erase erase) {
     rs_->CurrentPath = kSource;
     if (erase == Erase::kBatchMove) {
-      Run(FileIntoDestination);
-      return;
+      FileOutcome outcome;
+      EXPECT_EQ(Run([&outcome](RunState& r) { outcome = FileIntoDestination(r); }), -1);
+      return outcome.status;
     }
     dos_->QueueKeys(erase == Erase::kMove || erase == Erase::kMoveN ? "m" : "d");
-    EXPECT_EQ(Run([](RunState& r) {
-                SweepPattern(r);
-                FinishRun(r);
-              }),
-              0);
+    return Run([](RunState& r) {
+      SweepPattern(r);
+      FinishRun(r);
+    });
   }
 };
 
@@ -131,8 +132,12 @@ TEST_F(DeletionRuleTest, ASourceGoesOnlyWhereAProvenCopyStands) {
     SCOPED_TRACE(testing::Message() << "at target " << static_cast<int>(c.at) << ", erase "
                                     << static_cast<int>(c.erase));
     SetUpCase(c.at, c.erase);
-    RunCase(c.erase);
+    const int status = RunCase(c.erase);
     EXPECT_EQ(!dos_->Exists(kSource), c.erased) << dos_->StdOut() << dos_->StdErr();
+    // A file the filer was asked to erase and kept makes the run's status 1.
+    if (c.erase != Erase::kBatchMove) {
+      EXPECT_EQ(status, c.erased ? 0 : 1);
+    }
     if (!c.erased) {
       EXPECT_EQ(dos_->Contents(kSource), Image());
     } else if (c.erase != Erase::kDelete) {
@@ -155,12 +160,12 @@ TEST_F(DeletionRuleTest, ASourceGoesOnlyWhereAProvenCopyStands) {
 TEST_F(DeletionRuleTest, TheLinesThatFollowAKeptSource) {
   // Batch: the line of a move that did not happen.
   SetUpCase(AtTarget::kCopyFails, Erase::kBatchMove);
-  RunCase(Erase::kBatchMove);
+  EXPECT_EQ(RunCase(Erase::kBatchMove), 1);
   EXPECT_NE(dos_->StdOut().find(" bytes copying! Not Moved!\n"), std::string::npos)
       << dos_->StdOut();
   // The filer: no deletion line, a diagnostic, and the entry stays.
   SetUpCase(AtTarget::kOtherBytes, Erase::kMove);
-  RunCase(Erase::kMove);
+  EXPECT_EQ(RunCase(Erase::kMove), 1);
   EXPECT_EQ(dos_->StdOut().find("this file deleted!"), std::string::npos);
   EXPECT_EQ(dos_->StdErr(),
             "pixo: A:\\NEW\\CAT.MAG was not deleted: the file there has the same date, time and "
@@ -170,13 +175,13 @@ TEST_F(DeletionRuleTest, TheLinesThatFollowAKeptSource) {
 TEST_F(DeletionRuleTest, AMoveSyncsItsCopyBeforeTheSourceGoes) {
   for (Erase erase : {Erase::kBatchMove, Erase::kMove}) {
     SetUpCase(AtTarget::kNothing, erase);
-    RunCase(erase);
+    EXPECT_EQ(RunCase(erase), 0);
     EXPECT_EQ(dos_->SyncCount(), 1);
   }
   // A plain copy is not synced.
   SetUpCase(AtTarget::kNothing, Erase::kBatchMove);
   rs_->MoveMode = false;
-  RunCase(Erase::kBatchMove);
+  EXPECT_EQ(RunCase(Erase::kBatchMove), 0);
   EXPECT_EQ(dos_->SyncCount(), 0);
 }
 

@@ -27,7 +27,17 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
-class CopyOneFileTest : public FilingTest {};
+class CopyOneFileTest : public FilingTest {
+ protected:
+  // Copies CurrentPath; what came of it. Only the free-space guard may end
+  // the run, and then the outcome is a failure with its status.
+  FileOutcome Copy() {
+    FileOutcome outcome;
+    const int exit = Run([&outcome](RunState& r) { outcome = CopyOneFile(r); });
+    if (exit != -1) return Failed(exit);
+    return outcome;
+  }
+};
 
 TEST(DestSeparatorTest, JoinsEveryFormOfTheDestination) {
   struct Case {
@@ -71,7 +81,7 @@ TEST_F(CopyOneFileTest, TargetPathFollowsEveryFormOfTheDestination) {
   for (const Case& c : cases) {
     rs_->DestDir = c.dest;
     rs_->UserName = c.user;
-    EXPECT_EQ(Run(CopyOneFile), -1) << c.dest;
+    EXPECT_EQ(Copy().result, FileResult::kCopied) << c.dest;
     EXPECT_EQ(rs_->TargetPath.View(), c.target);
     EXPECT_EQ(dos_->Contents(c.target), "meow") << c.target;
     dos_->DeleteFile(c.target);
@@ -86,8 +96,10 @@ TEST_F(CopyOneFileTest, CopiesBytesDateTimeAndAttributeWithProgressLine) {
   dos_->SetCurrentDir("A:\\");
   rs_->CurrentPath = "new\\cat.mag";
 
-  EXPECT_EQ(Run(CopyOneFile), -1);
+  const FileOutcome outcome = Copy();
 
+  EXPECT_EQ(outcome.result, FileResult::kCopied);
+  EXPECT_EQ(outcome.status, 0);
   const std::string progress =
       "A:\\NEW\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\cat.mag  40000 bytes copying! ";
   EXPECT_EQ(dos_->StdOut(), progress + "\n");
@@ -95,7 +107,6 @@ TEST_F(CopyOneFileTest, CopiesBytesDateTimeAndAttributeWithProgressLine) {
   EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), bytes);
   EXPECT_EQ(dos_->DateTimeOf("D:\\PICS\\Tama\\CAT.MAG"), kTime);
   EXPECT_EQ(dos_->AttrOf("D:\\PICS\\Tama\\CAT.MAG"), 0x21);
-  EXPECT_EQ(rs_->AttrWord, 0x21);
   EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
   EXPECT_EQ(dos_->OpenHandleCount(), 0);
 }
@@ -130,7 +141,7 @@ TEST(CopyBlockLoopTest, ReadsBlocksOfTheOneBufferUntilAnEmptyRead) {
     rs->CurrentPath = "A:\\CAT.MAG";
     rs->DestDir = "D:\\";
     rs->DestDrive = 4;
-    CopyOneFile(*rs);
+    EXPECT_EQ(CopyOneFile(*rs).result, FileResult::kCopied) << c.size;
     EXPECT_EQ(dos.reads, c.reads) << c.size;
     EXPECT_EQ(dos.Contents("D:\\CAT.MAG"), Pattern(c.size)) << c.size;
     EXPECT_NE(dos.StdOut().find("  " + std::to_string(c.size) + " bytes copying! \n"),
@@ -144,7 +155,7 @@ TEST_F(CopyOneFileTest, IdenticalTargetStaysEvenInMoveMode) {
   dos_->AddFile("D:\\PICS\\Tama\\CAT.MAG", "purr");  // same size and date-time
   rs_->MoveMode = true;
 
-  EXPECT_EQ(Run(CopyOneFile), -1);
+  EXPECT_EQ(Copy().result, FileResult::kStayed);
 
   EXPECT_EQ(dos_->StdOut(), "A:\\NEW\\CAT.MAG stay at directory!\n");
   EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), "purr");
@@ -315,9 +326,8 @@ TEST_F(CopyOneFileTest, MoveModeErasesOnlySourcesThatMayBeErased) {
 TEST_F(CopyOneFileTest, MoveKeepsASourceWhoseAttributesCannotBeRead) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", 0x20);
   dos_->FailGetAttr("A:\\NEW\\CAT.MAG", kDosAccessDenied);
-  rs_->AttrWord = 0x20;  // an earlier entry's word, which allowed erasing
   rs_->MoveMode = true;
-  EXPECT_EQ(Run(CopyOneFile), -1);
+  EXPECT_EQ(Copy().status, kStatusNotDone);
   EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
   EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), "meow");
   EXPECT_TRUE(dos_->StdOut().ends_with("Not Moved!\n"));
@@ -325,10 +335,13 @@ TEST_F(CopyOneFileTest, MoveKeepsASourceWhoseAttributesCannotBeRead) {
   EXPECT_NE(dos_->StdErr().find("attributes cannot be read"), std::string::npos);
 }
 
-TEST_F(CopyOneFileTest, FailedEraseOfReadOnlySourceIsRuntimeError) {
+TEST_F(CopyOneFileTest, FailedEraseOfReadOnlySourceFailsTheFileButCountsTheCopy) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", 0x01);
   rs_->MoveMode = true;
-  EXPECT_EQ(Run(CopyOneFile), 5);
+  const FileOutcome outcome = Copy();
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(rs_->Tally.copied, 1);
+  EXPECT_NE(dos_->StdErr().find("A:\\NEW\\CAT.MAG cannot be deleted"), std::string::npos);
   std::string out = dos_->StdOut();
   EXPECT_EQ(out.substr(out.find("copying! ")),
             "copying! Runtime error 5 at CopyOneFile/erase source\n");
@@ -359,7 +372,7 @@ TEST_F(CopyOneFileTest, ShortWriteRemovesTargetReportsFileAndGoesOn) {
     dos_->AddFile("A:\\NEW\\CAT.MAG", bytes);
     dos_->FailWriteAfter('D', 20000, 0);
     rs_->MoveMode = c.move;
-    EXPECT_EQ(Run(CopyOneFile), -1);
+    EXPECT_EQ(Copy().status, kStatusNotDone);
     EXPECT_EQ(dos_->StdOut(), "A:\\NEW\\CAT.MAG" + kArrow +
                                   "D:\\PICS\\Tama\\CAT.MAG  40000 bytes copying! " + c.end +
                                   "A:\\NEW\\CAT.MAG" + kNotCopied + "\n");
@@ -369,7 +382,7 @@ TEST_F(CopyOneFileTest, ShortWriteRemovesTargetReportsFileAndGoesOn) {
   }
 }
 
-TEST_F(CopyOneFileTest, FailedBlockReadOrWriteRemovesTargetAndEndsWithItsCode) {
+TEST_F(CopyOneFileTest, FailedBlockReadOrWriteRemovesTargetAndFailsWithItsCode) {
   struct Case {
     bool read;
     int code;
@@ -384,13 +397,18 @@ TEST_F(CopyOneFileTest, FailedBlockReadOrWriteRemovesTargetAndEndsWithItsCode) {
     } else {
       dos_->FailWriteAfter('D', 16384, c.code);
     }
-    EXPECT_EQ(Run(CopyOneFile), c.code);
-    // No message: the progress text stays open.
+    EXPECT_EQ(Copy().status, c.code);
+    // No message of its own: the progress line is ended, and standard
+    // error says which file and why.
     std::string out = dos_->StdOut();
-    EXPECT_EQ(out.substr(out.size() - 15), "bytes copying! ") << out;
+    EXPECT_EQ(out.substr(out.size() - 16), "bytes copying! \n") << out;
+    const std::string named = c.read ? "A:\\NEW\\CAT.MAG cannot be read: "
+                                     : "D:\\PICS\\Tama\\CAT.MAG cannot be written: ";
+    EXPECT_NE(dos_->StdErr().find(named), std::string::npos) << dos_->StdErr();
+    EXPECT_NE(dos_->StdErr().find("the run goes on"), std::string::npos);
     EXPECT_FALSE(dos_->Exists("D:\\PICS\\Tama\\CAT.MAG"));
     EXPECT_EQ(dos_->Contents("A:\\NEW\\CAT.MAG"), bytes);
-    EXPECT_TRUE(WorkDirCleaned());
+    EXPECT_EQ(dos_->OpenHandleCount(), 0);
   }
 }
 
@@ -409,16 +427,16 @@ TEST_F(CopyOneFileTest, FailedOpenOrCreateIsRuntimeError) {
     SetUp();
     if (c.source_there) dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
     rs_->UserName = c.user;
-    EXPECT_EQ(Run(CopyOneFile), c.status);
+    EXPECT_EQ(Copy().status, c.status);
     EXPECT_EQ(dos_->StdOut(), c.line);
-    EXPECT_FALSE(WorkDirCleaned());
+    EXPECT_EQ(dos_->OpenHandleCount(), 0);
   }
 }
 
 TEST_F(CopyOneFileTest, TooLittleFreeSpaceStopsBeforeTheTargetIsMade) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
   dos_->SetFreeBytes('D', 65536);
-  EXPECT_EQ(Run(CopyOneFile), 101);
+  EXPECT_EQ(Copy().status, 101);
   EXPECT_TRUE(dos_->ListDir("D:\\PICS\\Tama").empty());
   EXPECT_TRUE(WorkDirCleaned());
 }

@@ -9,7 +9,6 @@
 #include "state/diagnostic.h"
 #include "state/free_space.h"
 #include "state/run_error.h"
-#include "state/work_dir.h"
 
 namespace pixo {
 
@@ -46,11 +45,10 @@ bool MakeAuthorDirectory(RunState& rs) {
     if (InWorkDir(rs, dir.View())) {
       Diagnose(rs, "the author directory " + DosAndHostPath(rs, dir.View()) +
                        " would lie in the work directory, which is emptied; it is not used");
-      rs.AttrWord = 0;
     } else {
-      rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
-      rs.DosErrorCode = rs.dos->GetAttr(dir.View(), &rs.AttrWord);
-      if (rs.AttrWord == kAttrDirectory) return true;
+      (void)rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
+      uint16_t attr = 0;
+      if (rs.dos->GetAttr(dir.View(), &attr) == kDosOk && attr == kAttrDirectory) return true;
     }
     if (rs.UserName == rs.EtcDirName || rs.UserName == kLastResortDir ||
         rs.UserName == EtcName(rs)) {
@@ -67,17 +65,23 @@ bool MakeAuthorDirectory(RunState& rs) {
 }
 
 // With -a: every ordinary or read-only file of the same base name, the
-// file itself among them, in the order of the directory search.
-void CopyWithCompanions(RunState& rs) {
+// file itself among them, in the order of the directory search. A
+// companion that fails does not stop the others; the worst outcome counts.
+FileOutcome CopyWithCompanions(RunState& rs) {
   SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + ".*";
   DosSearchHit hit;
-  rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);
-  while (rs.DosErrorCode == kDosOk) {
+  FileOutcome outcome = Outcome(FileResult::kNotCopied);
+  bool any = false;
+  int code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);
+  while (code == kDosOk) {
     rs.CurrentPath = rs.CurDir + hit.name;
-    CopyOneFile(rs);
-    rs.DosErrorCode = rs.dos->FindNext(&hit);
+    const FileOutcome copy = CopyOneFile(rs);
+    outcome = any ? Worse(outcome, copy) : copy;
+    any = true;
+    code = rs.dos->FindNext(&hit);
   }
+  return outcome;
 }
 
 // Batch mode always files below an author directory. Filer mode does when
@@ -89,34 +93,29 @@ bool MakesAuthorDirectory(const RunState& rs) {
 
 }  // namespace
 
-void FileIntoDestination(RunState& rs) {
+FileOutcome FileIntoDestination(RunState& rs) {
   // From here on the file has been tried: what the filer deletes after it
   // needs the copy this makes.
   NoteProof(rs, CopyProof::kNotCopied);
   if (!rs.DestDir.Empty() && !rs.DestDir.Contains(":")) {
     Diagnose(rs, "the destination " + std::string(rs.DestDir.View()) +
                      " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");
-    CleanWorkDir(rs);
     EndProcess(rs, kExitBadDestination);
   }
   if (!rs.DestDir.Empty()) {
     // D: and D:\ cannot be made, and the directory may exist: unchecked.
     Text<79> dest(rs.DestDir);
     if (DestDirEndsWithBackslash(rs)) dest = rs.DestDir.Sub(1, rs.DestDir.Length() - 1);
-    rs.dos->MakeDir(dest.View());
+    (void)rs.dos->MakeDir(dest.View());
   }
   if (!MakesAuthorDirectory(rs) && InWorkDir(rs, rs.DestDir.View())) {
     Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.DestDir.View()) +
                      " lies in the work directory, which is emptied; nothing is filed there");
     ReportNotCopied(rs);
-    return;
+    return Outcome(FileResult::kNotCopied);
   }
-  if (MakesAuthorDirectory(rs) && !MakeAuthorDirectory(rs)) return;
-  if (rs.SameCopy) {
-    CopyWithCompanions(rs);
-  } else {
-    CopyOneFile(rs);
-  }
+  if (MakesAuthorDirectory(rs) && !MakeAuthorDirectory(rs)) return Outcome(FileResult::kNotCopied);
+  return rs.SameCopy ? CopyWithCompanions(rs) : CopyOneFile(rs);
 }
 
 }  // namespace pixo

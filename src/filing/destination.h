@@ -2,13 +2,15 @@
 /// the companions of -a.
 #pragma once
 
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
 
 /// Makes the destination directory and (in batch mode) the author
 /// directory, with the etc and "pixo.etc" fallbacks, and copies the file
-/// named by CurrentPath (with -a, every file of its base name).
-void FileIntoDestination(RunState& rs);
+/// named by CurrentPath (with -a, every file of its base name). What came
+/// of it (the worst of the copies with -a).
+[[nodiscard]] FileOutcome FileIntoDestination(RunState& rs);
 
 }  // namespace pixo

@@ -25,6 +25,7 @@ class FileIntoDestinationTest : public FilingTest {
 
 TEST_F(FileIntoDestinationTest, DestinationWithoutDriveEndsSilentlyWithStatusTwo) {
   rs_->DestDir = "PICS";
+  rs_->LzhMode = true;  // the image of an archive: its work directory goes with the run
   EXPECT_EQ(Run(FileIntoDestination), 2);
   EXPECT_EQ(dos_->StdOut(), "");
   EXPECT_TRUE(WorkDirCleaned());
@@ -180,7 +181,12 @@ TEST_F(FileIntoDestinationTest, FilerModeMakesNoAuthorDirectory) {
 
   // An author name in filer mode names a directory that nobody made.
   rs_->UserName = "Mike";
-  EXPECT_EQ(Run(FileIntoDestination), 3);
+  FileOutcome outcome;
+  EXPECT_EQ(Run([&outcome](RunState& r) { outcome = FileIntoDestination(r); }), -1);
+  EXPECT_EQ(outcome.result, FileResult::kFailed);
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(dos_->StdOut().substr(dos_->StdOut().rfind('\n', dos_->StdOut().size() - 2) + 1),
+            "Runtime error 3 at CopyOneFile/create target\n");
   EXPECT_FALSE(dos_->Exists("D:\\KEEP\\Mike"));
 }
 

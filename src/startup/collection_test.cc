@@ -76,7 +76,8 @@ TEST_F(CollectionTest, ADirectoryIsItsImagesThenItsArchivesAndNothingElse) {
   dos_->AddFile("A:\\NEW\\D.LZH", "lzh");
   dos_->AddFile("A:\\NEW\\E.ZIP", "zip");
   dos_->AddFile("A:\\NEW\\README.TXT", "text");
-  EXPECT_EQ(Sweep({"A:\\NEW"}), 0);
+  // The archivers unpack nothing: two archives without an image, status 1.
+  EXPECT_EQ(Sweep({"A:\\NEW"}), 1);
   EXPECT_EQ(Handled(), (Names{"A:\\NEW\\A.MAG", "A:\\NEW\\B.MAG", "A:\\NEW\\A.PI", "A:\\NEW\\C.FAR",
                               "A:\\NEW\\D.LZH", "A:\\NEW\\E.ZIP"}));
   EXPECT_TRUE(dos_->Exists("A:\\NEW\\README.TXT"));

@@ -7,6 +7,7 @@
 #include "platform/sjis.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/run_error.h"
 
 namespace pixo {
 
@@ -56,15 +57,18 @@ std::string PatternDir(const RunState& rs) {
 }
 
 // A pattern that lists nothing says where it looked, or why it could not.
+// A directory or drive that is not there is a source not found: status 1.
 void ReportEmptyListing(RunState& rs, int search_code) {
   const std::string pattern(rs.CurrentPath.View());
   const std::string dir = PatternDir(rs);
   std::string drive = DriveProblem(rs, DriveOfPath(dir));
   if (!drive.empty()) {
     Diagnose(rs, "no file matches " + pattern + ": " + drive);
+    rs.Tally.status = FirstStatus(rs.Tally.status, kStatusNotDone);
   } else if (search_code == kDosPathNotFound) {
     Diagnose(rs, "no file matches " + pattern + ": the directory " + DosAndHostPath(rs, dir) +
                      " does not exist");
+    rs.Tally.status = FirstStatus(rs.Tally.status, kStatusNotDone);
   } else {
     Diagnose(rs, "no file matches " + pattern + " in " + DosAndHostPath(rs, dir));
   }
@@ -83,10 +87,13 @@ void NoteArchiveOutsideArchiveMode(RunState& rs) {
                    std::string(ext) + ")");
 }
 
-// Counts a file of the sweep as handled to its end.
-void NoteDone(RunState& rs, const Text<79>& path) {
-  ++rs.Tally.done;
-  rs.Tally.last_done = path;
+// Hands the file in CurrentPath to its road and counts what came of it.
+// False when the sweep ends here.
+bool HandleFile(RunState& rs) {
+  const Text<79> handled = rs.CurrentPath;
+  const FileOutcome outcome = ProcessFile(rs);
+  NoteOutcome(rs, outcome, handled);
+  return !outcome.ends_sweep;
 }
 
 void SweepList(RunState& rs) {
@@ -98,9 +105,7 @@ void SweepList(RunState& rs) {
     // The step, or the filer walking the list, may leave it: nothing to read.
     if (rs.FileIndex < 1 || rs.FileIndex > rs.FileCount) return;
     rs.CurrentPath = rs.SourceDir + rs.FileList[rs.FileIndex];
-    const Text<79> handled = rs.CurrentPath;
-    ProcessFile(rs);
-    NoteDone(rs, handled);
+    if (!HandleFile(rs)) return;
     if (rs.FileIndex >= rs.FileCount || rs.FileIndex < 1) return;
     ++rs.FileIndex;
   }
@@ -128,21 +133,15 @@ void SweepPattern(RunState& rs) {
     // One path, wildcards "?" and all: no listing.
     rs.FileCount = 0;
     rs.FileIndex = 0;
-    const Text<79> handled = rs.CurrentPath;
-    ProcessFile(rs);
-    NoteDone(rs, handled);
+    (void)HandleFile(rs);  // one file: the sweep ends after it either way
   }
 }
 
-void ProcessFile(RunState& rs) {
-  if (rs.FilerMode) {
-    RunFilerLoop(rs);
-  } else if (rs.LzhMode || rs.ZipMode) {
-    OpenArchive(rs);
-  } else {
-    NoteArchiveOutsideArchiveMode(rs);
-    ClassifyByAuthor(rs);
-  }
+FileOutcome ProcessFile(RunState& rs) {
+  if (rs.FilerMode) return RunFilerLoop(rs);
+  if (rs.LzhMode || rs.ZipMode) return OpenArchive(rs);
+  NoteArchiveOutsideArchiveMode(rs);
+  return ClassifyByAuthor(rs);
 }
 
 }  // namespace pixo

@@ -2,6 +2,7 @@
 /// each file takes.
 #pragma once
 
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
@@ -10,8 +11,8 @@ namespace pixo {
 /// ProcessFile; returns after the last one. The run ends in FinishRun.
 void SweepPattern(RunState& rs);
 
-/// Handles the file named by CurrentPath: the filer loop, an archive, or a
-/// plain image.
-void ProcessFile(RunState& rs);
+/// The road of the file named by CurrentPath: the filer loop, an archive,
+/// or a plain image. What came of it.
+[[nodiscard]] FileOutcome ProcessFile(RunState& rs);
 
 }  // namespace pixo

@@ -169,23 +169,46 @@ TEST_F(FileSweepTest, EntryDeletedInFilerModeIsNotShownAgain) {
 namespace pixo {
 namespace {
 
-// The counts of the closing line, and where a run that ended early stopped.
-TEST_F(FileSweepTest, TheSummarySaysWhatTheRunDidAndWhereItStopped) {
+// A bad entry is left as it is and the sweep goes on to the next: every
+// good image is filed, each bad entry has one line on standard error, the
+// summary counts the failures and names the first, and the run ends with
+// the first failure's status.
+TEST_F(FileSweepTest, TheRunGoesOnPastBadEntries) {
   AddImages(3);
   dos_->AddFile("D:\\PICS\\Tama\\P02.MAG", MagWithAuthor("Tama"));  // same bytes and time: stays
   dos_->AddFile("A:\\NEW\\P04.MAG", "short");
+  dos_->AddFile("A:\\NEW\\P05.MAG", MagWithAuthor("Tama"));
+  dos_->FailReadAfter("A:\\NEW\\P05.MAG", 0, 30);
+  dos_->AddDir("A:\\NEW\\P06.MAG");
+  dos_->AddFile("A:\\NEW\\P07.MAG", MagWithAuthor("Tama"));
+
   EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 2);
-  const std::string err = dos_->StdErr();
-  EXPECT_NE(err.find("A:\\NEW\\P04.MAG is shorter than 128 bytes (5)"), std::string::npos) << err;
-  EXPECT_NE(err.find("pixo: summary: stopped early, after A:\\NEW\\P03.MAG (3 done): 2 copied, 0 "
-                     "moved, 1 stayed, 0 not copied, 0 left out by -s, 0 archives unpacked\n"),
-            std::string::npos)
-      << err;
+
+  EXPECT_EQ(FiledUnder("Tama"), (Names{"P01.MAG", "P02.MAG", "P03.MAG", "P07.MAG"}));
+  EXPECT_NE(dos_->StdOut().find("Runtime error 5 at ClassifyByAuthor/open\n"), std::string::npos)
+      << dos_->StdOut();
+  std::vector<std::string> lines;
+  std::string err = dos_->StdErr();
+  for (size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(err.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u) << err;
+  const char* named[] = {
+      "A:\\NEW\\P04.MAG is shorter than 128 bytes (5)",
+      "A:\\NEW\\P05.MAG cannot be read: ", "A:\\NEW\\P06.MAG cannot be opened: "};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(lines[k].find(std::string("pixo: ") + named[k]), 0u) << lines[k];
+    EXPECT_TRUE(lines[k].ends_with("; the file is left as it is and the run goes on")) << lines[k];
+  }
+  EXPECT_EQ(lines[3],
+            "pixo: summary: 3 copied, 0 moved, 1 stayed, 0 not copied, 0 left out by -s, 0 "
+            "archives unpacked, 3 failed (the first: A:\\NEW\\P04.MAG)");
+  EXPECT_EQ(dos_->OpenHandleCount(), 0);
 }
 
 TEST_F(FileSweepTest, APatternThatListsNothingSaysWhere) {
   EXPECT_EQ(Sweep("A:\\NEW\\*.PI"), 0);
-  EXPECT_EQ(Sweep("A:\\NONE\\*.MAG"), 0);
+  EXPECT_EQ(Sweep("A:\\NONE\\*.MAG"), 1);  // a source directory that is not there
   EXPECT_EQ(dos_->StdErr(),
             "pixo: no file matches A:\\NEW\\*.PI in A:\\NEW\n"
             "pixo: summary: 0 copied, 0 moved, 0 stayed, 0 not copied, 0 left out by -s, 0 "

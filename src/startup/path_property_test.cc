@@ -171,7 +171,8 @@ TEST(PathPropertyTest, NoOperationReceivesACutPath) {
       EXPECT_NE(dos.StdErr().find("more than the "), std::string::npos) << context;
       continue;
     }
-    ASSERT_EQ(status, 0) << dos.StdOut() << dos.StdErr() << context;
+    // 1: an archive skipped, its work directory too long to be used.
+    ASSERT_LE(status, kStatusNotDone) << dos.StdOut() << dos.StdErr() << context;
     ++filed;
     for (const auto& op : dos.ops) {
       const std::string& p = op.path;

@@ -4,6 +4,7 @@
 
 #include "state/diagnostic.h"
 #include "state/summary.h"
+#include "state/work_dir.h"
 
 namespace pixo {
 
@@ -39,24 +40,60 @@ std::string_view FailedStep(std::string_view where) {
 }  // namespace
 
 void EndProcess(RunState& rs, int status) {
+  // An archive being handled when the run ends leaves nothing behind.
+  if ((rs.LzhMode || rs.ZipMode) && !rs.FilerMode) CleanWorkDir(rs);
   if (rs.Tally.sweeping) DiagnoseSummary(rs);
   rs.dos->Exit(status & 0xFF);
   __builtin_unreachable();  // Exit never returns; the call is virtual
 }
 
-void RunError(RunState& rs, int code, std::string_view where) {
+namespace {
+
+void PrintRuntimeError(RunState& rs, int code, std::string_view where) {
   Text255 line = "Runtime error " + DecimalText(code) + " at " + where;
   line.Append('\n');
   rs.dos->WriteStdOut(line.View());
   rs.dos->FlushStdOut();
+}
+
+std::string WhatFailed(RunState& rs, int code, std::string_view where, std::string_view subject) {
+  const std::string shown =
+      subject.empty() ? std::string("the current directory") : DosAndHostPath(rs, subject);
+  return shown + " " + std::string(FailedStep(where)) + ": " + WhyFailed(rs, code, subject);
+}
+
+}  // namespace
+
+void RunError(RunState& rs, int code, std::string_view where) {
+  PrintRuntimeError(rs, code, where);
   EndProcess(rs, code);
 }
 
 void RunError(RunState& rs, int code, std::string_view where, std::string_view subject) {
-  const std::string shown =
-      subject.empty() ? std::string("the current directory") : DosAndHostPath(rs, subject);
-  Diagnose(rs, shown + " " + std::string(FailedStep(where)) + ": " + WhyFailed(rs, code, subject));
+  Diagnose(rs, WhatFailed(rs, code, where, subject));
   RunError(rs, code, where);
+}
+
+FileOutcome FailFile(RunState& rs, int code, std::string_view where, std::string_view subject) {
+  Diagnose(rs, WhatFailed(rs, code, where, subject) + kRunGoesOn);
+  return FailFile(rs, code, where);
+}
+
+FileOutcome FailFile(RunState& rs, int code, std::string_view where) {
+  PrintRuntimeError(rs, code, where);
+  return Failed(code);
+}
+
+void NoteOutcome(RunState& rs, const FileOutcome& outcome, const Text<79>& path) {
+  RunTally& t = rs.Tally;
+  if (outcome.result == FileResult::kFailed) {
+    if (t.failed == 0) t.first_failed = path;
+    ++t.failed;
+  } else {
+    ++t.done;
+    t.last_done = path;
+  }
+  t.status = FirstStatus(t.status, outcome.status);
 }
 
 void Print(RunState& rs, std::string_view text) {

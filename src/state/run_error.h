@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
@@ -27,6 +28,23 @@ inline constexpr int kRunErrorFileNotOpen = 103;  // a file was used that never 
 /// path): standard error first says which one and why, in words.
 [[noreturn]] void RunError(RunState& rs, int code, std::string_view where,
                            std::string_view subject);
+
+/// How a line on standard error about a failed file ends.
+inline constexpr char kRunGoesOn[] = "; the file is left as it is and the run goes on";
+
+/// A failed operation on the road of one file: standard error names the
+/// file or directory `subject`, says why and that the run goes on;
+/// standard output shows "Runtime error <code> at <where>". The file fails
+/// with the code as its status; the caller leaves the file as it is.
+[[nodiscard]] FileOutcome FailFile(RunState& rs, int code, std::string_view where,
+                                   std::string_view subject);
+
+/// The same where the caller has said on standard error what failed.
+[[nodiscard]] FileOutcome FailFile(RunState& rs, int code, std::string_view where);
+
+/// Counts the outcome of one file of the sweep (the path it had) into the
+/// tally and the status the run ends with.
+void NoteOutcome(RunState& rs, const FileOutcome& outcome, const Text<79>& path);
 
 /// Writes text to standard output; a failed write is a RunError.
 void Print(RunState& rs, std::string_view text);

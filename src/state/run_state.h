@@ -25,6 +25,7 @@ enum ExitStatus : int {
   kExitHeaderFailure = 2,
   kExitPathTooLong = 3,  // a path given at start-up would not fit where the run puts it
   kExitNoSafeTemp = 5,   // no private temporary base, or the run lock cannot be had
+  kExitNotDone = 1,      // something asked for was not done (the tally's kStatusNotDone)
   kExitDiskFull = 101,   // 64 KB or less free on the destination drive
 };
 
@@ -89,11 +90,13 @@ struct RunTally {
   int32_t moved = 0;
   int32_t stayed = 0;
   int32_t not_copied = 0;
-  int32_t filtered = 0;  // left out by -s
-  int32_t unpacked = 0;  // archives the archiver unpacked
-  int32_t done = 0;      // files of the sweep handled to their end
-  Text<79> last_done;    // the last of them
-  int status = kExitOk;  // the status the run ends with
+  int32_t filtered = 0;   // left out by -s
+  int32_t unpacked = 0;   // archives the archiver unpacked
+  int32_t done = 0;       // files of the sweep handled to their end
+  Text<79> last_done;     // the last of them
+  int32_t failed = 0;     // files whose road failed
+  Text<79> first_failed;  // the first of them
+  int status = kExitOk;   // the status the run ends with: FirstStatus of every file's
 };
 
 struct RunState {

@@ -15,6 +15,10 @@ void DiagnoseSummary(RunState& rs) {
                        std::to_string(t.not_copied) + " not copied, " + std::to_string(t.filtered) +
                        " left out by -s, " + std::to_string(t.unpacked) + " archive" +
                        (t.unpacked == 1 ? "" : "s") + " unpacked";
+  if (t.failed > 0) {
+    counts += ", " + std::to_string(t.failed) +
+              " failed (the first: " + DosAndHostPath(rs, t.first_failed.View()) + ")";
+  }
   // A run whose changes were not made says so before what it did.
   std::string_view note = rs.dos->ChangesNote();
   std::string head =

@@ -59,7 +59,7 @@ TEST_F(ArchiveE2eTest, LzhArchivesLandUnderTheAuthorOfTheirImage) {
   tmp_.Write("new/DOCS.LZH", Lzh({{"README.DOC", "no picture here"}}));
 
   RunResult r = Sort("C:\\NEW\\*.LZH");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // DOCS.LZH holds no image
   EXPECT_EQ(tmp_.Read("SORTED/TAMA/CATS.LZH"), cats);
   EXPECT_EQ(tmp_.Read("SORTED/NEKO/DOGS.LZH"), dogs);
   EXPECT_FALSE(tmp_.Exists("SORTED/etc/DOCS.LZH")) << "an archive without image is skipped";
@@ -84,7 +84,7 @@ TEST_F(ArchiveE2eTest, WithoutArchiverTheArchiveGoesToEtc) {
   tmp_.Write("new/CATS.LZH", cats);
   // Searched along PATH and in the current directory: found nowhere.
   RunResult r = Sort("C:\\NEW\\*.LZH", "C:\\PROG;");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // not unpacked, so not filed by author
   EXPECT_EQ(tmp_.Read("SORTED/etc/CATS.LZH"), cats);
 }
 

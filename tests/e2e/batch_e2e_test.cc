@@ -160,13 +160,14 @@ TEST_F(BatchTest, DebugOptionLeavesTheLastRawAuthorText) {
   EXPECT_EQ(deb.substr(1), Mag("Tama").substr(13, 79));
 }
 
-TEST_F(BatchTest, ShortImageEndsTheRunWith2) {
+TEST_F(BatchTest, AShortImageFailsWith2AndTheRunGoesOn) {
   tmp_.Write("pics/A.MAG", Mag("Tama").substr(0, 100));
   tmp_.Write("pics/B.MAG", Mag("Tama"));
   RunResult r = Run({"-dC:\\SORTED", "*"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(tmp_.Exists("SORTED/TAMA/B.MAG"));
+  EXPECT_EQ(r.out.find("C:\\PICS\\A.MAG"), std::string::npos) << r.out;
+  EXPECT_TRUE(tmp_.Exists("SORTED/TAMA/B.MAG"));
+  EXPECT_EQ(tmp_.Read("pics/A.MAG"), Mag("Tama").substr(0, 100));
 }
 
 }  // namespace

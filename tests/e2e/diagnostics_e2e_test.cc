@@ -62,15 +62,18 @@ void ExpectSaid(const RunResult& r, const std::vector<std::string>& words) {
   EXPECT_EQ(r.out.find("pixo:"), std::string::npos) << r.out;
 }
 
-TEST_F(DiagnosticsTest, AShortHeaderNamesTheFileAndWhereTheRunStopped) {
+TEST_F(DiagnosticsTest, AShortHeaderNamesTheFileAndTheRunGoesOn) {
   tmp_.Write("pics/A.MAG", Mag("tama"));
   tmp_.Write("pics/B.MAG", "");
   tmp_.Write("pics/C.MAG", Mag("tama"));
   RunResult r = Run({"-dC:\\SORTED", "*"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, CopyLine("C:\\PICS\\A.MAG", "C:\\SORTED\\tama\\A.MAG"));
-  ExpectSaid(r, {"C:\\PICS\\B.MAG (" + tmp_.Path("pics/B.MAG") + ")", "shorter than 128 bytes",
-                 "stopped early, after C:\\PICS\\A.MAG", "1 copied"});
+  EXPECT_EQ(r.out, CopyLine("C:\\PICS\\A.MAG", "C:\\SORTED\\tama\\A.MAG") +
+                       CopyLine("C:\\PICS\\C.MAG", "C:\\SORTED\\tama\\C.MAG"));
+  const std::string b = "C:\\PICS\\B.MAG (" + tmp_.Path("pics/B.MAG") + ")";
+  ExpectSaid(r, {b + " is shorter than 128 bytes (0), so it has no image header; the file is left "
+                     "as it is and the run goes on",
+                 "summary: 2 copied", "1 failed (the first: " + b + ")"});
 }
 
 TEST_F(DiagnosticsTest, ARuntimeErrorSaysWhichFileAndWhy) {
@@ -108,7 +111,8 @@ TEST_F(DiagnosticsTest, APatternThatListsNothingSaysWhereItLooked) {
   };
   for (const Case& c : cases) {
     RunResult r = Run({"-dC:\\SORTED", c.pattern});
-    EXPECT_EQ(r.status, 0) << c.pattern;
+    // A source directory or drive that is not there: 1; nothing to match: 0.
+    EXPECT_EQ(r.status, c.pattern[0] == 'C' && c.pattern[3] == 'P' ? 0 : 1) << c.pattern;
     EXPECT_EQ(r.out, "") << c.pattern;
     ExpectSaid(r, c.words);
   }
@@ -160,7 +164,7 @@ TEST_F(DiagnosticsTest, ArchivesLeftWhereTheyAreSayWhy) {
   tmp_.Write("pics/DOCS.LZH", Lzh({{"README.DOC", "no picture here"}}));
   tmp_.Write("pics/BROKEN.LZH", std::string(200, 'x'));
   RunResult r = Run({"-dC:\\SORTED", "*.LZH"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // archives not filed as asked
   ExpectSaid(r, {"C:\\PICS\\DOCS.LZH", "holds no image (no file .MAG, .PI after unpacking)",
                  "C:\\PICS\\BROKEN.LZH", "LHA.EXE could not unpack it (it ended with status",
                  "1 archive unpacked"});
@@ -172,7 +176,7 @@ TEST_F(DiagnosticsTest, ArchivesLeftWhereTheyAreSayWhy) {
   o.env = BaseEnv("C=" + tmp_.Path(), {{"TMP", "C:\\TMP"}, {"DOSPATH", "C:\\PROG;"}});
   o.cwd = tmp_.Path("pics");
   r = Execute(program_, o);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // filed, but not by the author of their images
   ExpectSaid(r, {"LHA.EXE was found in none of the directories tried (C:\\PROG\\",
                  "the current directory C:\\PICS", "filed under etc"});
   EXPECT_EQ(r.err.find("LHA.EXE was found"), r.err.rfind("LHA.EXE was found")) << "said once";

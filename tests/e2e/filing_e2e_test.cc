@@ -148,7 +148,7 @@ TEST_F(FilingE2eTest, MoveErasesOnlyTheSourcesItCopied) {
   ASSERT_EQ(Pixo({"-dD:\\PICS", "A:\\DOG.MAG"}).status, 0);
 
   RunResult r = Pixo({"-m", "-dD:\\PICS", "A:\\*.MAG"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // the read-only OWL.MAG was not moved
   EXPECT_EQ(SortedLines(r.out),
             (std::vector<std::string>{
                 "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! Moved done!",
@@ -196,7 +196,7 @@ TEST_F(FilingE2eTest, FullDiskRemovesThePartialCopyAndLeavesTheSource) {
   tmp_.Write("new/cat.mag", Mag("Tama", 1000));
 
   RunResult r = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // BIG.MAG was not copied
   // The run goes on with the next file once the partial copy is gone.
   EXPECT_EQ(SortedLines(r.out),
             (std::vector<std::string>{

@@ -55,8 +55,15 @@ TEST_F(HelpTest, HelpTellsEverythingAndNamesThePixoDefInUse) {
            " q, Ctrl-C ",
            "PIXO_DRIVES='C=",
            "exit status:",
-           "  101 ",
-           "  78 ",
+           "\n  0    ",
+           "\n  1    ",
+           "\n  2    ",
+           "\n  3    ",
+           "\n  5    ",
+           "\n  78   ",
+           "\n  101  ",
+           "\n  103  ",
+           "\n  N    ",
            "pixo.def: C:\\PROG\\pixo.def (" + tmp_.Path("prog/pixo.def") + ") (not there)\n"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   }

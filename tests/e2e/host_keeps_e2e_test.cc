@@ -258,7 +258,7 @@ TEST_F(HostKeepsTest, BatchMoveKeepsNamesTimesAndModes) {
   WriteSources(sources);
   BlockOwl("Tama/");
   RunResult r = Pixo({"-m", "-dC:\\SORTED", "C:\\NEW\\*.MAG"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // sources kept by their modes were not moved
   ExpectFiled(sources);
   // The read-only and the hidden source are not moved; the others are gone.
   for (const Source& s : sources) {

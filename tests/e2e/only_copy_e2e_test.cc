@@ -136,7 +136,8 @@ TEST_F(OnlyCopyTest, TheFilerKeepsAFileThatHasNoProvenCopy) {
     }
     PtyResult r = ExecuteInPty(
         program_, Options(c.args, "C=" + tmp_.Path() + ";Z=" + tmp_.Path("pics")), {c.key});
-    EXPECT_EQ(r.status, 0) << r.screen;
+    // A file the key asked to go and that was kept: 1.
+    EXPECT_EQ(r.status, c.deleted ? 0 : 1) << r.screen;
     EXPECT_EQ(!tmp_.Exists("pics/CAT.MAG"), c.deleted) << r.screen;
     EXPECT_EQ(r.screen.find("this file deleted!") != std::string::npos, c.deleted) << r.screen;
     if (!c.deleted) {

@@ -155,7 +155,7 @@ TEST_F(PathSafetyE2eTest, AWorkDirectoryThatIsALinkIsNeverEntered) {
   tmp_.Write("new/CATS.LZH", Lzh({{"CAT.MAG", Mag("TAMA")}}));
   std::string before = Snapshot(tmp_.Path("victim"));
   RunResult r = Pixo({"-dC:\\SORTED", "C:\\NEW\\*.LZH"}, {{"TMP", "C:\\TMP"}});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // the archive is skipped
   EXPECT_EQ(Snapshot(tmp_.Path("victim")), before);
   std::string said = Said(r.err);
   EXPECT_EQ(said.rfind("pixo: the work directory C:\\TMP\\$pixo$ (", 0), 0u) << said;
@@ -182,7 +182,7 @@ TEST_F(PathSafetyE2eTest, AnArchiveWhoseTailWouldBeCutIsSkipped) {
   o.env = BaseEnv("C=" + tmp_.Path() + ";T=" + tmp_.Path("t"), {{"TMP", base}});
   o.cwd = tmp_.Path();
   RunResult r = Execute(program_, o);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // the archive is skipped
   EXPECT_EQ(Snapshot(tmp_.Path("t")), before);
   EXPECT_NE(r.err.find("more than 126; the archive is skipped"), std::string::npos) << r.err;
   EXPECT_EQ(ListTree(tmp_.Path("sorted")), "");
@@ -211,7 +211,7 @@ TEST_F(PathSafetyE2eTest, NoProgramRunsFromTheTemporaryBase) {
   fs::remove_all(tmp_.Path("sorted"));
   tmp_.MakeDir("sorted");
   r = Pixo({"-dC:\\SORTED", "C:\\NEW\\*.LZH"}, env);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // filed under etc, not unpacked
   EXPECT_TRUE(tmp_.Exists("sorted/etc/A.LZH"));
   EXPECT_TRUE(tmp_.Exists("sorted/etc/B.LZH"));
   EXPECT_FALSE(fs::exists(Marker()));
@@ -266,7 +266,7 @@ TEST_F(PathSafetyE2eTest, ATemporaryBaseThatIsNoDirectoryMakesNothing) {
     o.env = BaseEnv("C=" + tmp_.Path() + ";T=" + tmp_.Path("t"), {{"TMP", tmp}});
     o.cwd = tmp_.Path("new");
     RunResult r = Execute(program_, o);
-    EXPECT_EQ(r.status, 0) << tmp << r.err;
+    EXPECT_EQ(r.status, 1) << tmp << r.err;  // archives skipped
     EXPECT_EQ(Snapshot(tmp_.Path()), before) << tmp;
     EXPECT_FALSE(fs::exists("/NOEXIST7"));
     std::string said = Said(r.err);

@@ -157,7 +157,7 @@ TEST_F(ReliabilityTest, AnArchiveBeyondTheFreeSpaceEndsCleanly) {
     o.env =
         BaseEnv("C=" + tmp_.Path() + ";T=" + small, {{"TMP", "T:\\"}, {"DOSPATH", "C:\\TOOLS;"}});
     RunResult r = Execute(program_, o);
-    EXPECT_EQ(r.status, 0) << pattern << r.out << r.err;
+    EXPECT_EQ(r.status, 1) << pattern << r.out << r.err;  // the archive could not be unpacked
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(ListTree(small), "") << pattern << ": the work directory is cleaned";
     EXPECT_FALSE(tmp_.Exists("SORTED/TAMA")) << pattern << ": no image, so nothing filed";

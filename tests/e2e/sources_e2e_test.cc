@@ -176,7 +176,7 @@ TEST_F(SourcesE2eTest, EverySourceNotMovedOrDeletedOnPurposeStaysAsItWas) {
   // Batch move of the PI images: the read-only one is not moved.
   std::set<std::string> gone = {"P1.PI", "P2.PI"};
   RunResult move = Execute(program_, Options({"-m", "-dC:\\SORTED", "C:\\NEW\\*.PI"}));
-  EXPECT_EQ(move.status, 0) << move.out << move.err;
+  EXPECT_EQ(move.status, 1) << move.out << move.err;  // one source was not moved
   EXPECT_NE(move.out.find("Not Moved!"), std::string::npos) << move.out;
   ExpectSources("move", gone);
   ExpectCopy("P1.PI", "SORTED/TAMA/P1.PI");
@@ -186,14 +186,14 @@ TEST_F(SourcesE2eTest, EverySourceNotMovedOrDeletedOnPurposeStaysAsItWas) {
   // Archive mode, copying the LZH archives: the one without an image is
   // skipped, and both stay.
   RunResult lzh = Execute(program_, Options({"-dC:\\SORTED", "C:\\NEW\\*.LZH"}));
-  EXPECT_EQ(lzh.status, 0) << lzh.out << lzh.err;
+  EXPECT_EQ(lzh.status, 1) << lzh.out << lzh.err;  // an archive without an image
   ExpectSources("LZH archives", gone);
   ExpectCopy("CATS.LZH", "SORTED/TAMA/CATS.LZH");
 
   // Archive mode, moving the ZIP archives: only the filed one goes.
   gone.insert("DOGS.ZIP");
   RunResult zip = Execute(program_, Options({"-m", "-dC:\\SORTED", "C:\\NEW\\*.ZIP"}));
-  EXPECT_EQ(zip.status, 0) << zip.out << zip.err;
+  EXPECT_EQ(zip.status, 1) << zip.out << zip.err;  // an archive without an image
   ExpectSources("ZIP archives", gone);
   ExpectCopy("DOGS.ZIP", "SORTED/NEKO/DOGS.ZIP");
   EXPECT_FALSE(tmp_.Exists("tmp/$pixo$")) << "the work directory is gone";
