@@ -137,6 +137,7 @@ class TreeSweep {
 
   void Descend(const std::string& dir, const std::vector<std::string>& below) {
     for (const std::string& name : below) {
+      if (rs_.RunEnded) return;
       const std::string path = Join(dir, name);
       DirKey key;
       bool is_link = false;
@@ -163,6 +164,7 @@ class TreeSweep {
   // passed over in silence, but for the one the user gave, at its own place.
   void SweepOne(const std::string& dir, const Listing& listing, bool report_empty) {
     for (const std::string& name : names_) {
+      if (rs_.RunEnded) return;
       const std::string pattern = Join(dir, name);
       if (!report_empty && !MayMatch(rs_, listing, pattern, name)) continue;
       SweepOnePattern(rs_, pattern);
@@ -195,6 +197,7 @@ void SweepPatternTree(RunState& rs, const Text<79>& pattern) {
 
 void SweepCollection(RunState& rs) {
   for (const Text<79>& argument : rs.FileArguments) {
+    if (rs.RunEnded) return;
     if (IsDirectory(rs, argument.View())) {
       TreeSweep(rs, kCollectionPatterns, false).Sweep(std::string(argument.View()));
     } else if (rs.Recursive && HasWildcard(argument.View())) {

@@ -12,8 +12,9 @@ namespace pixo {
 /// -r, the same in every directory below it, in name order, depth first,
 /// never through a link and never into the destination, the temporary
 /// base or the work directory. A pattern with -r is swept in every
-/// directory of the tree below its own. Returns after the last one; the
-/// run ends in FinishRun.
+/// directory of the tree below its own. In filer mode each pattern's list
+/// is walked in turn, until q. Returns after the last one; the run ends in
+/// FinishRun.
 void SweepCollection(RunState& rs);
 
 }  // namespace pixo

@@ -163,3 +163,42 @@ TEST_F(CollectionTest, AnImageAfterAnArchiveIsFiledAsItself) {
 
 }  // namespace
 }  // namespace pixo
+
+namespace pixo {
+namespace {
+
+// The filer walks each pattern's list in turn; q ends the whole run, not
+// only the list it was pressed in.
+TEST_F(CollectionTest, TheFilerGoesOnToTheNextPatternAndQEndsTheRun) {
+  dos_->AddProgram("C:\\BIN\\VIEW.EXE");
+  rs_->FilerMode = true;
+  rs_->PromptState = kPromptAnswered;
+  Image("A:\\NEW\\A.MAG");
+  Image("A:\\NEW\\B.MAG");
+  Image("A:\\TWO\\C.MAG");
+  Image("A:\\THREE\\D.MAG");
+  struct Case {
+    const char* keys;
+    Names shown;
+  };
+  const Case cases[] = {
+      {"nnnn", {"A:\\NEW\\A.MAG", "A:\\NEW\\B.MAG", "A:\\TWO\\C.MAG", "A:\\THREE\\D.MAG"}},
+      {"nq", {"A:\\NEW\\A.MAG", "A:\\NEW\\B.MAG"}},
+      {"nnq", {"A:\\NEW\\A.MAG", "A:\\NEW\\B.MAG", "A:\\TWO\\C.MAG"}},
+  };
+  for (const Case& c : cases) {
+    rs_->RunEnded = false;
+    const size_t runs_before = dos_->Runs().size();
+    dos_->QueueKeys(c.keys);
+    EXPECT_EQ(Sweep({"A:\\NEW", "A:\\TWO\\*.MAG", "A:\\THREE"}), 0) << c.keys;
+    Names shown;
+    for (size_t i = runs_before; i < dos_->Runs().size(); ++i) {
+      const std::string& tail = dos_->Runs()[i].tail;
+      shown.push_back(tail.substr(tail.rfind(' ') + 1));
+    }
+    EXPECT_EQ(shown, c.shown) << c.keys;
+  }
+}
+
+}  // namespace
+}  // namespace pixo

@@ -36,6 +36,7 @@ void ResetRunState(RunState& rs) {
   rs.DebugMode = false;
   rs.Recursive = false;
   rs.Quiet = false;
+  rs.RunEnded = false;
   rs.PromptState = kPromptAnswered;
   rs.FileCount = 0;
   rs.DeletedCount = 0;

@@ -167,6 +167,7 @@ struct RunState {
   bool NamedAFile = false;
   bool Recursive = false;  // -r: a directory argument is the tree below it
   bool Quiet = false;      // -q: no line for a file that stays
+  bool RunEnded = false;   // the filer's q (or a refused delete) ends the whole run
   // The file that the filer is about to delete after filing it (move, or
   // delete with -n), empty otherwise; and what its filing showed. Its
   // copies are then proven and put on the disk, as a batch move's are.
