@@ -219,13 +219,14 @@ class Dos {
   // --- Host paths of the command line ------------------------------------
   // Reaches a host path (as Arg gives it; relative to the working directory
   // unless it begins with '/') through a drive of its own for the run: the
-  // highest free letter, mapped at the directory the path names, or else
-  // at the directory that holds its last component, which may hold `*` and
-  // `?` and is then kept as given. A second path with the same directory
-  // takes the same drive. 0 and *dos_path, the path's DOS form in short
-  // names ("Y:\", "Y:\*.MAG", "Y:\SUMM~BS7"); kDosPathNotFound when that
-  // directory does not exist, kDosFileNotFound for a last component that
-  // is missing and no DOS name, kDosInvalidDrive when no letter is free.
+  // highest free letter, mapped at the directory that holds the path's last
+  // component. That component is its short name; one that holds `*` or `?`,
+  // or names nothing yet, is kept as given. A second path in the same
+  // directory takes the same drive. 0 and *dos_path, the path's DOS form
+  // ("Y:\SUMM~BS7", "Y:\*.MAG", "Y:\sorted"; "Y:\" for the host root);
+  // kDosPathNotFound when that directory does not exist, kDosFileNotFound
+  // for a last component that is missing and no DOS name, kDosInvalidDrive
+  // when no letter is free.
   virtual int MountHostPath(std::string_view host_path, Text255* dos_path) {
     (void)host_path;
     dos_path->Clear();

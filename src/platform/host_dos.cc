@@ -595,14 +595,14 @@ class HostDos : public Dos {
       host = std::string(cwd) + "/" + host;
     }
     while (host.size() > 1 && host.back() == '/') host.pop_back();
-    // The directory the path names, or the one that holds its last part.
-    std::string dir = host, leaf;
-    struct stat st;
-    if (HasWildcard(HostLeaf(host)) || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      leaf = HostLeaf(host);
-      dir = host.substr(0, host.size() - leaf.size());
-    }
     char real[PATH_MAX];
+    // "." and ".." name the directory they lead to.
+    std::string leaf = HostLeaf(host);
+    if ((leaf == "." || leaf == "..") && realpath(host.c_str(), real)) host = real;
+    // The drive stands at the directory that holds the last part.
+    leaf = HostLeaf(host);
+    const std::string dir = host.substr(0, host.size() - leaf.size());
+    struct stat st;
     if (!realpath(dir.empty() ? "/" : dir.c_str(), real) || stat(real, &st) != 0 ||
         !S_ISDIR(st.st_mode)) {
       return kDosPathNotFound;

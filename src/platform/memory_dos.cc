@@ -256,14 +256,11 @@ int MemoryDos::MountHostPath(std::string_view host_path, Text255* dos_path) {
   if (host.empty()) return kDosPathNotFound;
   if (host[0] != '/') host = (impl_->host_cwd == "/" ? "" : impl_->host_cwd) + "/" + host;
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  std::string leaf;
-  auto dir = impl_->host_dirs.find(host);
-  if (dir == impl_->host_dirs.end() || host.find_first_of("*?") != std::string::npos) {
-    const size_t cut = host.rfind('/');
-    leaf = host.substr(cut + 1);
-    dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
-    if (dir == impl_->host_dirs.end()) return kDosPathNotFound;
-  }
+  // The drive stands at the directory that holds the last part.
+  const size_t cut = host.rfind('/');
+  const std::string leaf = host.substr(cut + 1);
+  auto dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
+  if (dir == impl_->host_dirs.end()) return kDosPathNotFound;
   char& letter = impl_->host_drives[dir->second];
   for (char l = 'Z'; letter == 0 && l >= 'A'; --l) {
     if (impl_->Drive(l) == nullptr) {
@@ -289,7 +286,9 @@ bool MemoryDos::HostPathExists(std::string_view host_path) {
   const size_t cut = host.rfind('/');
   if (cut == std::string::npos) return false;
   auto dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
-  return dir != impl_->host_dirs.end() && Exists(dir->second + "\\" + host.substr(cut + 1));
+  if (dir == impl_->host_dirs.end()) return false;
+  const std::string& dos_dir = dir->second;
+  return Exists(dos_dir + (dos_dir.back() == '\\' ? "" : "\\") + host.substr(cut + 1));
 }
 
 int MemoryDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) {

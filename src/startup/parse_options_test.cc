@@ -233,16 +233,16 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
       row({"-d", "Sorted", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\Sorted"),
       row({"-d", "D:SP", "x"}, -1, {"C:\\WORK\\X"}, "D:SP"),
       row({"-d", "-f", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK", "-d has nothing attached"),
-      // Host paths: each directory a drive of its own, the highest free
-      // letter; the same directory the same drive.
+      // Host paths: a drive of its own at the directory that holds the last
+      // part, the highest free letter; the same directory the same drive.
       row({"messy/*.far", "messy/Summer*.MAG", "/home/me/messy"}, -1,
-          {"Z:\\*.FAR", "Z:\\SUMMER*.MAG", "Z:\\"}),
+          {"Z:\\*.FAR", "Z:\\SUMMER*.MAG", "Y:\\MESSY"}),
       // Without a `/` an argument is a DOS path.
-      row({"messy/old", "messy/", "messy"}, -1, {"Z:\\", "Y:\\", "C:\\WORK\\MESSY"}),
+      row({"messy/old", "messy/", "messy"}, -1, {"Z:\\OLD", "Y:\\MESSY", "C:\\WORK\\MESSY"}),
       row({"-d", "messy/sorted", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\sorted"),
-      row({"-dmessy/old/", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\"),
+      row({"-dmessy/old/", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\old"),
       row({"/f", "x"}, -1, {"C:\\WORK\\X"}),  // stays an option
-      row({"/messy", "/f"}, -1, {"Z:\\"}),    // names a host entry
+      row({"/messy", "/f"}, -1, {"Z:\\MESSY"}),    // names a host entry
       row({"nothere/*.MAG", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK",
           "nothere/*.MAG cannot be reached"),
       row({"messy/a long name"}, -1, {}, "C:\\WORK", "is no DOS name"),
@@ -263,7 +263,7 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
     dos.SetCurrentDir("C:\\WORK");
     dos.AddDir("C:\\HOME");
     dos.AddHostDir("/home/me", "C:\\HOME");
-    dos.AddHostDir("/messy", "C:\\MESSY");
+    dos.AddHostDir("/", "C:\\");
     dos.AddHostDir("/home/me/messy", "C:\\MESSY");
     dos.AddHostDir("/home/me/messy/old", "C:\\MESSY\\OLD");
     dos.SetHostWorkingDir("/home/me");
