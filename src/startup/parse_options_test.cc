@@ -241,8 +241,8 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
       row({"messy/old", "messy/", "messy"}, -1, {"Z:\\OLD", "Y:\\MESSY", "C:\\WORK\\MESSY"}),
       row({"-d", "messy/sorted", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\sorted"),
       row({"-dmessy/old/", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\old"),
-      row({"/f", "x"}, -1, {"C:\\WORK\\X"}),  // stays an option
-      row({"/messy", "/f"}, -1, {"Z:\\MESSY"}),    // names a host entry
+      row({"/f", "x"}, -1, {"C:\\WORK\\X"}),     // stays an option
+      row({"/messy", "/f"}, -1, {"Z:\\MESSY"}),  // names a host entry
       row({"nothere/*.MAG", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK",
           "nothere/*.MAG cannot be reached"),
       row({"messy/a long name"}, -1, {}, "C:\\WORK", "is no DOS name"),
