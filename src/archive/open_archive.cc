@@ -28,7 +28,8 @@ Text255 ArchiverTail(const RunState& rs) {
 std::string TriedDir(RunState& rs, const Text255& prefix) {
   if (prefix.Empty()) {
     Text255 current;
-    rs.dos->GetCurrentDir(0, &current);
+    // Only named in a diagnostic: one that fails names no directory.
+    (void)rs.dos->GetCurrentDir(0, &current);
     return "the current directory " + DosAndHostPath(rs, current.View());
   }
   return DosAndHostPath(rs, prefix.View());
@@ -47,14 +48,14 @@ HostNamesake NamesakeFor(bool configured) {
 // temporary base or the work directory, are passed over as not holding
 // the program.
 void RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_program,
-                 const Text<126>& tail, std::string* tried) {
+                 const TailText& tail, std::string* tried) {
   ProgramSearch search;
   StartProgramSearch(search, rs.dos->GetEnv("PATH"));
   Text255 prefix;
   while (NextSearchDir(search, &prefix)) {
     if (rs.CurExt != ".LZH" && rs.CurExt != ".ZIP") continue;
     const Text<13>& name = rs.CurExt == ".LZH" ? lzh_program : zip_program;
-    Text<79> program;
+    PathText program;
     if (RefusedSearchDir(rs, prefix) || !BuildProgramPath(rs, prefix, name.View(), &program)) {
       rs.DosErrorCode = kDosFileNotFound;
       continue;
@@ -86,7 +87,8 @@ bool PrepareWorkDir(RunState& rs) {
   }
   if (!WorkDirUsable(rs)) return false;
   CheckFreeSpace(rs);
-  rs.dos->MakeDir(rs.WorkDir.View());
+  // It may be there already; CheckOwnDir, next, decides whether it serves.
+  (void)rs.dos->MakeDir(rs.WorkDir.View());
   if (rs.dos->CheckOwnDir(rs.WorkDir.View()) != kDosOk) {
     // Something else took its place: never unpack into it.
     rs.WorkDirState = kWorkDirNotOwn;
@@ -125,7 +127,7 @@ FileOutcome UnpackAndFile(RunState& rs) {
                      std::to_string(kTailBound) + "; the archive is skipped");
     return Outcome(FileResult::kSkipped);
   }
-  Text<126> tail = whole_tail;
+  TailText tail = whole_tail;
 
   if (!PrepareWorkDir(rs)) return Outcome(FileResult::kSkipped);
 

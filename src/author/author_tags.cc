@@ -12,7 +12,7 @@ int TagPos(std::string_view header, std::string_view tag) {
 
 }  // namespace
 
-bool FindAuthorText(std::string_view header, Text<79>* author) {
+bool FindAuthorText(std::string_view header, PathText* author) {
   int start = 0;
   if (int p = TagPos(header, "MAKI02")) {
     start = p + 13;  // past the tag, the two blanks, the machine code and a blank

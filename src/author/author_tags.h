@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "state/path_bounds.h"
 
 namespace pixo {
 
@@ -13,6 +14,6 @@ namespace pixo {
 /// header bytes from the tag's start position on, at most 79) in *author
 /// and returns true; returns false, leaving *author alone, when no tag
 /// occurs.
-bool FindAuthorText(std::string_view header, Text<79>* author);
+bool FindAuthorText(std::string_view header, PathText* author);
 
 }  // namespace pixo

@@ -8,20 +8,15 @@
 #include "author/author_tags.h"
 #include "author/clean_name.h"
 #include "filing/destination.h"
-#include "platform/sjis.h"
+#include "platform/dos_path.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/run_error.h"
 
 namespace pixo {
 
 namespace {
-
-// " はUser名が無いのでコピーしません." — "... has no user name, so it is not copied."
-constexpr std::string_view kNoUserName =
-    " \x82\xcd"
-    "User\x96\xbc\x82\xaa\x96\xb3\x82\xa2\x82\xcc\x82\xc5\x83R\x83s\x81[\x82\xb5\x82"
-    "\xdc\x82\xb9\x82\xf1.";
 
 bool IsImageExtension(std::string_view ext) {
   return ext == ".MAG" || ext == ".PI" || ext == ".FAR";
@@ -92,7 +87,7 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
     if (auto failed = ReadHeader(rs)) return failed;
     std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
     if (!FindAuthorText(header, &rs.UserName) && !rs.SearchUser.Empty()) {
-      PrintLine(rs, rs.CurrentPath + kNoUserName);
+      PrintLine(rs, rs.CurrentPath + lines::kNoUserName);
       ++rs.Tally.filtered;
       return Outcome(FileResult::kLeftOut);
     }
@@ -124,9 +119,7 @@ FileOutcome ClassifyByAuthor(RunState& rs) {
 std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
   // A start directory at a drive's root already ends in a backslash.
   Text255 path = rs.StartDir;
-  if (path.Empty() || path.Last() != '\\' || IsSjisTrailByteAt(path.View(), path.Length() - 1)) {
-    path.Append('\\');
-  }
+  if (!EndsWithSeparator(path.View())) path.Append('\\');
   path.Append("pixo.deb");
 
   int code = rs.dos->Create(path.View(), &rs.TargetFile);
@@ -138,7 +131,7 @@ std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
     return FailFile(rs, kRunErrorFileNotOpen, "DebugDumpUser/write");
   }
   // The field exactly as it lies in memory: its length byte and 79 places.
-  uint8_t record[1 + 79];
+  uint8_t record[1 + kPathBound];
   record[0] = rs.UserName.length;
   std::memcpy(record + 1, rs.UserName.bytes, sizeof(rs.UserName.bytes));
   uint16_t done = 0;
@@ -146,12 +139,12 @@ std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
   if (code == kDosOk && done < sizeof(record)) {
     Diagnose(rs, "the debug file " + DosAndHostPath(rs, path.View()) + " took only " +
                      std::to_string(done) + " of 80 bytes (the disk may be full)" + kRunGoesOn);
-    rs.dos->Discard(rs.TargetFile);
+    (void)rs.dos->Discard(rs.TargetFile);  // the write failed already; that is what is said
     rs.TargetFile = -1;
     return FailFile(rs, kRunErrorDiskWrite, "DebugDumpUser/write");
   }
   if (code != kDosOk) {
-    rs.dos->Discard(rs.TargetFile);
+    (void)rs.dos->Discard(rs.TargetFile);  // the write failed already; that is what is said
     rs.TargetFile = -1;
     return FailFile(rs, code, "DebugDumpUser/write", path.View());
   }

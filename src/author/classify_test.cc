@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "state/fixed_lines.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
@@ -13,11 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// " はUser名が無いのでコピーしません." (... has no user name, so it is not copied)
-const std::string kNoUserName =
-    " \x82\xcd"
-    "User\x96\xbc\x82\xaa\x96\xb3\x82\xa2\x82\xcc\x82\xc5\x83R\x83s\x81[\x82\xb5\x82"
-    "\xdc\x82\xb9\x82\xf1.";
+const std::string kNoUserName(lines::kNoUserName);
 
 using test_support::HeaderWith;
 

@@ -15,7 +15,7 @@ constexpr uint8_t kEsc = 0x1B;
 // One position of the byte pass. The four rules look at the name as the
 // earlier rules at this position left it; a rule whose bytes lie past the
 // current end does nothing.
-void CleanAtPosition(Text<79>& name, int i) {
+void CleanAtPosition(PathText& name, int i) {
   // End-of-text: the rest is no part of the author field.
   if (i <= name.Length() && name.At(i) == kEndOfText) name.Truncate(i - 1);
   // A line end: comment lines follow.
@@ -39,7 +39,7 @@ void CleanAtPosition(Text<79>& name, int i) {
 // own (another drive, the root, a nested directory): header text must
 // never steer a copy there. A 0x5C that is the second byte of a
 // double-byte character (表) is part of the name.
-bool NamesAPath(const Text<79>& name) {
+bool NamesAPath(const PathText& name) {
   for (SjisChar c : SjisChars(name.View())) {
     if (c.Is('\\') || c.Is('/') || c.Is(':')) return true;
   }
@@ -48,7 +48,7 @@ bool NamesAPath(const Text<79>& name) {
 
 // True when name is only dots: ".", ".." and longer runs name the
 // directory itself or a parent, never one below it.
-bool OnlyDots(const Text<79>& name) {
+bool OnlyDots(const PathText& name) {
   for (int i = 1; i <= name.Length(); ++i) {
     if (name.At(i) != '.') return false;
   }
@@ -58,7 +58,7 @@ bool OnlyDots(const Text<79>& name) {
 }  // namespace
 
 void CleanAuthorName(RunState& rs) {
-  Text<79>& name = rs.UserName;
+  PathText& name = rs.UserName;
   const int n = name.Length();
   for (int i = 1; i <= n; ++i) CleanAtPosition(name, i);
   if (name.Empty()) return;
@@ -101,7 +101,7 @@ void ApplyEtcFallback(RunState& rs) {
   bool made = false;
   rs.AttrWord = 0;
   if (!rs.UserName.Empty() && !NamesAPath(rs.UserName) && !OnlyDots(rs.UserName)) {
-    Text<79> name = rs.UserName;
+    PathText name = rs.UserName;
     if (rs.dos->MakeDir(name.View()) == kDosOk) made = rs.dos->RemoveDir(name.View()) == kDosOk;
     uint16_t attr = 0;
     rs.DosErrorCode = rs.dos->GetAttr(name.View(), &attr);

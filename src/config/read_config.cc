@@ -7,8 +7,10 @@
 #include "config/group_line.h"
 #include "config/key_line.h"
 #include "config/loader_line.h"
+#include "platform/dos_path.h"
 #include "platform/encoding.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/run_error.h"
 
 namespace pixo {
@@ -20,6 +22,39 @@ namespace {
 constexpr size_t kUtf8LineBytes = 4 * kMaxText;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The end of a run without a usable pixo.def: standard error says why in
+// words, and the run ends with status 78 before any file is looked at.
+[[noreturn]] void StopForConfig(RunState& rs, const Text255& path, std::string_view why) {
+  Diagnose(rs, DosAndHostPath(rs, path.View()) + " " + std::string(why) +
+                   "; no file was handled (status 78)");
+  EndProcess(rs, kExitConfig);
+}
+
+// The message of a pixo.def that is not there, also where it cannot be
+// opened: the system has no other.
+[[noreturn]] void ReportMissing(RunState& rs, const Text255& path, std::string_view why) {
+  PrintLine(rs, lines::kDefMissing);
+  PrintLine(rs, lines::kDefRename);
+  StopForConfig(rs, path, why);
+}
+
+// A read that fails part-way: the runtime error line as the system shows it.
+[[noreturn]] void StopUnreadable(RunState& rs, int code, std::string_view where,
+                                 const Text255& path) {
+  const std::string why = "cannot be read (" + WhyFailed(rs, code, path.View()) + ")";
+  (void)FailFile(rs, code, where);  // its line; the run ends here all the same
+  StopForConfig(rs, path, why);
+}
+
+// What a run needs of the viewer lines: the filer shows files with them,
+// and archive mode knows an image by their extensions. Plain batch mode
+// needs none.
+bool NeedsViewerLines(const RunState& rs) {
+  if (rs.FilerMode) return true;
+  const PathParts parts = SplitPath(rs.CurrentPath.View());
+  return parts.ext == ".LZH" || parts.ext == ".ZIP";
+}
+
 // Reads the next line; a file in UTF-8 is converted to Shift-JIS line by
 // line. A line with a character that has no Shift-JIS form is said and read
 // as a comment, so that it adds nothing.
@@ -27,13 +62,13 @@ void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line, const Text25
                     bool utf8) {
   if (!utf8) {
     int code = ReadDefLine(reader, line);
-    if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
+    if (code != kDosOk) StopUnreadable(rs, code, "ReadConfig/read", path);
     return;
   }
   char bytes[kUtf8LineBytes];
   size_t length = 0;
   int code = ReadDefLineBytes(reader, bytes, sizeof bytes, &length);
-  if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
+  if (code != kDosOk) StopUnreadable(rs, code, "ReadConfig/read", path);
   std::string_view text(bytes, length);
   if (reader.lines_read == 1 && text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
   std::string sjis;
@@ -46,41 +81,26 @@ void ReadLineOrStop(RunState& rs, DefReader& reader, Text255* line, const Text25
   *line = ";";
 }
 
-[[noreturn]] void ReportMissing(RunState& rs) {
-  // "pixo.def is not there."
-  PrintLine(rs,
-            "pixo.def"
-            "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"
-            ".");
-  // "Whoever still has it under the name $pixo.def, please rename it."
-  PrintLine(rs,
-            "$pixo.def"
-            "\x82\xcc\x82\xdc\x82\xdc\x82\xcc\x90\x6c\x82\xcd"
-            "rename"
-            "\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2"
-            ".");
-  EndProcess(rs, kExitOk);
-}
-
 }  // namespace
 
 void ReadConfig(RunState& rs) {
   Text255 path = DefPathInUse(rs);
 
-  // Only a plain file with the archive bit alone counts: read-only, hidden,
-  // a directory or a cleared archive bit all read as missing.
+  // Any file that can be read is read, whatever its attribute bits (a
+  // read-only pixo.def is the usual thing on a write-protected disk).
   uint16_t attr = 0;
-  rs.DosErrorCode = rs.dos->GetAttr(path.View(), &attr);
-  rs.AttrWord = attr;
-  if (attr != kAttrArchive) ReportMissing(rs);
-
-  bool utf8 = false;
-  int code = DefIsUtf8(*rs.dos, path.View(), &utf8);
-  if (code != kDosOk) RunError(rs, code, "ReadConfig/read", path.View());
+  int code = rs.dos->GetAttr(path.View(), &attr);
+  if (code != kDosOk) ReportMissing(rs, path, "is not there");
+  if (attr & (kAttrDirectory | kAttrVolume)) ReportMissing(rs, path, "is no file");
 
   DefReader reader;
   code = OpenDefReader(reader, *rs.dos, path.View());
-  if (code != kDosOk) RunError(rs, code, "ReadConfig/open", path.View());
+  if (code != kDosOk) {
+    ReportMissing(rs, path, "cannot be opened (" + WhyFailed(rs, code, path.View()) + ")");
+  }
+  bool utf8 = false;
+  code = DefIsUtf8(*rs.dos, path.View(), &utf8);
+  if (code != kDosOk) StopUnreadable(rs, code, "ReadConfig/read", path);
 
   int group = 0;
   int aliases = 0;
@@ -108,11 +128,11 @@ void ReadConfig(RunState& rs) {
 
     bool at_end = false;
     code = DefReaderAtEnd(reader, &at_end);
-    if (code != kDosOk) RunError(rs, code, "ReadConfig/eof", path.View());
+    if (code != kDosOk) StopUnreadable(rs, code, "ReadConfig/eof", path);
     if (at_end) break;
   }
   code = CloseDefReader(reader);
-  if (code != kDosOk) RunError(rs, code, "ReadConfig/close", path.View());
+  if (code != kDosOk) StopUnreadable(rs, code, "ReadConfig/close", path);
 
   rs.AliasCount = static_cast<int16_t>(aliases);
   rs.GroupCount = static_cast<int16_t>(group < kGroupCapacity ? group : kGroupCapacity);
@@ -126,14 +146,12 @@ void ReadConfig(RunState& rs) {
                      "ignored");
   }
 
-  if (loaders == 0) {
-    // "No loader is defined in pixo.def."
-    PrintLine(rs,
-              "pixo.def"
-              "\x82\xc5\x83\x8d\x81\x5b\x83\x5f\x82\xaa\x92\xe8\x8b\x60\x82\xb3\x82\xea"
-              "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1"
-              ".");
-    EndProcess(rs, kExitOk);
+  if (loaders == 0 && NeedsViewerLines(rs)) {
+    PrintLine(rs, lines::kNoLoader);
+    StopForConfig(rs, path,
+                  rs.FilerMode ? "defines no viewer line (*EXT=PROGRAM), which filer mode needs"
+                               : "defines no viewer line (*EXT=PROGRAM), whose extensions tell "
+                                 "archive mode the images in an archive");
   }
   rs.LoaderCount = static_cast<int16_t>(loaders);
 }

@@ -7,8 +7,10 @@
 namespace pixo {
 
 /// Reads ProgramDir + "pixo.def" into the loader table, the tool settings
-/// and the alias table. Ends the process with status 0 and its message when
-/// the file is missing or defines no viewer.
+/// and the alias table; a file that can be read is read whatever its
+/// attribute bits. Ends the process with its message and status 78 when the
+/// file is missing, cannot be read, or defines no viewer line where the run
+/// needs one (filer mode, an archive pattern).
 void ReadConfig(RunState& rs);
 
 }  // namespace pixo

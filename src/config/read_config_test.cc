@@ -2,26 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "config/def_encoding.h"
 #include "platform/memory_dos.h"
+#include "state/fixed_lines.h"
 #include "testing/run_to_exit.h"
 
 namespace pixo {
 namespace {
 
-// "pixo.def is not there." / "Whoever still has it as $pixo.def, please
-// rename it."
 const std::string kMissing =
-    "pixo.def\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n"
-    "$pixo.def\x82\xcc\x82\xdc\x82\xdc\x82\xcc\x90\x6c\x82\xcd"
-    "rename\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2.\n";
-// "No loader is defined in pixo.def."
-const std::string kNoLoader =
-    "pixo.def\x82\xc5\x83\x8d\x81\x5b\x83\x5f\x82\xaa\x92\xe8\x8b\x60\x82\xb3\x82\xea"
-    "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1.\n";
+    std::string(lines::kDefMissing) + "\n" + std::string(lines::kDefRename) + "\n";
+const std::string kNoLoader = std::string(lines::kNoLoader) + "\n";
 
 constexpr const char* kDefPath = "C:\\PIXO\\PIXO.DEF";
 
@@ -93,44 +88,95 @@ TEST_F(ReadConfigTest, TheWorkedExampleFillsEveryTable) {
   }
 }
 
-TEST_F(ReadConfigTest, AFileNotThereAsAPlainFileReadsAsMissing) {
+TEST_F(ReadConfigTest, AFileThatCanBeReadIsReadWhateverItsAttributes) {
   const struct {
     const char* what;
-    bool present;
     uint16_t attr;
-  } cases[] = {{"absent", false, 0},
-               {"read-only", true, kAttrArchive | kAttrReadOnly},
-               {"archive bit cleared", true, 0},
-               {"hidden", true, kAttrArchive | kAttrHidden}};
+  } cases[] = {{"plain", kAttrArchive},
+               {"read-only", kAttrArchive | kAttrReadOnly},
+               {"archive bit cleared", 0},
+               {"hidden", kAttrArchive | kAttrHidden}};
   for (const auto& c : cases) {
     MemoryDos dos;
     auto rs = std::make_unique<RunState>(&dos);
     rs->ProgramDir = "C:\\PIXO\\";
-    if (c.present) dos.AddFile(kDefPath, "*MAG=MLD.EXE /v\r\n", c.attr);
-    EXPECT_EQ(RunToExit(*rs, ReadConfig), 0) << c.what;
-    EXPECT_EQ(dos.StdOut(), kMissing) << c.what;
-    EXPECT_EQ(rs->LoaderCount, 0) << c.what;
+    dos.AddFile(kDefPath, "*MAG=MLD.EXE /v\r\n", c.attr);
+    EXPECT_EQ(RunToExit(*rs, ReadConfig), -1) << c.what;
+    EXPECT_EQ(rs->LoaderCount, 1) << c.what;
   }
 }
 
-TEST_F(ReadConfigTest, ADirectoryNamedPixoDefReadsAsMissing) {
-  dos_.AddDir("C:\\PIXO\\PIXO.DEF");
-  EXPECT_EQ(RunToExit(*rs_, ReadConfig), 0);
-  EXPECT_EQ(dos_.StdOut(), kMissing);
+// No usable pixo.def: the system's message on standard output, why in
+// words on standard error, status 78.
+TEST_F(ReadConfigTest, AFileThatIsNotThereOrCannotBeReadEndsWith78) {
+  const struct {
+    const char* what;
+    std::function<void(MemoryDos&)> setup;
+    std::string out;
+    std::string said;
+  } cases[] = {
+      {"absent", [](MemoryDos&) {}, kMissing, "C:\\PIXO\\pixo.def is not there"},
+      {"a directory", [](MemoryDos& d) { d.AddDir(kDefPath); }, kMissing,
+       "C:\\PIXO\\pixo.def is no file"},
+      {"a read fault",
+       [](MemoryDos& d) {
+         d.AddFile(kDefPath, "*MAG=MLD.EXE /v\r\n");
+         d.FailReadAfter(kDefPath, 0, kDosReadFault);
+       },
+       "Runtime error 30 at ReadConfig/read\n", "C:\\PIXO\\pixo.def cannot be read ("},
+  };
+  for (const auto& c : cases) {
+    MemoryDos dos;
+    dos.AddDir("C:\\PIXO");
+    auto rs = std::make_unique<RunState>(&dos);
+    rs->ProgramDir = "C:\\PIXO\\";
+    c.setup(dos);
+    EXPECT_EQ(RunToExit(*rs, ReadConfig), kExitConfig) << c.what;
+    EXPECT_EQ(dos.StdOut(), c.out) << c.what;
+    EXPECT_EQ(dos.StdErr().rfind("pixo: " + c.said, 0), 0u) << c.what << ": " << dos.StdErr();
+    EXPECT_NE(dos.StdErr().find("(status 78)\n"), std::string::npos) << dos.StdErr();
+  }
 }
 
-TEST_F(ReadConfigTest, AnEmptyFileDefinesNoLoader) {
-  EXPECT_EQ(ReadDef(""), 0);
-  EXPECT_EQ(dos_.StdOut(), kNoLoader);
+// Batch mode never runs a viewer: a pixo.def of groups alone serves it.
+// The filer and archive mode need viewer lines.
+TEST_F(ReadConfigTest, OnlyTheFilerAndArchiveModeNeedViewerLines) {
+  const struct {
+    const char* what;
+    bool filer;
+    const char* pattern;
+    int status;
+  } cases[] = {
+      {"batch", false, "A:\\NEW\\*.MAG", -1},
+      {"filer", true, "A:\\NEW\\*.MAG", kExitConfig},
+      {"archives", false, "A:\\NEW\\*.LZH", kExitConfig},
+  };
+  for (const auto& c : cases) {
+    for (const char* def : {"", "; only groups\r\n@EXEC=C:\\VIEW\\\r\nTAMA,tama\r\n"}) {
+      MemoryDos dos;
+      dos.AddDir("C:\\PIXO");
+      auto rs = std::make_unique<RunState>(&dos);
+      rs->ProgramDir = "C:\\PIXO\\";
+      rs->FilerMode = c.filer;
+      rs->CurrentPath = c.pattern;
+      dos.AddFile(kDefPath, def);
+      EXPECT_EQ(RunToExit(*rs, ReadConfig), c.status) << c.what << def;
+      EXPECT_EQ(dos.StdOut(), c.status == -1 ? "" : kNoLoader) << c.what;
+      EXPECT_EQ(dos.StdErr().find("defines no viewer line") != std::string::npos, c.status != -1);
+      EXPECT_EQ(rs->LoaderCount, 0);
+    }
+  }
+}
+
+TEST_F(ReadConfigTest, AnEmptyFileIsOneEmptyGroup) {
+  EXPECT_EQ(ReadDef(""), -1);
   // The one empty line read is a group with two empty aliases.
   EXPECT_EQ(rs_->AliasCount, 2);
   EXPECT_EQ(rs_->AliasTable[2].group, 1);
-  EXPECT_EQ(rs_->LoaderCount, 0);
 }
 
-TEST_F(ReadConfigTest, AFileWithoutViewerLinesDefinesNoLoader) {
-  EXPECT_EQ(ReadDef("; only groups\r\n@EXEC=C:\\VIEW\\\r\nTAMA,tama\r\n"), 0);
-  EXPECT_EQ(dos_.StdOut(), kNoLoader);
+TEST_F(ReadConfigTest, AFileWithoutViewerLinesKeepsItsSettings) {
+  EXPECT_EQ(ReadDef("; only groups\r\n@EXEC=C:\\VIEW\\\r\nTAMA,tama\r\n"), -1);
   EXPECT_EQ(rs_->AliasCount, 4);
   EXPECT_TRUE(rs_->LoaderDirKnown);
 }
@@ -203,13 +249,6 @@ TEST_F(ReadConfigTest, MoreAliasesThanTheTableHoldsKeepTheFirst) {
   EXPECT_EQ(dos_.StdErr(),
             "pixo: C:\\PIXO\\pixo.def has more author groups or aliases than fit (32767 each); "
             "the rest are ignored\n");
-}
-
-TEST_F(ReadConfigTest, AReadFaultIsARuntimeError) {
-  dos_.AddFile(kDefPath, "*MAG=MLD.EXE /v\r\n");
-  dos_.FailReadAfter(kDefPath, 0, kDosReadFault);
-  EXPECT_EQ(RunToExit(*rs_, ReadConfig), kDosReadFault);
-  EXPECT_EQ(dos_.StdOut(), "Runtime error 30 at ReadConfig/read\n");
 }
 
 // The same settings as a Linux editor saves them: LF line ends, UTF-8

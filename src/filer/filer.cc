@@ -6,14 +6,13 @@
 #include "filing/copy_proof.h"
 #include "filing/destination.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/free_space.h"
 #include "state/run_error.h"
 
 namespace pixo {
 
 namespace {
-
-constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
 
 // Files the shown file: by its author with -n, otherwise straight into
 // the destination.
@@ -22,7 +21,7 @@ FileOutcome FileShownFile(RunState& rs) {
 }
 
 // The shown file is filed ahead of its deletion: its copy must be proven.
-void WaitForProof(RunState& rs, const Text<79>& shown) {
+void WaitForProof(RunState& rs, const PathText& shown) {
   rs.ProofFor = shown;
   rs.ProofResult = CopyProof::kNotFiled;
 }
@@ -40,7 +39,7 @@ bool MayDelete(const RunState& rs, bool moved) {
 // Deletes the shown file after the delete or move key; `filed` is what
 // came of its filing. What came of the file; a write-protected file ends
 // the sweep.
-FileOutcome DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved, FileOutcome filed) {
+FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, FileOutcome filed) {
   rs.PromptState = kPromptDeleting;
   rs.DeletePending = false;
   rs.CurrentPath = shown;
@@ -86,13 +85,13 @@ FileOutcome VisitFile(RunState& rs) {
   const FileOutcome passed = Outcome(FileResult::kLeftOut);
   if (rs.CurrentPath.Empty()) return passed;
   if (!LaunchViewer(rs)) return passed;
-  const Text<79> shown = rs.CurrentPath;
+  const PathText shown = rs.CurrentPath;
 
   ConsoleEscape(rs, kCursorDown);
   PrintLine(rs, "");
   PrintLine(rs, rs.CurrentPath + " displayed");
   PrintLine(rs, rs.DestDir + " Free " + DecimalText(DiskFreeBytes(rs, rs.DestDrive)) + " bytes ");
-  rs.PromptText = kPrompt;
+  rs.PromptText = lines::kPrompt;
   ShowPrompt(rs, rs.PromptText.View());
   rs.VisitResult = kVisitDone;
 

@@ -8,6 +8,7 @@
 #include "filer/launch_viewer.h"
 #include "startup/file_sweep.h"
 #include "startup/finish_run.h"
+#include "state/fixed_lines.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using test_support::MagWithAuthor;
 
-constexpr char kPrompt[] = "do you copy this file ? ([y]/n/b/d/m/?)";
+const std::string kPrompt(lines::kPrompt);
 constexpr char kClear[] = "\x1b[2J";
 constexpr char kDown[] = "\x1b[B";
 constexpr char kDelLine[] = "\x1b[M";
@@ -406,13 +407,25 @@ TEST_F(FilerTest, MissingPathDirectoryEndsTheRun) {
             "\x82\xdc\x82\xb7.\npath: C:\\NOWHERE\\\n");
 }
 
-TEST_F(FilerTest, FileWithoutViewerIsSkippedSilently) {
-  dos_->AddFile("A:\\NEW\\CAT.PI", MagWithAuthor("TAMA"));
-  rs_->CurrentPath = "A:\\NEW\\CAT.PI";
-  EXPECT_EQ(VisitFile(*rs_).result, FileResult::kLeftOut);
-  EXPECT_EQ(rs_->VisitResult, kVisitDone);
+// A file no viewer line covers is stepped over; standard error says so
+// once for each extension met.
+TEST_F(FilerTest, FileWithoutViewerIsSteppedOverAndSaidOncePerExtension) {
+  for (const char* name : {"CAT.PI", "DOG.PI", "OWL.FAR", "README"}) {
+    dos_->AddFile(std::string("A:\\NEW\\") + name, MagWithAuthor("TAMA"));
+    rs_->CurrentPath = std::string("A:\\NEW\\") + name;
+    EXPECT_EQ(VisitFile(*rs_).result, FileResult::kLeftOut);
+    EXPECT_EQ(rs_->VisitResult, kVisitDone);
+  }
   EXPECT_TRUE(dos_->Runs().empty());
   EXPECT_EQ(dos_->Screen(), "");
+  EXPECT_EQ(dos_->StdOut(), "");
+  EXPECT_EQ(dos_->StdErr(),
+            "pixo: no viewer line of pixo.def covers .PI files (such as A:\\NEW\\CAT.PI); the "
+            "filer steps over them\n"
+            "pixo: no viewer line of pixo.def covers .FAR files (such as A:\\NEW\\OWL.FAR); the "
+            "filer steps over them\n"
+            "pixo: no viewer line of pixo.def covers files without an extension (such as "
+            "A:\\NEW\\README); the filer steps over them\n");
 }
 
 TEST_F(FilerTest, ViewerGetsItsArgumentsBeforeThePath) {

@@ -5,6 +5,7 @@
 #include "filer/console_escape.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/path_search.h"
 #include "state/program_path.h"
 #include "state/run_error.h"
@@ -12,11 +13,6 @@
 namespace pixo {
 
 namespace {
-
-// "環境変数pathに誤りがあります." : there is an error in the environment variable path.
-constexpr char kPathErrorLine[] =
-    "\x8a\xc2\x8b\xab\x95\xcf\x90\x94path\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8"
-    "\x82\xdc\x82\xb7.";
 
 // The loader entry for the extension of CurrentPath: the first match; an
 // empty extension ends the table. 0 when there is none.
@@ -29,6 +25,18 @@ int FindLoader(const RunState& rs) {
   return 0;
 }
 
+// The filer steps over a file that no viewer line covers; standard error
+// says so once for each extension it meets.
+void NoteUncovered(RunState& rs) {
+  const std::string key = std::string(rs.CurExt.View()) + ";";
+  if ((";" + std::string(rs.UncoveredExts.View())).find(";" + key) != std::string::npos) return;
+  rs.UncoveredExts.Append(key);
+  const std::string kind = rs.CurExt.Empty() ? std::string("files without an extension")
+                                             : std::string(rs.CurExt.View()) + " files";
+  Diagnose(rs, "no viewer line of pixo.def covers " + kind + " (such as " +
+                   DosAndHostPath(rs, rs.CurrentPath.View()) + "); the filer steps over them");
+}
+
 }  // namespace
 
 bool LaunchViewer(RunState& rs) {
@@ -38,6 +46,7 @@ bool LaunchViewer(RunState& rs) {
 
   int k = FindLoader(rs);
   if (k == 0) {
+    NoteUncovered(rs);
     rs.VisitResult = kVisitDone;
     return false;
   }
@@ -55,7 +64,7 @@ bool LaunchViewer(RunState& rs) {
     }
     // A directory pixo must not run programs from, or whose program path
     // would not fit, holds no loader for this search.
-    Text<79> program;
+    PathText program;
     if (RefusedSearchDir(rs, rs.LoaderDir) ||
         !BuildProgramPath(rs, rs.LoaderDir, loader.name.View(), &program)) {
       rs.LoaderDirKnown = false;
@@ -65,7 +74,7 @@ bool LaunchViewer(RunState& rs) {
     tried += rs.LoaderDir.Empty() ? std::string("the current directory")
                                   : DosAndHostPath(rs, rs.LoaderDir.View());
     ConsoleEscape(rs, kClearScreen);
-    Text<126> tail = loader.args + " " + rs.CurrentPath;
+    TailText tail = loader.args + " " + rs.CurrentPath;
     rs.DosErrorCode = rs.dos->RunInteractiveProgram(program.View(), tail.View());
     if (rs.DosErrorCode == kDosFileNotFound) {
       rs.LoaderDirKnown = false;
@@ -75,7 +84,7 @@ bool LaunchViewer(RunState& rs) {
       Diagnose(rs, "the viewer directory " + DosAndHostPath(rs, rs.LoaderDir.View()) +
                        " (from PATH or @EXEC= in pixo.def) does not exist; the run ends with "
                        "status 1");
-      PrintLine(rs, kPathErrorLine);
+      PrintLine(rs, lines::kPathError);
       PrintLine(rs, "path: " + rs.LoaderDir);
       EndProcess(rs, kExitViewerMissing);
     }

@@ -6,6 +6,7 @@
 #include "platform/dos_path.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/free_space.h"
 #include "state/run_error.h"
 
@@ -29,7 +30,7 @@ void ReleaseFiles(RunState& rs) {
   if (rs.SourceFile != -1) (void)CloseFile(rs, &rs.SourceFile);  // the road failed already
   if (rs.ProbeFile != -1) (void)CloseFile(rs, &rs.ProbeFile);
   if (rs.TargetFile != -1) {
-    rs.dos->Discard(rs.TargetFile);
+    (void)rs.dos->Discard(rs.TargetFile);
     rs.TargetFile = -1;
   }
 }
@@ -54,8 +55,9 @@ enum class Candidate { kFree, kSameFile, kTaken, kFailed };
 Candidate CompareProbe(RunState& rs, FileOutcome* failure) {
   uint32_t source_time = 0;
   uint32_t probe_time = 0;
-  rs.dos->GetFileTime(rs.SourceFile, &source_time);  // 0 on failure, unchecked
-  rs.dos->GetFileTime(rs.ProbeFile, &probe_time);
+  // 0 on failure: a time that cannot be read makes the two differ, unchecked.
+  (void)rs.dos->GetFileTime(rs.SourceFile, &source_time);
+  (void)rs.dos->GetFileTime(rs.ProbeFile, &probe_time);
   if (source_time != probe_time) return Candidate::kTaken;
   DosFileIdentity probe;
   DosFileIdentity source;
@@ -113,7 +115,7 @@ Candidate ExamineCandidate(RunState& rs, FileOutcome* failure) {
 // name, where it would later pass for a different file. What failed is
 // reported; a failure to drop it is not.
 void DropPartialTarget(RunState& rs) {
-  rs.dos->Discard(rs.TargetFile);
+  (void)rs.dos->Discard(rs.TargetFile);
   rs.TargetFile = -1;
 }
 
@@ -126,8 +128,7 @@ void DropPartialTarget(RunState& rs) {
   int32_t size = 0;
   int code = rs.dos->FileSize(rs.SourceFile, &size);
   if (code != kDosOk) return code;
-  // The arrow is the double-byte "→" with a space on each side.
-  Text255 line = ExpandPath(*rs.dos, rs.CurrentPath.View()) + " \x81\xa8 " + rs.TargetPath + "  " +
+  Text255 line = ExpandPath(*rs.dos, rs.CurrentPath.View()) + lines::kArrow + rs.TargetPath + "  " +
                  DecimalText(size) + " bytes copying! ";
   Print(rs, line);
   // The line stays open while the copy runs; show it before.
@@ -181,7 +182,7 @@ CopyProof ProofOfWrittenCopy(RunState& rs, const DosFileIdentity& source) {
   if (rs.dos->OpenRead(rs.TargetPath.View(), &target) != kDosOk) return CopyProof::kIncomplete;
   DosFileIdentity written;
   int code = rs.dos->Identify(target, &written);
-  rs.dos->Close(target);
+  (void)rs.dos->Close(target);  // opened to be looked at only; the identity decides
   if (code != kDosOk || written.size != source.size) return CopyProof::kIncomplete;
   if (written.volume == source.volume && written.file == source.file) return CopyProof::kSameFile;
   return CopyProof::kProven;
@@ -284,15 +285,15 @@ FileOutcome CopyOneFile(RunState& rs) {
   // services allow: a copy without them is still a copy. Both are given
   // before the close, which puts the complete file under its name.
   uint32_t date_time = 0;
-  rs.dos->GetFileTime(rs.SourceFile, &date_time);
-  rs.dos->SetFileTime(rs.TargetFile, date_time);
+  (void)rs.dos->GetFileTime(rs.SourceFile, &date_time);
+  (void)rs.dos->SetFileTime(rs.TargetFile, date_time);
   // The source's attribute word, though, decides whether a move may erase
   // it, so its failure is looked at. A source whose word cannot be read is
   // kept, and the copy keeps the attributes it was made with.
   uint16_t attr_word = 0;
   code = rs.dos->GetAttr(rs.CurrentPath.View(), &attr_word);
   if (code == kDosOk) {
-    rs.dos->SetFileAttr(rs.TargetFile, attr_word);
+    (void)rs.dos->SetFileAttr(rs.TargetFile, attr_word);
   } else {
     Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
                      ": its attributes cannot be read (DOS error " + std::to_string(code) +

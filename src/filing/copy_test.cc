@@ -7,19 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "state/fixed_lines.h"
 #include "testing/filing_fixture.h"
 
 namespace pixo {
 namespace {
 
-// "はコピー出来ませんでした." (was not copied)
-const std::string kNotCopied =
-    "\x82\xcd\x83\x52\x83\x73\x81\x5b\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82"
-    "\xbd.";
-const std::string kArrow = " \x81\xa8 ";
-const char kNotCopiedLine[] =
-    "\x82\xcd\x83\x52\x83\x73\x81\x5b\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82"
-    "\xbd.\n";
+const std::string kNotCopied(lines::kNotCopied);
+const std::string kArrow(lines::kArrow);
+const std::string kNotCopiedLine = kNotCopied + "\n";
 
 std::string Pattern(size_t size) {
   std::string bytes(size, '\0');
@@ -239,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ".000",
                       " stay at directory!\n"},
         CollisionCase{"up to .008", Taken(8), {}, 0x20, "CAT.MAG", "CAT.009", ".009", kCopied},
-        CollisionCase{"all eleven", Taken(9), {}, 0x20, "CAT.MAG", "", ".009", kNotCopiedLine},
+        CollisionCase{
+            "all eleven", Taken(9), {}, 0x20, "CAT.MAG", "", ".009", kNotCopiedLine.c_str()},
         CollisionCase{"no extension", {"CAT"}, {}, 0x20, "CAT", "CAT.000", ".000", kCopied},
         CollisionCase{"read-only equal",
                       {},

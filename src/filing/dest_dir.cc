@@ -1,12 +1,11 @@
 #include "filing/dest_dir.h"
 
-#include "platform/sjis.h"
+#include "platform/dos_path.h"
 
 namespace pixo {
 
 bool DestDirEndsWithBackslash(const RunState& rs) {
-  std::string_view dest = rs.DestDir.View();
-  return !dest.empty() && dest.back() == '\\' && !IsSjisTrailByteAt(dest, dest.size() - 1);
+  return EndsWithSeparator(rs.DestDir.View());
 }
 
 }  // namespace pixo

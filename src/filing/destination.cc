@@ -104,7 +104,7 @@ FileOutcome FileIntoDestination(RunState& rs) {
   }
   if (!rs.DestDir.Empty()) {
     // D: and D:\ cannot be made, and the directory may exist: unchecked.
-    Text<79> dest(rs.DestDir);
+    PathText dest(rs.DestDir);
     if (DestDirEndsWithBackslash(rs)) dest = rs.DestDir.Sub(1, rs.DestDir.Length() - 1);
     (void)rs.dos->MakeDir(dest.View());
   }

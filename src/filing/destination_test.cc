@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "state/fixed_lines.h"
 #include "testing/filing_fixture.h"
 
 namespace pixo {
 namespace {
 
-// "はコピー出来ませんでした." (was not copied)
-const char kNotCopiedLine[] =
-    "\x82\xcd\x83\x52\x83\x73\x81\x5b\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82"
-    "\xbd.\n";
+const std::string kNotCopiedLine = std::string(lines::kNotCopied) + "\n";
 
 class FileIntoDestinationTest : public FilingTest {
  protected:
@@ -220,7 +218,8 @@ TEST_F(FileIntoDestinationTest, CompanionsOfTheSameBaseNameGoAlong) {
 
   const std::string out = dos_->StdOut();
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), "A:\\NEW\\CAT.DOC stay at directory!\n");
-  EXPECT_LT(out.find("A:\\NEW\\CAT.MAG \x81\xa8"), out.find("A:\\NEW\\CAT.TXT \x81\xa8"));
+  EXPECT_LT(out.find("A:\\NEW\\CAT.MAG" + std::string(lines::kArrow)),
+            out.find("A:\\NEW\\CAT.TXT" + std::string(lines::kArrow)));
   EXPECT_EQ(dos_->ListDir("D:\\PICS\\Tama"),
             (std::vector<std::string>{"CAT.DOC", "CAT.MAG", "CAT.TXT"}));
   EXPECT_EQ(dos_->AttrOf("D:\\PICS\\Tama\\CAT.TXT"), 0x21);

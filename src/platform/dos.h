@@ -98,12 +98,13 @@ class Dos {
   // starts a search, FindNext continues the last one started. 0 per hit,
   // kDosNoMoreFiles when there are no (more) hits, kDosPathNotFound when
   // the directory is missing.
-  virtual int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) = 0;
-  virtual int FindNext(DosSearchHit* hit) = 0;
+  [[nodiscard]] virtual int FindFirst(std::string_view pattern, uint8_t mask,
+                                      DosSearchHit* hit) = 0;
+  [[nodiscard]] virtual int FindNext(DosSearchHit* hit) = 0;
 
   // Attributes of a path; *attr is 0 when the query fails.
-  virtual int GetAttr(std::string_view path, uint16_t* attr) = 0;
-  virtual int SetAttr(std::string_view path, uint16_t attr) = 0;
+  [[nodiscard]] virtual int GetAttr(std::string_view path, uint16_t* attr) = 0;
+  [[nodiscard]] virtual int SetAttr(std::string_view path, uint16_t attr) = 0;
 
   // Files. OpenRead opens read-only; Create makes an empty file (truncating
   // an ordinary file of that name) open for writing. Read and Write report
@@ -117,61 +118,65 @@ class Dos {
   // for an entry the DOS view does not show with kDosFileExists too.
   // Discard closes such a file and leaves nothing behind; so does
   // the end of the process, by any road, before Close.
-  virtual int OpenRead(std::string_view path, DosHandle* handle) = 0;
-  virtual int Create(std::string_view path, DosHandle* handle) = 0;
-  virtual int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) = 0;
-  virtual int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) = 0;
-  virtual int FileSize(DosHandle handle, int32_t* size) = 0;
-  virtual int GetFileTime(DosHandle handle, uint32_t* date_time) = 0;  // 0 on failure
-  virtual int SetFileTime(DosHandle handle, uint32_t date_time) = 0;
-  virtual int Close(DosHandle handle) = 0;
-  virtual int Discard(DosHandle handle) = 0;
+  [[nodiscard]] virtual int OpenRead(std::string_view path, DosHandle* handle) = 0;
+  [[nodiscard]] virtual int Create(std::string_view path, DosHandle* handle) = 0;
+  [[nodiscard]] virtual int Read(DosHandle handle, void* buffer, uint16_t count,
+                                 uint16_t* done) = 0;
+  [[nodiscard]] virtual int Write(DosHandle handle, const void* buffer, uint16_t count,
+                                  uint16_t* done) = 0;
+  [[nodiscard]] virtual int FileSize(DosHandle handle, int32_t* size) = 0;
+  [[nodiscard]] virtual int GetFileTime(DosHandle handle, uint32_t* date_time) = 0;  // 0 on failure
+  [[nodiscard]] virtual int SetFileTime(DosHandle handle, uint32_t date_time) = 0;
+  [[nodiscard]] virtual int Close(DosHandle handle) = 0;
+  [[nodiscard]] virtual int Discard(DosHandle handle) = 0;
   // The attribute word an open file takes (a file being created, at Close).
-  virtual int SetFileAttr(DosHandle handle, uint16_t attr) = 0;
+  [[nodiscard]] virtual int SetFileAttr(DosHandle handle, uint16_t attr) = 0;
   // Puts the data written so far on the disk; for a file being created,
   // Close then also puts its name on the disk. What a move does before it
   // erases the source.
-  virtual int SyncFile(DosHandle handle) = 0;
+  [[nodiscard]] virtual int SyncFile(DosHandle handle) = 0;
   // The volume, file and real size of an open file.
-  virtual int Identify(DosHandle handle, DosFileIdentity* identity) = 0;
+  [[nodiscard]] virtual int Identify(DosHandle handle, DosFileIdentity* identity) = 0;
 
   // Disks and directories. Drive numbers: 0 the current drive, 1 = A:.
-  virtual DosDiskFree DiskFree(uint8_t drive) = 0;
-  virtual int GetCurrentDir(uint8_t drive, Text255* path) = 0;  // "C:\DIR", "C:\" at the root
-  virtual int ChangeDir(std::string_view path) = 0;  // a drive letter selects that drive first
-  virtual int MakeDir(std::string_view path) = 0;
-  virtual int RemoveDir(std::string_view path) = 0;
-  virtual int DeleteFile(std::string_view path) = 0;
+  [[nodiscard]] virtual DosDiskFree DiskFree(uint8_t drive) = 0;
+  [[nodiscard]] virtual int GetCurrentDir(uint8_t drive,
+                                          Text255* path) = 0;  // "C:\DIR", "C:\" at the root
+  [[nodiscard]] virtual int ChangeDir(
+      std::string_view path) = 0;  // a drive letter selects that drive first
+  [[nodiscard]] virtual int MakeDir(std::string_view path) = 0;
+  [[nodiscard]] virtual int RemoveDir(std::string_view path) = 0;
+  [[nodiscard]] virtual int DeleteFile(std::string_view path) = 0;
   // Whether path names a directory of this user's own that is no link: 0;
   // kDosFileNotFound when nothing at all is there (no dangling link
   // either); kDosAccessDenied for anything else (a link, a file, another
   // user's directory, a directory others may write to).
-  virtual int CheckOwnDir(std::string_view path) = 0;
+  [[nodiscard]] virtual int CheckOwnDir(std::string_view path) = 0;
   // Removes the directory at path with everything in it, whatever the
   // entries' attributes, names or kinds; never follows a link (a link is
   // removed as a link, its target stays). 0 when nothing is left.
-  virtual int RemoveTree(std::string_view path) = 0;
+  [[nodiscard]] virtual int RemoveTree(std::string_view path) = 0;
 
   // The process.
-  virtual Text255 GetEnv(std::string_view name) = 0;  // empty when unset
+  [[nodiscard]] virtual Text255 GetEnv(std::string_view name) = 0;  // empty when unset
   // Whether the environment defines name at all; an empty value counts.
-  virtual bool HasEnv(std::string_view name) = 0;
+  [[nodiscard]] virtual bool HasEnv(std::string_view name) = 0;
   // The temporary base the platform supplies when the environment names
   // none (neither TMP nor PIXOTMP is set): a directory that is this user's
   // alone, with a short DOS path. 0 and its DOS path; otherwise an error
   // code, and *problem says why none can be had (for a diagnostic).
-  virtual int SuppliedTempBase(Text255* dos_path, std::string* problem) = 0;
-  virtual int ArgCount() = 0;
+  [[nodiscard]] virtual int SuppliedTempBase(Text255* dos_path, std::string* problem) = 0;
+  [[nodiscard]] virtual int ArgCount() = 0;
   // 1..ArgCount(); 0 is the program's path, in the directory where pixo.def is
   // looked for (on the host: that of the pixo.def in use, host_config.h).
-  virtual Text255 Arg(int index) = 0;
-  virtual int RunProgram(std::string_view program, std::string_view tail,
-                         HostNamesake namesake = HostNamesake::kNo) = 0;
+  [[nodiscard]] virtual Text255 Arg(int index) = 0;
+  [[nodiscard]] virtual int RunProgram(std::string_view program, std::string_view tail,
+                                       HostNamesake namesake = HostNamesake::kNo) = 0;
   // The same for a program the user works with (the viewer): it holds the
   // console while it runs, and Ctrl-C ends it alone. Ctrl-C during any
   // other program ends the run once the program has ended. The viewer is
   // one that pixo.def names, so a host namesake may stand in for it.
-  virtual int RunInteractiveProgram(std::string_view program, std::string_view tail) {
+  [[nodiscard]] virtual int RunInteractiveProgram(std::string_view program, std::string_view tail) {
     return RunProgram(program, tail, HostNamesake::kYes);
   }
   // The work directory, which the process empties and removes when a
@@ -181,7 +186,7 @@ class Dos {
   // The exit status of the last program RunProgram ran (DOS gives it as the
   // return code of the child); 0 when none ran. Diagnostics only: the
   // logic's decisions never rest on it.
-  virtual int ChildExitStatus() { return 0; }
+  [[nodiscard]] virtual int ChildExitStatus() { return 0; }
 
   // The run lock: an advisory lock on the file at path (made when
   // missing), held until the process ends; the system drops it when the
@@ -189,30 +194,30 @@ class Dos {
   // holds it; kDosLockViolation when another run holds it and wait is
   // false; with wait true it blocks until the lock is free. Any other code:
   // no lock can be had there, and the caller goes on without one.
-  virtual int TakeRunLock(std::string_view path, bool wait) {
+  [[nodiscard]] virtual int TakeRunLock(std::string_view path, bool wait) {
     (void)path;
     (void)wait;
     return kDosOk;
   }
 
   // The console.
-  virtual int WriteStdOut(std::string_view text) = 0;  // in order; "\n" ends a line
+  [[nodiscard]] virtual int WriteStdOut(std::string_view text) = 0;  // in order; "\n" ends a line
   virtual void FlushStdOut() = 0;
   // Standard error: pixo's own diagnostics, never the program's messages.
   // What standard output holds so far is flushed first, so that a terminal
   // shows both in the order they were said.
-  virtual int WriteStdErr(std::string_view text) = 0;
+  [[nodiscard]] virtual int WriteStdErr(std::string_view text) = 0;
 
   // For diagnostics only: the host path that a DOS path names (where a
   // missing last component would be), or empty where there is no host
   // behind the path (an unmapped drive, the in-memory DOS).
-  virtual std::string HostPathOf(std::string_view dos_path) {
+  [[nodiscard]] virtual std::string HostPathOf(std::string_view dos_path) {
     (void)dos_path;
     return std::string();
   }
   // For diagnostics only: when an argument (as Arg gives it) names an
   // existing host entry, the DOS path of that entry; empty otherwise.
-  virtual std::string DosPathOfHostPath(std::string_view arg) {
+  [[nodiscard]] virtual std::string DosPathOfHostPath(std::string_view arg) {
     (void)arg;
     return std::string();
   }
@@ -252,7 +257,7 @@ class Dos {
   // For diagnostics only: what this DOS does with the changes of the run,
   // for the summary line to say ("dry run: nothing was changed"); empty
   // where they are made on the disk.
-  virtual std::string_view ChangesNote() { return std::string_view(); }
+  [[nodiscard]] virtual std::string_view ChangesNote() { return std::string_view(); }
   virtual uint8_t ReadKey() = 0;              // without echo: Enter 13, Backspace 8, Ctrl-C 3
   virtual void ConsoleOut(uint8_t byte) = 0;  // straight to the screen
 };

@@ -8,6 +8,10 @@ bool StartsWithDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && !IsSjisLeadByte(static_cast<uint8_t>(path[0]));
 }
 
+bool EndsWithSeparator(std::string_view path) {
+  return !path.empty() && path.back() == '\\' && !IsSjisTrailByteAt(path, path.size() - 1);
+}
+
 SearchParts SplitSearchPattern(std::string_view pattern) {
   size_t split = SjisFindLast(pattern, '\\');
   if (split == std::string_view::npos && StartsWithDrive(pattern)) split = 1;
@@ -64,9 +68,7 @@ void AddComponent(Text255& out, std::string_view part) {
     return;
   }
   // A 0x5C that ends a double-byte character (表) closes no component.
-  if (out.Last() != '\\' || IsSjisTrailByteAt(out.View(), static_cast<size_t>(out.Length() - 1))) {
-    out.Append('\\');
-  }
+  if (!EndsWithSeparator(out.View())) out.Append('\\');
   out.Append(part);
 }
 
@@ -104,7 +106,7 @@ Text255 ExpandPath(Dos& dos, std::string_view path) {
     }
   }
   AddComponents(out, p);
-  if (!p.empty() && p.back() == '\\' && !IsSjisTrailByteAt(p, p.size() - 1) && out.Last() != '\\') {
+  if (EndsWithSeparator(p) && out.Last() != '\\') {
     out.Append('\\');
   }
   return out;

@@ -24,6 +24,10 @@ struct PathParts {
 /// character and names no drive.
 bool StartsWithDrive(std::string_view path);
 
+/// True when path ends in a single-byte `\`: a 0x5C that is the second
+/// byte of a double-byte character (表) is no separator.
+bool EndsWithSeparator(std::string_view path);
+
 /// Where a directory search looks and what it looks for: the directory up
 /// to the last single-byte `\` (or the drive of "X:name"), "." standing for
 /// the current one, and the name pattern behind it.

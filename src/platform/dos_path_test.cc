@@ -106,3 +106,26 @@ TEST(ExpandPathTest, GivesTheAbsoluteUpperCasePath) {
 
 }  // namespace
 }  // namespace pixo
+
+namespace pixo {
+namespace {
+
+TEST(EndsWithSeparatorTest, OnlyASingleByteBackslashEndsAPath) {
+  struct Case {
+    const char* path;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"C:", false},
+      {"C:\\", true},
+      {"C:\\PICS", false},
+      {"C:\\PICS\\", true},
+      {"C:\\\x95\x5c", false},  // 表: its second byte is 0x5C
+      {"C:\\\x95\x5c\\", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EndsWithSeparator(c.path), c.ends) << c.path;
+}
+
+}  // namespace
+}  // namespace pixo

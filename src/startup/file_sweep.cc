@@ -4,7 +4,6 @@
 #include "author/classify.h"
 #include "filer/filer.h"
 #include "platform/dos_path.h"
-#include "platform/sjis.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
@@ -50,7 +49,7 @@ bool ApplyStartNumber(RunState& rs) {
 // last `\` unless that is the root's.
 std::string PatternDir(const RunState& rs) {
   std::string dir(rs.SourceDir.View());
-  if (dir.size() > 3 && dir.back() == '\\' && !IsSjisTrailByteAt(dir, dir.size() - 1)) {
+  if (dir.size() > 3 && EndsWithSeparator(dir)) {
     dir.pop_back();
   }
   return dir;
@@ -90,7 +89,7 @@ void NoteArchiveOutsideArchiveMode(RunState& rs) {
 // Hands the file in CurrentPath to its road and counts what came of it.
 // False when the sweep ends here.
 bool HandleFile(RunState& rs) {
-  const Text<79> handled = rs.CurrentPath;
+  const PathText handled = rs.CurrentPath;
   const FileOutcome outcome = ProcessFile(rs);
   NoteOutcome(rs, outcome, handled);
   return !outcome.ends_sweep;

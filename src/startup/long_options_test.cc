@@ -30,7 +30,7 @@ TEST(LongOptionsTest, TheNearestKnownOptionIsNamed) {
 TEST(LongOptionsTest, AnUnknownLongOptionDoesNothingAndEndsWith64) {
   struct Case {
     std::vector<std::string> args;
-    int status;  // what StartUp ends with
+    int status;  // what StartUp ends with; -1: it returned
     std::string err;
   };
   const Case cases[] = {
@@ -43,13 +43,14 @@ TEST(LongOptionsTest, AnUnknownLongOptionDoesNothingAndEndsWith64) {
        "pixo: unknown option --verbose (did you mean --version?); nothing was done (pixo --help "
        "lists the options)\n"},
       // After "--" every argument is a file.
-      {{"--", "--verbose"}, 0, ""},
+      {{"--", "--verbose"}, -1, ""},
   };
   for (const Case& c : cases) {
     MemoryDos dos;
     dos.SetCurrentDir("C:\\");
     dos.SetEnv("TMP", "C:\\TMP");
     dos.AddFile("C:\\TMP\\$PIXO$\\LEFT.MAG", "x");
+    dos.AddFile("C:\\PIXO\\pixo.def", "*MAG=VIEW.EXE\r\n");
     dos.SetArgs(c.args);
     auto rs = std::make_unique<RunState>(&dos);
     EXPECT_EQ(RunToExit(*rs, StartUp), c.status) << c.args[0];

@@ -3,7 +3,6 @@
 
 #include "config/read_config.h"
 #include "platform/dos_path.h"
-#include "platform/sjis.h"
 #include "startup/dest_drive.h"
 #include "startup/long_options.h"
 #include "startup/path_fit.h"
@@ -51,8 +50,7 @@ void ResetRunState(RunState& rs) {
 // True when the last character of text is a single-byte `\` (not the
 // second byte of a double-byte character).
 bool EndsWithBackslash(const Text255& text) {
-  if (text.Last() != '\\') return false;
-  return !IsSjisTrailByteAt(text.View(), static_cast<size_t>(text.Length() - 1));
+  return EndsWithSeparator(text.View());
 }
 
 // TmpBase from the environment, or the platform's private base when the

@@ -133,7 +133,7 @@ TEST_F(StartUpTest, ALeftOverWorkDirectoryIsRemovedBeforeTheConfigurationIsRead)
   dos_.AddFile("C:\\TEMP\\$PIXO$\\TWO.PI", "2");
   // Without pixo.def the run ends in ReadConfig, after the clean-up.
   dos_.DeleteFile("C:\\PIXO\\PIXO.DEF");
-  EXPECT_EQ(Start({"x.mag"}), 0);
+  EXPECT_EQ(Start({"x.mag"}), kExitConfig);
   EXPECT_FALSE(dos_.Exists("C:\\TEMP\\$PIXO$"));
   EXPECT_TRUE(dos_.IsDir("C:\\TEMP"));
 }

@@ -32,7 +32,7 @@ void Diagnose(RunState& rs, std::string_view text) {
     }
   }
   line += '\n';
-  rs.dos->WriteStdErr(line);
+  (void)rs.dos->WriteStdErr(line);  // a diagnostic never ends the run, nor has anywhere else to go
 }
 
 std::string DosAndHostPath(RunState& rs, std::string_view dos_path) {

@@ -1,6 +1,7 @@
 #include "state/free_space.h"
 
 #include "state/diagnostic.h"
+#include "state/fixed_lines.h"
 #include "state/run_error.h"
 #include "state/work_dir.h"
 
@@ -31,18 +32,15 @@ void CheckFreeSpace(RunState& rs) {
   std::string why = DriveProblem(rs, rs.DestDrive);
   if (why.empty()) {
     Text255 current;
-    rs.dos->GetCurrentDir(0, &current);
+    // Only named in a diagnostic: one that fails names no letter.
+    (void)rs.dos->GetCurrentDir(0, &current);
     const char letter = rs.DestDrive == 0 ? current.At(1) : static_cast<char>('@' + rs.DestDrive);
     why = std::string(1, letter) + ": has " + Grouped(free) +
           " bytes free; pixo needs more than 65,536";
   }
   Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.DestDir.View()) + ": " + why +
                    " (the run ends with status 101)");
-  // "転送先の空容量は最低64k必要です." (the destination needs at least 64k of free space)
-  PrintLine(rs,
-            "\x93\x5d\x91\x97\x90\xe6\x82\xcc\x8b\xf3\x97\x65\x97\xca\x82\xcd\x8d\xc5\x92\xe1"
-            "64k"
-            "\x95\x4b\x97\x76\x82\xc5\x82\xb7.");
+  PrintLine(rs, lines::kNoRoom);
   CleanWorkDir(rs);
   EndProcess(rs, kExitDiskFull);
 }

@@ -1,6 +1,6 @@
 #include "state/path_search.h"
 
-#include "platform/sjis.h"
+#include "platform/dos_path.h"
 
 namespace pixo {
 
@@ -11,9 +11,7 @@ namespace {
 Text255 AsDirPrefix(std::string_view part) {
   Text255 prefix(part);
   if (prefix.Empty()) return prefix;
-  if (prefix.Last() != '\\' || IsSjisTrailByteAt(prefix.View(), prefix.Length() - 1)) {
-    prefix.Append('\\');
-  }
+  if (!EndsWithSeparator(prefix.View())) prefix.Append('\\');
   return prefix;
 }
 

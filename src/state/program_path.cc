@@ -4,12 +4,11 @@
 
 #include "platform/dos_path.h"
 #include "state/diagnostic.h"
+#include "state/path_bounds.h"
 
 namespace pixo {
 
 namespace {
-
-constexpr int kProgramPathBound = 79;
 
 // A directory in the expanded form, without a closing `\` unless it is a
 // root, so that two spellings of one directory compare equal.
@@ -22,8 +21,8 @@ Text255 ComparableDir(Dos& dos, std::string_view dir) {
 }  // namespace
 
 bool BuildProgramPath(RunState& rs, const Text255& prefix, std::string_view name,
-                      Text<79>* program) {
-  if (prefix.Length() + name.size() <= static_cast<size_t>(kProgramPathBound)) {
+                      PathText* program) {
+  if (prefix.Length() + name.size() <= static_cast<size_t>(kPathBound)) {
     *program = prefix + name;
     return true;
   }
@@ -31,7 +30,7 @@ bool BuildProgramPath(RunState& rs, const Text255& prefix, std::string_view name
     rs.LongProgramPathReported = true;
     std::string whole = std::string(prefix.View()) + std::string(name);
     Diagnose(rs, "the program path " + DosAndHostPath(rs, whole) + " is longer than " +
-                     std::to_string(kProgramPathBound) + " bytes; that directory is not tried");
+                     std::to_string(kPathBound) + " bytes; that directory is not tried");
   }
   return false;
 }

@@ -12,7 +12,7 @@ namespace pixo {
 /// path. False when it does not: the attempt is not made, and the first
 /// such path of the run is said on standard error.
 bool BuildProgramPath(RunState& rs, const Text255& prefix, std::string_view name,
-                      Text<79>* program);
+                      PathText* program);
 
 /// True when an attempt with this prefix would run a program from the
 /// temporary base or the work directory: the empty prefix (the current

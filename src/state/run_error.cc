@@ -52,7 +52,9 @@ namespace {
 void PrintRuntimeError(RunState& rs, int code, std::string_view where) {
   Text255 line = "Runtime error " + DecimalText(code) + " at " + where;
   line.Append('\n');
-  rs.dos->WriteStdOut(line.View());
+  // Standard output that cannot be written cannot show this line either;
+  // the status and standard error still tell.
+  (void)rs.dos->WriteStdOut(line.View());
   rs.dos->FlushStdOut();
 }
 
@@ -84,7 +86,7 @@ FileOutcome FailFile(RunState& rs, int code, std::string_view where) {
   return Failed(code);
 }
 
-void NoteOutcome(RunState& rs, const FileOutcome& outcome, const Text<79>& path) {
+void NoteOutcome(RunState& rs, const FileOutcome& outcome, const PathText& path) {
   RunTally& t = rs.Tally;
   if (outcome.result == FileResult::kFailed) {
     if (t.failed == 0) t.first_failed = path;

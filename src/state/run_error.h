@@ -44,7 +44,7 @@ inline constexpr char kRunGoesOn[] = "; the file is left as it is and the run go
 
 /// Counts the outcome of one file of the sweep (the path it had) into the
 /// tally and the status the run ends with.
-void NoteOutcome(RunState& rs, const FileOutcome& outcome, const Text<79>& path);
+void NoteOutcome(RunState& rs, const FileOutcome& outcome, const PathText& path);
 
 /// Writes text to standard output; a failed write is a RunError.
 void Print(RunState& rs, std::string_view text);

@@ -14,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/text.h"
 #include "state/file_list.h"
+#include "state/path_bounds.h"
 
 namespace pixo {
 
@@ -26,6 +27,7 @@ enum ExitStatus : int {
   kExitPathTooLong = 3,  // a path given at start-up would not fit where the run puts it
   kExitNoSafeTemp = 5,   // no private temporary base, or the run lock cannot be had
   kExitNotDone = 1,      // something asked for was not done (the tally's kStatusNotDone)
+  kExitConfig = 78,      // pixo.def (or PIXO_DRIVES) cannot be used
   kExitDiskFull = 101,   // 64 KB or less free on the destination drive
 };
 
@@ -93,9 +95,9 @@ struct RunTally {
   int32_t filtered = 0;   // left out by -s
   int32_t unpacked = 0;   // archives the archiver unpacked
   int32_t done = 0;       // files of the sweep handled to their end
-  Text<79> last_done;     // the last of them
+  PathText last_done;     // the last of them
   int32_t failed = 0;     // files whose road failed
-  Text<79> first_failed;  // the first of them
+  PathText first_failed;  // the first of them
   int status = kExitOk;   // the status the run ends with: FirstStatus of every file's
 };
 
@@ -107,24 +109,24 @@ struct RunState {
   Dos* dos;  // the platform every procedure talks to
 
   // Paths and names.
-  Text<79> CurrentPath;
-  Text<67> CurDir;
+  PathText CurrentPath;
+  DirPartText CurDir;
   Text<8> CurName;
   Text<4> CurExt;
   Text<128> SourceDir;
   Text<128> DestDir;
-  Text<67> StartDir;
-  Text<67> ProgramDir;
+  DirPartText StartDir;
+  DirPartText ProgramDir;
   Text<255> TmpBase;
-  Text<79> WorkDir;
-  Text<79> ArchivePath;
-  Text<79> UserName;
-  Text<79> SearchUser;
-  Text<79> EtcDirName;
+  PathText WorkDir;
+  PathText ArchivePath;
+  PathText UserName;
+  PathText SearchUser;
+  PathText EtcDirName;
   Text<255> LoaderDir;
-  Text<79> LzhTool;
-  Text<79> ZipTool;
-  Text<79> TargetPath;
+  PathText LzhTool;
+  PathText ZipTool;
+  PathText TargetPath;
   Text<255> PromptText;
 
   // Counters and codes.
@@ -158,6 +160,7 @@ struct RunState {
   bool WorkDirProblemReported = false;    // an unusable work directory is reported once
   bool LongProgramPathReported = false;   // a program path that does not fit is reported once
   bool ArchiverMissingReported = false;   // an archiver found nowhere is reported once
+  Text255 UncoveredExts;  // extensions no viewer line covers, each said once: ".PI;.FAR;"
   RunTally Tally;
   // The command line beyond the one pattern: the file arguments in their
   // order (expanded DOS paths: patterns, files or directories), whether
@@ -171,7 +174,7 @@ struct RunState {
   // The file that the filer is about to delete after filing it (move, or
   // delete with -n), empty otherwise; and what its filing showed. Its
   // copies are then proven and put on the disk, as a batch move's are.
-  Text<79> ProofFor;
+  PathText ProofFor;
   CopyProof ProofResult = CopyProof::kNotFiled;
 
   // Files and buffers. Handles are -1 while closed.

@@ -105,8 +105,8 @@ void CleanWorkDir(RunState& rs) {
   }
   // Leave the directory before removing it; the removal is not reported:
   // what it cannot remove is found before the next archive is unpacked.
-  dos.ChangeDir(rs.TmpBase.View());
-  dos.RemoveTree(rs.WorkDir.View());
+  (void)dos.ChangeDir(rs.TmpBase.View());
+  (void)dos.RemoveTree(rs.WorkDir.View());
 }
 
 void LockWorkDir(RunState& rs) {

@@ -174,6 +174,12 @@ TEST_F(ExitStatusTest, EveryStatusSaysWhatHappened) {
        "",
        5,
        "pixo: the run lock C:\\TMP\\$pixo$.lck ("},
+      {"no pixo.def",
+       [](TempDir& t) { fs::remove(t.Path("prog/pixo.def")); },
+       {"-dC:\\SORTED", "*"},
+       "",
+       78,
+       "pixo.def ("},
       {"drives that cannot be used",
        [](TempDir&) {},
        {"-dC:\\SORTED", "*"},
@@ -208,6 +214,7 @@ TEST_F(ExitStatusTest, EveryStatusSaysWhatHappened) {
     fs::remove_all(tmp_.Path("SORTED"));
     fs::remove_all(tmp_.Path("tmp"));
     tmp_.MakeDir("pics");
+    tmp_.Write("prog/pixo.def", "*MAG=VIEW.EXE\r\n");
     c.setup(tmp_);
     std::string drives = c.drives;
     if (c.status == 101) drives = "C=" + tmp_.Path() + ",free=65536";

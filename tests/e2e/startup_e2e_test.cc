@@ -1,14 +1,16 @@
 // pixo's start-up on a real host tree: the usage text, a pixo.def that is
-// missing or not a plain file, one that defines no viewer, and a work
-// directory left by an earlier run.
+// missing, one read whatever its attributes, one that defines no viewer,
+// and a work directory left by an earlier run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "support/image_files.h"
 #include "testing/usage_text.h"
 
 namespace pixo::e2e {
@@ -64,39 +66,51 @@ TEST_F(StartUpE2eTest, WithoutAFileTheUsageTextIsShown) {
 
 TEST_F(StartUpE2eTest, AnAbsentPixoDefIsReported) {
   RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.out, kMissingSjis);
+  EXPECT_EQ(r.err, "pixo: C:\\PROG\\pixo.def (" + tmp_.Path("prog/pixo.def") +
+                       ") is not there; no file was handled (status 78)\n");
 }
 
 TEST_F(StartUpE2eTest, AUtf8LocaleSeesTheSameTextAsUtf8) {
   RunResult r = Pixo({"x.mag"}, "C.UTF-8");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.out, kMissingUtf8);
 }
 
-TEST_F(StartUpE2eTest, AReadOnlyPixoDefReadsAsMissing) {
-  std::string def = tmp_.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
-  ASSERT_EQ(chmod(def.c_str(), 0444), 0);
-  RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kMissingSjis);
+// A pixo.def that can be read is read, whatever its read-only or archive bit.
+TEST_F(StartUpE2eTest, AReadablePixoDefIsReadWhateverItsAttributes) {
+  tmp_.Write("work/X.MAG", test_support::MagWithAuthor("tama"));
+  for (const char* how : {"read-only", "archive bit cleared"}) {
+    std::string def = tmp_.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
+    if (std::string(how) == "read-only") {
+      ASSERT_EQ(chmod(def.c_str(), 0444), 0);
+    } else if (!XattrsWork() || setxattr(def.c_str(), "user.DOSATTRIB", "0x0", 3, 0) != 0) {
+      continue;  // no user extended attributes here
+    }
+    RunResult r = Pixo({"-dC:\\SORTED", "X.MAG"});
+    EXPECT_EQ(r.status, 0) << how << r.out << r.err;
+    EXPECT_TRUE(tmp_.Exists("SORTED/tama/X.MAG")) << how;
+    std::filesystem::remove_all(tmp_.Path("SORTED"));
+    chmod(def.c_str(), 0644);
+  }
 }
 
-TEST_F(StartUpE2eTest, APixoDefWithoutItsArchiveBitReadsAsMissing) {
-  if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes here";
-  std::string def = tmp_.Write("prog/pixo.def", "*MAG=MLD.EXE /v\r\n");
-  ASSERT_EQ(setxattr(def.c_str(), "user.DOSATTRIB", "0x0", 3, 0), 0);
-  RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kMissingSjis);
-}
-
-TEST_F(StartUpE2eTest, APixoDefWithoutViewersIsReported) {
+// Batch mode needs no viewer line; the filer does.
+TEST_F(StartUpE2eTest, OnlyTheFilerNeedsAViewerLine) {
+  tmp_.Write("work/X.MAG", test_support::MagWithAuthor("tama"));
   for (const char* def : {"", "; only groups\r\nTAMA,tama\r\n@EXEC=C:\\VIEW\\\r\n"}) {
     tmp_.Write("prog/pixo.def", def);
-    RunResult r = Pixo({"x.mag"});
-    EXPECT_EQ(r.status, 0) << def;
+    RunResult r = Pixo({"-f", "X.MAG"});
+    EXPECT_EQ(r.status, 78) << def;
     EXPECT_EQ(r.out, kNoLoaderSjis) << def;
+    EXPECT_NE(r.err.find("defines no viewer line (*EXT=PROGRAM), which filer mode needs"),
+              std::string::npos)
+        << r.err;
+    r = Pixo({"-dC:\\SORTED", "X.MAG"});
+    EXPECT_EQ(r.status, 0) << def << r.err;
+    EXPECT_TRUE(tmp_.Exists(def[0] ? "SORTED/TAMA/X.MAG" : "SORTED/tama/X.MAG")) << def;
+    std::filesystem::remove_all(tmp_.Path("SORTED"));
   }
 }
 
@@ -104,7 +118,7 @@ TEST_F(StartUpE2eTest, ALeftOverWorkDirectoryIsRemoved) {
   tmp_.Write("tmp/$pixo$/CAT.MAG", "cat");
   tmp_.Write("tmp/$pixo$/DOG.PI", "dog");
   RunResult r = Pixo({"x.mag"});  // ends at the missing pixo.def
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");
 }
 
@@ -113,7 +127,7 @@ TEST_F(StartUpE2eTest, AReadOnlyFileGoesWithTheWorkDirectory) {
   std::string kept = tmp_.Write("tmp/$pixo$/KEEP.MAG", "keep");
   ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
   RunResult r = Pixo({"x.mag"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.out, kMissingSjis);
   EXPECT_EQ(ListTree(tmp_.Path("tmp")), "");
 }

@@ -109,7 +109,7 @@ TEST(UserConfigE2eTest, AUserPixoDefOnNoDriveIsNamed) {
                   {{"XDG_CONFIG_HOME", tmp.Path("xdg")}, {"TMP", "C:\\WORK"}});
   o.cwd = tmp.Path("c/work");
   RunResult r = Execute(program, o);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.out.rfind("pixo.def\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n", 0), 0u)
       << r.out;
   EXPECT_NE(r.err.find("pixo: " + def + " is the pixo.def in use, but no drive"), std::string::npos)
@@ -129,7 +129,7 @@ TEST(UserConfigE2eTest, AUserPixoDefThatIsNoFileIsReportedNotPassedOver) {
   o.env = BaseEnv("C=" + tmp.Path(), {{"XDG_CONFIG_HOME", tmp.Path("xdg")}, {"TMP", "C:\\WORK"}});
   o.cwd = tmp.Path("work");
   RunResult r = Execute(program, o);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.out.rfind("pixo.def\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n", 0), 0u)
       << r.out;
   EXPECT_FALSE(tmp.Exists("SORTED"));
