@@ -20,10 +20,6 @@ namespace {
 // images first, then the archives, each in the mode of its extension.
 const std::vector<std::string> kCollectionPatterns = {"*.MAG", "*.PI", "*.FAR", "*.LZH", "*.ZIP"};
 
-bool EndsWithSeparator(std::string_view path) {
-  return !path.empty() && path.back() == '\\' && !IsSjisTrailByteAt(path, path.size() - 1);
-}
-
 std::string Join(std::string_view dir, std::string_view name) {
   std::string path(dir);
   if (!EndsWithSeparator(path)) path += '\\';
@@ -184,7 +180,7 @@ bool IsDirectory(RunState& rs, std::string_view path) {
 
 // A pattern with -r: its name in every directory of the tree below its
 // own, with the default extension as the sweep supplies it.
-void SweepPatternTree(RunState& rs, const Text<79>& pattern) {
+void SweepPatternTree(RunState& rs, const PathText& pattern) {
   const PathParts parts = SplitPath(pattern.View());
   std::string dir(parts.dir.View());
   if (dir.size() > 3 && EndsWithSeparator(dir)) dir.pop_back();
@@ -196,7 +192,7 @@ void SweepPatternTree(RunState& rs, const Text<79>& pattern) {
 }  // namespace
 
 void SweepCollection(RunState& rs) {
-  for (const Text<79>& argument : rs.FileArguments) {
+  for (const PathText& argument : rs.FileArguments) {
     if (rs.RunEnded) return;
     if (IsDirectory(rs, argument.View())) {
       TreeSweep(rs, kCollectionPatterns, false).Sweep(std::string(argument.View()));

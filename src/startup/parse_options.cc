@@ -222,7 +222,7 @@ void ParseOptions(RunState& rs) {
       SwitchOption(rs, s);
     }
   }
-  TakePattern(rs, rs.FileArguments.empty() ? Text<79>() : rs.FileArguments.front());
+  TakePattern(rs, rs.FileArguments.empty() ? PathText() : rs.FileArguments.front());
 }
 
 }  // namespace pixo

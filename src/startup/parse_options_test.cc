@@ -278,7 +278,7 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
     }
     if (c.status != -1) continue;
     std::vector<std::string> files;
-    for (const Text<79>& f : rs->FileArguments) files.emplace_back(f.View());
+    for (const PathText& f : rs->FileArguments) files.emplace_back(f.View());
     EXPECT_EQ(files, c.files) << args;
     EXPECT_TRUE(rs->NamedAFile || c.files.empty()) << args;
     EXPECT_EQ(rs->DestDir, c.dest) << args;

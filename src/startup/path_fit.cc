@@ -23,7 +23,7 @@ void RefusePathTooLong(RunState& rs, std::string_view what, std::string_view pat
   EndProcess(rs, kExitPathTooLong);
 }
 
-Text<79> ExpandFileArgument(RunState& rs, const Text255& given) {
+PathText ExpandFileArgument(RunState& rs, const Text255& given) {
   // An argument the platform had to cut already is longer than any bound.
   if (given.Length() > kPathBound)
     RefusePathTooLong(rs, "the file pattern", given.View(), kPathBound);
@@ -36,10 +36,10 @@ Text<79> ExpandFileArgument(RunState& rs, const Text255& given) {
     RefusePathTooLong(rs, "the directory of the file pattern", expanded.View().substr(0, dir),
                       kDirPartBound);
   }
-  return Text<79>(expanded.View());
+  return PathText(expanded.View());
 }
 
-void TakePattern(RunState& rs, const Text<79>& first) {
+void TakePattern(RunState& rs, const PathText& first) {
   if (!first.Empty()) {
     rs.CurrentPath = first;
     return;

@@ -166,7 +166,7 @@ struct RunState {
   // order (expanded DOS paths: patterns, files or directories), whether
   // any was named, and the switches of the whole collection. Fixed after
   // start-up.
-  std::vector<Text<79>> FileArguments;
+  std::vector<PathText> FileArguments;
   bool NamedAFile = false;
   bool Recursive = false;  // -r: a directory argument is the tree below it
   bool Quiet = false;      // -q: no line for a file that stays
