@@ -46,9 +46,10 @@ HostNamesake NamesakeFor(bool configured) {
 // directories, for the diagnostic when none held it. Directories whose
 // program path would not fit, and the current directory while it is the
 // temporary base or the work directory, are passed over as not holding
-// the program.
-void RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_program,
-                 const TailText& tail, std::string* tried) {
+// the program. The code of the last attempt: 2 when none found it.
+int RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_program,
+                const TailText& tail, std::string* tried) {
+  int code = kDosFileNotFound;
   ProgramSearch search;
   StartProgramSearch(search, rs.dos->GetEnv("PATH"));
   Text255 prefix;
@@ -57,28 +58,28 @@ void RunArchiver(RunState& rs, const Text<13>& lzh_program, const Text<13>& zip_
     const Text<13>& name = rs.CurExt == ".LZH" ? lzh_program : zip_program;
     PathText program;
     if (RefusedSearchDir(rs, prefix) || !BuildProgramPath(rs, prefix, name.View(), &program)) {
-      rs.DosErrorCode = kDosFileNotFound;
+      code = kDosFileNotFound;
       continue;
     }
     if (!tried->empty()) *tried += ", ";
     *tried += TriedDir(rs, prefix);
     const bool configured = rs.CurExt == ".LZH" ? rs.LzhToolSet : rs.ZipToolSet;
-    rs.DosErrorCode = rs.dos->RunProgram(program.View(), tail.View(), NamesakeFor(configured));
-    if (rs.DosErrorCode != kDosFileNotFound) break;
+    code = rs.dos->RunProgram(program.View(), tail.View(), NamesakeFor(configured));
+    if (code != kDosFileNotFound) break;
   }
+  return code;
 }
 
 // The work directory for this archive, made when missing: false when it
 // cannot be had as an empty directory of this user's own.
 bool PrepareWorkDir(RunState& rs) {
   DosSearchHit hit;
-  rs.DosErrorCode = rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit);
-  if (rs.DosErrorCode == kDosOk) {
+  if (rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit) == kDosOk) {
     // Left from before: what the last clean-up could not remove would be
     // taken for this archive's files.
     CleanWorkDir(rs);
-    rs.DosErrorCode = rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit);
-    if (rs.DosErrorCode == kDosOk && WorkDirUsable(rs)) {
+    if (rs.dos->FindFirst(rs.WorkDir.View(), kMaskDirectories, &hit) == kDosOk &&
+        WorkDirUsable(rs)) {
       Diagnose(rs, "the work directory " + DosAndHostPath(rs, rs.WorkDir.View()) +
                        " cannot be emptied; the archive " +
                        DosAndHostPath(rs, rs.ArchivePath.View()) + " is skipped");
@@ -136,10 +137,10 @@ FileOutcome UnpackAndFile(RunState& rs) {
   rs.dos->NoteWorkDir(rs.WorkDir.View());
 
   std::string tried;
-  RunArchiver(rs, lzh_program, zip_program, tail, &tried);
+  const int run_code = RunArchiver(rs, lzh_program, zip_program, tail, &tried);
   const std::string_view program = (rs.CurExt == ".LZH" ? lzh_program : zip_program).View();
   const std::string archive = DosAndHostPath(rs, rs.ArchivePath.View());
-  if (rs.DosErrorCode == kDosFileNotFound) {
+  if (run_code == kDosFileNotFound) {
     // No archiver anywhere: the archive itself is filed, as a file that is
     // no image.
     if (!rs.ArchiverMissingReported) {
@@ -152,7 +153,6 @@ FileOutcome UnpackAndFile(RunState& rs) {
     filed.status = FirstStatus(filed.status, kStatusNotDone);
     return filed;
   }
-  const int run_code = rs.DosErrorCode;
   const int archiver_status = rs.dos->ChildExitStatus();
   if (run_code == kDosOk && archiver_status == 0) ++rs.Tally.unpacked;
 
@@ -207,10 +207,9 @@ FileOutcome OpenArchive(RunState& rs) {
 void FindLastWithExt(RunState& rs, std::string_view ext) {
   Text255 pattern = "*" + Text255(ext);
   DosSearchHit hit;
-  rs.DosErrorCode = rs.dos->FindFirst(pattern.View(), kMaskFiles, &hit);
-  while (rs.DosErrorCode == kDosOk) {
+  for (int code = rs.dos->FindFirst(pattern.View(), kMaskFiles, &hit); code == kDosOk;
+       code = rs.dos->FindNext(&hit)) {
     rs.CurrentPath = rs.WorkDir + "\\" + hit.name;
-    rs.DosErrorCode = rs.dos->FindNext(&hit);
   }
   SplitCurrentPath(rs);
 }

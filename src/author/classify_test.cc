@@ -262,7 +262,6 @@ TEST_F(ClassifyByAuthorTest, FileAfterACollisionIsStillReadAsAnImage) {
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
   dos_->AddFile("A:\\NEW\\B.MAG", MagHeader("Tama"));
   ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
-  ASSERT_EQ(rs_->CurExt, ".000");
   ASSERT_EQ(Classify("A:\\NEW\\B.MAG"), 0);
   EXPECT_EQ(Filed(), (Files{"TAMA\\A.000", "TAMA\\A.MAG", "TAMA\\B.MAG"}));
 }

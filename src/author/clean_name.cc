@@ -99,15 +99,13 @@ void ApplyEtcFallback(RunState& rs) {
   // never tried: it would name the current directory itself; nor is a
   // name that is a path, or only dots (the directory itself, a parent).
   bool made = false;
-  rs.AttrWord = 0;
+  uint16_t attr = 0;  // 0 for a name not tried, and where the query fails
   if (!rs.UserName.Empty() && !NamesAPath(rs.UserName) && !OnlyDots(rs.UserName)) {
     PathText name = rs.UserName;
     if (rs.dos->MakeDir(name.View()) == kDosOk) made = rs.dos->RemoveDir(name.View()) == kDosOk;
-    uint16_t attr = 0;
-    rs.DosErrorCode = rs.dos->GetAttr(name.View(), &attr);
-    rs.AttrWord = rs.DosErrorCode == kDosOk ? attr : 0;
+    if (rs.dos->GetAttr(name.View(), &attr) != kDosOk) attr = 0;
   }
-  if (!made && rs.AttrWord != kAttrDirectory) rs.UserName = rs.EtcDirName;
+  if (!made && attr != kAttrDirectory) rs.UserName = rs.EtcDirName;
 }
 
 }  // namespace pixo

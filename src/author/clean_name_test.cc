@@ -188,7 +188,6 @@ TEST_F(EtcFallbackTest, ExistingPlainDirectoryStaysAndIsKept) {
   dos_.AddDir("C:\\WORK\\TAMA");
   EXPECT_EQ(Fallback("Tama"), "Tama");
   EXPECT_TRUE(dos_.IsDir("C:\\WORK\\TAMA"));
-  EXPECT_EQ(rs_->AttrWord, kAttrDirectory);
 }
 
 TEST_F(EtcFallbackTest, UnusableNamesGiveTheEtcName) {

@@ -75,12 +75,12 @@ bool LaunchViewer(RunState& rs) {
                                   : DosAndHostPath(rs, rs.LoaderDir.View());
     ConsoleEscape(rs, kClearScreen);
     TailText tail = loader.args + " " + rs.CurrentPath;
-    rs.DosErrorCode = rs.dos->RunInteractiveProgram(program.View(), tail.View());
-    if (rs.DosErrorCode == kDosFileNotFound) {
+    const int run_code = rs.dos->RunInteractiveProgram(program.View(), tail.View());
+    if (run_code == kDosFileNotFound) {
       rs.LoaderDirKnown = false;
       continue;
     }
-    if (rs.DosErrorCode == kDosPathNotFound) {
+    if (run_code == kDosPathNotFound) {
       Diagnose(rs, "the viewer directory " + DosAndHostPath(rs, rs.LoaderDir.View()) +
                        " (from PATH or @EXEC= in pixo.def) does not exist; the run ends with "
                        "status 1");
@@ -91,10 +91,10 @@ bool LaunchViewer(RunState& rs) {
     // Any other result, also a program that could not start for want of
     // memory, counts as shown; the screen goes on as after a viewer, and
     // standard error says that nothing was shown.
-    if (rs.DosErrorCode != kDosOk) {
+    if (run_code != kDosOk) {
       Diagnose(rs, "the " + std::string(loader.ext.View()) + " viewer " +
                        DosAndHostPath(rs, program.View()) + " could not be started (DOS error " +
-                       std::to_string(rs.DosErrorCode) + "); the file was not shown");
+                       std::to_string(run_code) + "); the file was not shown");
     }
     launched = true;
     rs.LoaderDirKnown = true;

@@ -41,10 +41,11 @@ FileOutcome FailCopy(RunState& rs, int code, std::string_view where, std::string
   return FailFile(rs, code, where, path);
 }
 
-void BuildTargetPath(RunState& rs) {
+// TargetPath := the file's name with ext below the author directory.
+void BuildTargetPath(RunState& rs, const Text<4>& ext) {
   Text255 target = rs.DestDir + DestSeparator(rs);
   if (!rs.UserName.Empty()) target = target + rs.UserName + "\\";
-  rs.TargetPath = target + rs.CurName + rs.CurExt;
+  rs.TargetPath = target + rs.CurName + ext;
 }
 
 enum class Candidate { kFree, kSameFile, kTaken, kFailed };
@@ -245,9 +246,11 @@ FileOutcome CopyOneFile(RunState& rs) {
   }
 
   FileOutcome failure;
+  // The extension of the target: the file's own, then .000 to .009.
+  Text<4> ext = rs.CurExt;
   int collisions = 0;
   for (;;) {
-    BuildTargetPath(rs);
+    BuildTargetPath(rs, ext);
     Candidate candidate = ExamineCandidate(rs, &failure);
     if (candidate == Candidate::kFree) candidate = CreateTarget(rs, &failure);
     if (candidate == Candidate::kFailed) return failure;
@@ -267,8 +270,8 @@ FileOutcome CopyOneFile(RunState& rs) {
     // eleventh extension, so the file is left out and the run goes on.
     if (collisions == kCollisionExtensions) return NotCopied(rs);
     ++collisions;
-    rs.CurExt = ".00";
-    rs.CurExt.Append(static_cast<char>('0' + collisions - 1));
+    ext = ".00";
+    ext.Append(static_cast<char>('0' + collisions - 1));
   }
 
   code = WriteProgressText(rs);

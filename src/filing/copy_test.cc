@@ -192,7 +192,8 @@ TEST_P(CollisionTest, TakesTheNextFreeExtension) {
 
   EXPECT_EQ(Run(CopyOneFile), -1);
 
-  EXPECT_EQ(rs_->CurExt.View(), c.ext_after);
+  // The last name tried.
+  EXPECT_TRUE(rs_->TargetPath.View().ends_with(c.ext_after)) << rs_->TargetPath.View();
   std::string expected = source_path + c.line;
   if (*c.target) {
     expected = source_path + kArrow + "D:\\PICS\\Tama\\" + c.target + "  4 bytes copying! \n";

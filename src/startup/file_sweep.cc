@@ -18,12 +18,10 @@ int ListPattern(RunState& rs) {
   DosSearchHit hit;
   rs.FileList.Reset();
   rs.FileCount = 0;  // a pattern swept before may have listed files
-  rs.DosErrorCode = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
-  const int first_code = rs.DosErrorCode;
-  while (rs.DosErrorCode == kDosOk) {
+  const int first_code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
+  for (int code = first_code; code == kDosOk; code = rs.dos->FindNext(&hit)) {
     rs.FileList.Append(hit.name);
     rs.FileCount = rs.FileList.Size();
-    rs.DosErrorCode = rs.dos->FindNext(&hit);
   }
   return first_code;
 }

@@ -40,7 +40,6 @@ void ResetRunState(RunState& rs) {
   rs.FileCount = 0;
   rs.DeletedCount = 0;
   rs.ContinueNo = 0;
-  rs.DosErrorCode = 0;
   rs.LoaderCount = 0;
   for (int i = 1; i <= kLoaderCapacity; ++i) rs.LoaderTable[i] = LoaderEntry();
   // Files are always opened read-only (Dos::OpenRead), so images on

@@ -66,13 +66,11 @@ TEST_F(StartUpTest, ResetsWhatAnEarlierRunLeft) {
   rs_->SearchUser = "OLD";
   rs_->LoaderTable[50].ext = "OLD";
   rs_->ContinueNo = 9;
-  rs_->DosErrorCode = 5;
   EXPECT_EQ(Start({"cat.mag"}), -1);
   EXPECT_FALSE(rs_->FilerMode);
   EXPECT_TRUE(rs_->SearchUser.Empty());
   EXPECT_TRUE(rs_->LoaderTable[50].ext.Empty());
   EXPECT_EQ(rs_->ContinueNo, 0);
-  EXPECT_EQ(rs_->DosErrorCode, 0);
 }
 
 TEST_F(StartUpTest, TheTemporaryBaseComesFromTmpThenPixotmp) {

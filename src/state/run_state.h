@@ -140,8 +140,6 @@ struct RunState {
   uint8_t DestDrive = 0;
   uint8_t VisitResult = 0;
   uint8_t PromptState = 0;
-  uint16_t AttrWord = 0;
-  int DosErrorCode = 0;
 
   // Flags.
   bool SameCopy = false;
