@@ -13,13 +13,8 @@
 namespace pixo::e2e {
 namespace {
 
-std::string Mag(const std::string& author, char fill) {
-  return test_support::MagWithAuthor(author, {.size = 600, .fill = fill});
-}
-
-std::string Pi(const std::string& author, char fill) {
-  return test_support::PiWithAuthor(author, {.size = 400, .fill = fill});
-}
+using test_support::MagWithAuthor;
+using test_support::PiWithAuthor;
 
 // pixo in prog/ with the archivers in tools/, both on drive C: (the
 // temporary directory); the collection in home/messy, reached only by
@@ -29,18 +24,20 @@ class CollectionE2eTest : public ::testing::Test {
   void SetUp() override {
     program_ = InstallPixoWithArchivers(tmp_, "*MAG=VIEW.EXE\r\n*PI=VIEW.EXE\r\n");
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"Summer holidays 2024/beach.mag", Mag("Tama", 'a')},
-        {"Summer holidays 2024/sunset.PI", Pi("Kuro", 'b')},
-        {"夏休み 2024/花火.mag", Mag("Tama", 'c')},
+        {"Summer holidays 2024/beach.mag", MagWithAuthor("Tama", {.size = 600, .fill = 'a'})},
+        {"Summer holidays 2024/sunset.PI", PiWithAuthor("Kuro", {.size = 400, .fill = 'b'})},
+        {"夏休み 2024/花火.mag", MagWithAuthor("Tama", {.size = 600, .fill = 'c'})},
         {"夏休み 2024/夜空.far", "FAR without an author tag " + std::string(200, 'f')},
-        {"Old disks/disk 1/A.MAG", Mag("Mike", 'd')},
-        {"Old disks/disk 2/deep down/B.MAG", Mag("Mike", 'e')},
-        {"pi/CAT.PI", Pi("Tama", 'g')},
-        {"archives lzh/Best of 1993.lzh", Lzh({{"BEST.MAG", Mag("Kuro", 'h')}})},
-        {"archives zip/pack.zip", Zip({{"PACK.PI", Pi("Mike", 'i')}})},
+        {"Old disks/disk 1/A.MAG", MagWithAuthor("Mike", {.size = 600, .fill = 'd'})},
+        {"Old disks/disk 2/deep down/B.MAG", MagWithAuthor("Mike", {.size = 600, .fill = 'e'})},
+        {"pi/CAT.PI", PiWithAuthor("Tama", {.size = 400, .fill = 'g'})},
+        {"archives lzh/Best of 1993.lzh",
+         Lzh({{"BEST.MAG", MagWithAuthor("Kuro", {.size = 600, .fill = 'h'})}})},
+        {"archives zip/pack.zip",
+         Zip({{"PACK.PI", PiWithAuthor("Mike", {.size = 400, .fill = 'i'})}})},
         {"mixed/readme.txt", "not an image"},
         {"mixed/notes.doc", "not an image either"},
-        {"mixed/Z.MAG", Mag("Shiro", 'j')},
+        {"mixed/Z.MAG", MagWithAuthor("Shiro", {.size = 600, .fill = 'j'})},
         {"empty/.keep", ""},
     };
     for (const auto& [path, bytes] : files) tmp_.Write("home/messy/" + path, bytes);
