@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pixo::ProcessExit&) {
     return 0;
   }
-  // A batch run of images reads on without viewer lines; only the filer
-  // and archive mode end without one.
+  // Batch mode reads a pixo.def without viewer lines; none is past the table.
   if (rs->LoaderCount < 0 || rs->LoaderCount > pixo::kLoaderCapacity) __builtin_trap();
   if (rs->AliasCount < 0 || rs->GroupCount < 0) __builtin_trap();
   return 0;

@@ -418,7 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 4:
         case 7: {
-          if (handle >= 0) dos.Close(handle);
+          if (handle >= 0) (void)dos.Close(handle);  // compared elsewhere
           a.code = op == 4 ? dos.Create(path, &handle) : dos.OpenRead(path, &handle);
           if (a.code != pixo::kDosOk) handle = -1;
           break;
@@ -488,7 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // At the end, with every file closed, the trees must agree too.
   for (Side& side : sides) {
     for (DosHandle& h : side.slots) {
-      if (h >= 0) side.dos->Close(h);
+      if (h >= 0) (void)side.dos->Close(h);  // compared elsewhere
     }
   }
   trace += "the trees at the end\n";

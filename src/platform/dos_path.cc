@@ -88,7 +88,7 @@ Text255 ExpandPath(Dos& dos, std::string_view path) {
   std::string_view p = upper.View();
 
   Text255 current;
-  dos.GetCurrentDir(0, &current);
+  (void)dos.GetCurrentDir(0, &current);  // a failed query gives C:, as the next line says
   char drive = current.Empty() ? 'C' : current.bytes[0];
   if (StartsWithDrive(p)) {
     drive = p[0];

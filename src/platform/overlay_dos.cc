@@ -55,7 +55,7 @@ OverlayDos::OverlayDos(Dos& lower) : lower_(lower) {
 
 OverlayDos::~OverlayDos() {
   for (auto& [handle, open] : handles_) {
-    if (!open.in_store) lower_.Close(open.inner);
+    if (!open.in_store) (void)lower_.Close(open.inner);  // a read handle of the host
   }
 }
 
@@ -227,7 +227,7 @@ OverlayDos::OpenFile* OverlayDos::Handle(DosHandle handle) {
 
 char OverlayDos::CurrentLetter() {
   Text255 current;
-  lower_.GetCurrentDir(0, &current);
+  (void)lower_.GetCurrentDir(0, &current);  // empty on failure: C:, as below
   return current.Empty() ? 'C' : current.bytes[0];
 }
 
@@ -296,7 +296,7 @@ std::string_view OverlayDos::ChangesNote() {
 }
 
 void OverlayDos::Exit(int status) {
-  if (!note_said_) lower_.WriteStdErr(kEndLine);
+  if (!note_said_) (void)lower_.WriteStdErr(kEndLine);  // a diagnostic, never the run's end
   lower_.Exit(status);
   __builtin_unreachable();  // Exit never returns; the call is virtual
 }

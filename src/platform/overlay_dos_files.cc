@@ -42,7 +42,7 @@ int OverlayDos::TakeOwnBytes(OpenFile& open) {
     if (code == kDosOk && put < got) code = kDosWriteFault;
     left -= got;
   }
-  if (source >= 0) lower_.Close(source);
+  if (source >= 0) (void)lower_.Close(source);  // only read from; nothing to lose
   open.same_as.clear();
   open.same_bytes = 0;
   return code;
