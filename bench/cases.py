@@ -339,6 +339,36 @@ class Bench:
                     f"rsync {statistics.median(rsync_again):.3f} s")
         shutil.rmtree(self.path("SRC1"))
 
+    def tree(self):
+        """Case 18: 20,000 images in a tree of 200 folders (20 folders of 10
+        folders of 100 files each), a folder argument with -r, against the
+        same files in one folder, a folder argument without it."""
+        files, tops, subs = 20000, 20, 10
+        per_dir = files // (tops * subs)
+        self.make_images("SRC16", files, lambda k: self.rng.randrange(AUTHORS))
+        names = sorted(os.listdir(self.path("SRC16")))
+        for i, name in enumerate(names):
+            leaf = i // per_dir
+            folder = self.path("SRC16T", f"D{leaf // subs:02d}", f"S{leaf % subs}")
+            os.makedirs(folder, exist_ok=True)
+            os.link(self.path("SRC16", name), os.path.join(folder, name))
+        flat, tree = [], []
+        for _ in range(self.runs):
+            shutil.rmtree(self.path("DST16"), ignore_errors=True)
+            flat.append(self.run_pixo("-dC:\\DST16", "C:\\SRC16")[0])
+            if self.count_files("DST16") != files:
+                sys.exit("bench: the run over one folder did not file every image")
+            shutil.rmtree(self.path("DST16"))
+            tree.append(self.run_pixo("-r", "-dC:\\DST16", "C:\\SRC16T")[0])
+            if self.count_files("DST16") != files:
+                sys.exit("bench: the run over the tree did not file every image")
+        for name in ("DST16", "SRC16T", "SRC16"):
+            shutil.rmtree(self.path(name))
+        self.report(18, f"sort {files} files in {tops * subs} folders (-r) vs one folder",
+                    [t / f for t, f in zip(tree, flat)], 1.1,
+                    f"; median tree {statistics.median(tree):.3f} s, "
+                    f"one folder {statistics.median(flat):.3f} s")
+
     def syscalls(self):
         """Case 13: the system calls of a second run over 10,000 files, per
         file that stays, as strace -c counts them (child processes and all)."""
@@ -610,9 +640,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the bin directory of a release build")
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
-    parser.add_argument("--cases", default="1,3,4,5,7,9,13,14,16",
+    parser.add_argument("--cases", default="1,3,4,5,7,9,13,14,16,18",
                         help="which to run: 1 (also gives 2, 6, 11 and 12), 3, 4, 5, 7 (also "
-                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15), 16 (also gives 17)")
+                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15), 16 (also gives 17), "
+                        "18")
     parser.add_argument("--work-on-disk", action="store_true",
                         help="case 5: unpack on the disk of the sources, not on /dev/shm")
     parser.add_argument("-v", "--verbose", action="store_true",
@@ -622,7 +653,8 @@ def main():
     try:
         cases = {"1": bench.sorting, "3": bench.full_directory, "4": bench.big_file,
                  "5": bench.archives, "7": bench.dry_run, "9": bench.moves,
-                 "13": bench.syscalls, "14": bench.one_directory, "16": bench.sheet}
+                 "13": bench.syscalls, "14": bench.one_directory, "16": bench.sheet,
+                 "18": bench.tree}
         for c in args.cases.split(","):
             cases[c.strip()]()
     finally:

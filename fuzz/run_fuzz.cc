@@ -26,7 +26,7 @@
 #include "platform/dos_name.h"
 #include "platform/memory_dos.h"
 #include "platform/sjis.h"
-#include "startup/file_sweep.h"
+#include "startup/collection.h"
 #include "startup/finish_run.h"
 #include "startup/startup.h"
 #include "state/run_state.h"
@@ -528,7 +528,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos.rs = &rs;
   try {
     pixo::StartUp(rs);
-    pixo::SweepPattern(rs);
+    pixo::SweepCollection(rs);
     pixo::FinishRun(rs);
   } catch (const pixo::ProcessExit&) {
   } catch (const StepLimit&) {

@@ -4,7 +4,7 @@
 
 #include "platform/host_dos.h"
 #include "platform/overlay_dos.h"
-#include "startup/file_sweep.h"
+#include "startup/collection.h"
 #include "startup/finish_run.h"
 #include "startup/startup.h"
 #include "state/run_state.h"
@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
   // off the stack.
   static pixo::RunState rs(dry_run ? view.get() : host.get());
   pixo::StartUp(rs);
-  pixo::SweepPattern(rs);
+  pixo::SweepCollection(rs);
   pixo::FinishRun(rs);
 }

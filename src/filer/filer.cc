@@ -68,6 +68,7 @@ FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, Fil
   if (code == kDosAccessDenied) {
     PrintLine(rs, "this file is write protected!");
     filed.ends_sweep = true;
+    rs.RunEnded = true;
     return filed;
   }
   if (code != kDosOk) {
@@ -115,6 +116,7 @@ FileOutcome VisitFile(RunState& rs) {
         ConsoleEscape(rs, kCursorDown);
         ConsoleEscape(rs, kDeleteLine);
         PrintLine(rs, "end No." + DecimalText(rs.FileIndex - rs.DeletedCount));
+        rs.RunEnded = true;
         return {FileResult::kLeftOut, 0, true};
       case 'b':
       case 'B':

@@ -221,7 +221,7 @@ Candidate CreateTarget(RunState& rs, FileOutcome* failure) {
 // The stay line; where the source is to be erased, what the file that
 // stays proves.
 void StayAtDirectory(RunState& rs) {
-  PrintLine(rs, rs.CurrentPath + " stay at directory!");
+  if (!rs.Quiet) PrintLine(rs, rs.CurrentPath + " stay at directory!");
   ++rs.Tally.stayed;
   if (!rs.FilerMode || !ProofWanted(rs)) return;
   NoteProof(rs, ProofOfStayingFile(rs));

@@ -221,6 +221,39 @@ class Dos {
     (void)arg;
     return std::string();
   }
+  // --- Host paths of the command line ------------------------------------
+  // Reaches a host path (as Arg gives it; relative to the working directory
+  // unless it begins with '/') through a drive of its own for the run: the
+  // highest free letter, mapped at the directory that holds the path's last
+  // component. That component is its short name; one that holds `*` or `?`,
+  // or names nothing yet, is kept as given. A second path in the same
+  // directory takes the same drive. 0 and *dos_path, the path's DOS form
+  // ("Y:\SUMM~BS7", "Y:\*.MAG", "Y:\sorted"; "Y:\" for the host root);
+  // kDosPathNotFound when that directory does not exist, kDosFileNotFound
+  // for a last component that is missing and no DOS name, kDosInvalidDrive
+  // when no letter is free.
+  virtual int MountHostPath(std::string_view host_path, Text255* dos_path) {
+    (void)host_path;
+    dos_path->Clear();
+    return kDosPathNotFound;
+  }
+  // Whether a host path (as Arg gives it) names an existing host entry of
+  // any kind; how an argument that begins with '/' is told from an option.
+  virtual bool HostPathExists(std::string_view host_path) {
+    (void)host_path;
+    return false;
+  }
+  // Which directory path names beneath the DOS view (two paths name the
+  // same directory when both identities are equal; size is 0), and whether
+  // its last component is a link to it. kDosPathNotFound when no directory
+  // is there.
+  virtual int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) {
+    (void)path;
+    *identity = DosFileIdentity();
+    *is_link = false;
+    return kDosPathNotFound;
+  }
+
   // For diagnostics only: what this DOS does with the changes of the run,
   // for the summary line to say ("dry run: nothing was changed"); empty
   // where they are made on the disk.

@@ -584,6 +584,67 @@ class HostDos : public Dos {
     if (realpath(host.c_str(), real) && fs_.HostToDos(real, &dos)) return dos;
     return std::string();
   }
+  // --- Host paths of the command line ------------------------------------
+  int MountHostPath(std::string_view host_path, Text255* dos_path) override {
+    dos_path->Clear();
+    std::string host = SjisToLocale(host_path, utf8_);
+    if (host.empty()) return kDosPathNotFound;
+    if (host[0] != '/') {
+      char cwd[PATH_MAX];
+      if (!getcwd(cwd, sizeof cwd)) return kDosPathNotFound;
+      host = std::string(cwd) + "/" + host;
+    }
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    char real[PATH_MAX];
+    // "." and ".." name the directory they lead to.
+    std::string leaf = HostLeaf(host);
+    if ((leaf == "." || leaf == "..") && realpath(host.c_str(), real)) host = real;
+    // The drive stands at the directory that holds the last part.
+    leaf = HostLeaf(host);
+    const std::string dir = host.substr(0, host.size() - leaf.size());
+    struct stat st;
+    if (!realpath(dir.empty() ? "/" : dir.c_str(), real) || stat(real, &st) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+      return kDosPathNotFound;
+    }
+    const char letter = fs_.drives.AddDriveAt(real);
+    if (letter == 0) return kDosInvalidDrive;
+    std::string dos = std::string(1, letter) + ":\\";
+    if (!leaf.empty()) {
+      std::string sjis;
+      std::optional<HostEntryRef> e;
+      if (!HasWildcard(leaf)) e = fs_.cache.FindHost(real, leaf);
+      if (e) {
+        dos += e->short_name;
+      } else if (HostNameToSjis(leaf, &sjis) && (HasWildcard(sjis) || IsValidDosName(sjis))) {
+        dos += sjis;  // a pattern, or a name still to be made
+      } else {
+        return kDosFileNotFound;
+      }
+    }
+    *dos_path = dos;
+    return kDosOk;
+  }
+  bool HostPathExists(std::string_view host_path) override {
+    const std::string host = SjisToLocale(host_path, utf8_);
+    struct stat st;
+    return !host.empty() && lstat(host.c_str(), &st) == 0;
+  }
+  int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override {
+    *identity = DosFileIdentity();
+    *is_link = false;
+    ResolvedPath r = fs_.Resolve(path);
+    struct stat st;
+    if (r.error || !r.exists || !r.is_dir || stat(r.host_path.c_str(), &st) != 0) {
+      return kDosPathNotFound;
+    }
+    identity->volume = static_cast<uint64_t>(st.st_dev);
+    identity->file = static_cast<uint64_t>(st.st_ino);
+    struct stat own;
+    *is_link = !r.is_root && lstat(r.host_path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    return kDosOk;
+  }
+
   uint8_t ReadKey() override {
     out_.Flush();
     return keys_.ReadKey();

@@ -105,6 +105,23 @@ const HostDrive& DriveMap::At(char letter) const {
   return i < 0 ? none_ : drives_[i];
 }
 
+char DriveMap::AddDriveAt(const std::string& host_dir) {
+  for (int i = 0; i < 26; ++i) {
+    if (added_[i] && drives_[i].root == host_dir) return static_cast<char>('A' + i);
+  }
+  for (int i = 25; i >= 0; --i) {
+    if (drives_[i].mapped) continue;
+    HostDrive& d = drives_[i];
+    d = HostDrive();
+    d.mapped = true;
+    d.root = host_dir;
+    d.real_root = host_dir;
+    added_[i] = true;
+    return static_cast<char>('A' + i);
+  }
+  return 0;
+}
+
 char DriveMap::DriveOf(std::string_view host_path, std::string* rest) const {
   char best = 0;
   size_t best_len = 0;

@@ -38,10 +38,17 @@ class DriveMap {
   /// no drive holds it.
   char DriveOf(std::string_view host_path, std::string* rest) const;
 
+  /// A drive of its own at host_dir (an existing absolute directory,
+  /// links resolved): the one an earlier call gave for the same directory,
+  /// else the highest letter that is not mapped, now mapped there. 0 when
+  /// every letter is taken.
+  char AddDriveAt(const std::string& host_dir);
+
   char current_drive = 'C';
 
  private:
   HostDrive drives_[26];
+  bool added_[26] = {};  // drives AddDriveAt mapped
   HostDrive none_;
 };
 

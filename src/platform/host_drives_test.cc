@@ -98,3 +98,27 @@ TEST(DriveMapTest, DriveOfTakesTheLongestWholeComponentPrefix) {
 
 }  // namespace
 }  // namespace pixo
+
+namespace pixo {
+namespace {
+
+// A host path of the command line gets the highest letter that is free,
+// the same one again for the same directory, and none once all are taken.
+TEST(DriveMapAddTest, TheHighestFreeLetterAndTheSameOneForTheSameDirectory) {
+  DriveMap map;
+  map.Parse("Y=/tmp");
+  EXPECT_EQ(map.AddDriveAt("/srv/a"), 'X');
+  EXPECT_EQ(map.AddDriveAt("/srv/b"), 'W');
+  EXPECT_EQ(map.AddDriveAt("/srv/a"), 'X');
+  EXPECT_EQ(map.At('X').root, "/srv/a");
+  std::string rest;
+  EXPECT_EQ(map.DriveOf("/srv/a/pics", &rest), 'X');  // the longest root holds it
+  EXPECT_EQ(rest, "pics");
+  // Y= maps /tmp already: a run's own drive all the same.
+  EXPECT_EQ(map.AddDriveAt("/tmp"), 'V');
+  for (int i = 0; i < 21; ++i) map.AddDriveAt("/srv/d" + std::to_string(i));
+  EXPECT_EQ(map.AddDriveAt("/srv/one-too-many"), 0);
+}
+
+}  // namespace
+}  // namespace pixo

@@ -236,6 +236,68 @@ void MemoryDos::AddLink(std::string_view alias, std::string_view existing) {
     throw std::invalid_argument("cannot link: " + std::string(alias));
   }
   at.parent->children[at.keys.back()] = target.node;
+  impl_->link_keys.insert(Impl::FullKey(impl_->Locate(alias)));
+}
+
+// --- Host paths --------------------------------------------------------------
+
+void MemoryDos::AddHostDir(std::string_view host_dir, std::string_view dos_dir) {
+  if (!IsDir(dos_dir)) throw std::invalid_argument("no directory: " + std::string(dos_dir));
+  impl_->host_dirs[std::string(host_dir)] = std::string(dos_dir);
+}
+
+void MemoryDos::SetHostWorkingDir(std::string_view host_cwd) {
+  impl_->host_cwd = std::string(host_cwd);
+}
+
+int MemoryDos::MountHostPath(std::string_view host_path, Text255* dos_path) {
+  dos_path->Clear();
+  std::string host(host_path);
+  if (host.empty()) return kDosPathNotFound;
+  if (host[0] != '/') host = (impl_->host_cwd == "/" ? "" : impl_->host_cwd) + "/" + host;
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  // The drive stands at the directory that holds the last part.
+  const size_t cut = host.rfind('/');
+  const std::string leaf = host.substr(cut + 1);
+  auto dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
+  if (dir == impl_->host_dirs.end()) return kDosPathNotFound;
+  char& letter = impl_->host_drives[dir->second];
+  for (char l = 'Z'; letter == 0 && l >= 'A'; --l) {
+    if (impl_->Drive(l) == nullptr) {
+      AddLink(std::string(1, l) + ":", dir->second);
+      letter = l;
+    }
+  }
+  if (letter == 0) return kDosInvalidDrive;
+  std::string dos = std::string(1, letter) + ":\\";
+  if (!leaf.empty()) {
+    const bool pattern = leaf.find_first_of("*?") != std::string::npos;
+    if (!pattern && !Exists(dos + leaf) && !IsValidDosName(leaf)) return kDosFileNotFound;
+    dos += leaf;
+  }
+  *dos_path = dos;
+  return kDosOk;
+}
+
+bool MemoryDos::HostPathExists(std::string_view host_path) {
+  std::string host(host_path);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (impl_->host_dirs.count(host) > 0) return true;
+  const size_t cut = host.rfind('/');
+  if (cut == std::string::npos) return false;
+  auto dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
+  if (dir == impl_->host_dirs.end()) return false;
+  const std::string& dos_dir = dir->second;
+  return Exists(dos_dir + (dos_dir.back() == '\\' ? "" : "\\") + host.substr(cut + 1));
+}
+
+int MemoryDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) {
+  *identity = DosFileIdentity();
+  Located at = impl_->Locate(path);
+  *is_link = at.node != nullptr && impl_->link_keys.count(Impl::FullKey(at)) > 0;
+  if (at.code != kDosOk || at.node == nullptr || !at.node->IsDir()) return kDosPathNotFound;
+  identity->file = reinterpret_cast<uintptr_t>(at.node.get());
+  return kDosOk;
 }
 
 void MemoryDos::SetCurrentDir(std::string_view path) {

@@ -73,6 +73,10 @@ class MemoryDos : public Dos {
   /// Marks the entry at path as not this user's own directory: a link made
   /// to look like one, or another user's directory.
   void MarkNotOwn(std::string_view path);
+  /// Host paths: the host directory host_dir (absolute) is the existing
+  /// DOS directory dos_dir; relative host paths start in host_cwd.
+  void AddHostDir(std::string_view host_dir, std::string_view dos_dir);
+  void SetHostWorkingDir(std::string_view host_cwd);
   /// Makes a runnable program file at path. RunProgram on it gives 0 and
   /// then calls effect (when given) with the command tail, so a fake
   /// archiver can unpack files into the work directory.
@@ -181,6 +185,9 @@ class MemoryDos : public Dos {
   int DeleteFile(std::string_view path) override;
   int CheckOwnDir(std::string_view path) override;
   int RemoveTree(std::string_view path) override;
+  int MountHostPath(std::string_view host_path, Text255* dos_path) override;
+  bool HostPathExists(std::string_view host_path) override;
+  int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override;
   Text255 GetEnv(std::string_view name) override;
   bool HasEnv(std::string_view name) override;
   int SuppliedTempBase(Text255* dos_path, std::string* problem) override;

@@ -111,6 +111,15 @@ struct MemoryDos::Impl {
   std::map<std::string, std::function<void(MemoryDos&)>> foreign_locks;
   std::set<std::string> own_locks;
 
+  // Host paths: host directories (absolute, no trailing '/') and the DOS
+  // directories they are; the working directory relative ones start in;
+  // the drives MountHostPath added by the DOS path of their directory; the
+  // upper-case full paths of links that AddLink made.
+  std::map<std::string, std::string> host_dirs;
+  std::string host_cwd = "/";
+  std::map<std::string, char> host_drives;
+  std::set<std::string> link_keys;
+
   int sync_count = 0;
   std::string noted_work_dir;
 

@@ -319,6 +319,31 @@ std::string OverlayDos::HostPathOf(std::string_view dos_path) {
 std::string OverlayDos::DosPathOfHostPath(std::string_view arg) {
   return lower_.DosPathOfHostPath(arg);
 }
+// The drives of host paths are the lower layer's; a directory the view
+// made is told apart from every lower one by a volume of its own.
+int OverlayDos::MountHostPath(std::string_view host_path, Text255* dos_path) {
+  return lower_.MountHostPath(host_path, dos_path);
+}
+bool OverlayDos::HostPathExists(std::string_view host_path) {
+  return lower_.HostPathExists(host_path);
+}
+int OverlayDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) {
+  Key k = MakeKey(path);
+  switch (Locate(k)) {
+    case Where::kStore: {
+      int code = store_.IdentifyDir(k.key, identity, is_link);
+      identity->volume = ~uint64_t{0};
+      return code;
+    }
+    case Where::kLower:
+      return lower_.IdentifyDir(k.path, identity, is_link);
+    case Where::kNone:
+      break;
+  }
+  *identity = DosFileIdentity();
+  *is_link = false;
+  return kDosPathNotFound;
+}
 int OverlayDos::ChildExitStatus() {
   return lower_.ChildExitStatus();
 }

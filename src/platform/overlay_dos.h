@@ -111,6 +111,9 @@ class OverlayDos : public Dos {
   int WriteStdErr(std::string_view text) override;
   std::string HostPathOf(std::string_view dos_path) override;
   std::string DosPathOfHostPath(std::string_view arg) override;
+  int MountHostPath(std::string_view host_path, Text255* dos_path) override;
+  bool HostPathExists(std::string_view host_path) override;
+  int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override;
   int ChildExitStatus() override;
   std::string_view ChangesNote() override;
   uint8_t ReadKey() override;

@@ -17,6 +17,7 @@ namespace {
 int ListPattern(RunState& rs) {
   DosSearchHit hit;
   rs.FileList.Reset();
+  rs.FileCount = 0;  // a pattern swept before may have listed files
   const int first_code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
   for (int code = first_code; code == kDosOk; code = rs.dos->FindNext(&hit)) {
     rs.FileList.Append(hit.name);

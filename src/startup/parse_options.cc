@@ -4,9 +4,11 @@
 #include "platform/dos_path.h"
 #include "platform/sjis.h"
 #include "startup/file_argument.h"
+#include "startup/long_options.h"
 #include "startup/path_fit.h"
 #include "startup/startup.h"
 #include "state/diagnostic.h"
+#include "state/run_error.h"
 
 namespace pixo {
 
@@ -26,6 +28,57 @@ int16_t ParseIntOrOne(std::string_view text) {
 
 namespace {
 
+// An argument that is not understood is ignored, as DOS programs did, but
+// not in silence.
+void NoteIgnored(RunState& rs, const Text255& s, std::string_view why) {
+  Diagnose(rs, std::string(s.View()) + " " + std::string(why) +
+                   " and is ignored (pixo --help lists the options)");
+}
+
+// An etc directory name is one name below the destination: a separator, a
+// drive or a name of dots only would put its files somewhere else.
+void CheckEtcDirName(RunState& rs) {
+  const std::string_view name = rs.EtcDirName.View();
+  bool separator = false;
+  for (SjisChar c : SjisChars(name)) separator = separator || c.Is('\\') || c.Is(':') || c.Is('/');
+  const bool dots_only = name.find_first_not_of('.') == std::string_view::npos;
+  if (!separator && !dots_only) return;
+  Diagnose(rs, "the etc directory " + std::string(name) +
+                   " is no plain directory name (it holds \\, : or / or only dots) and would "
+                   "lie outside the destination; nothing was done");
+  EndProcess(rs, kExitPathTooLong);
+}
+
+// The word that -d takes is a host path (`-d sorted`, `-d ~/pictures`)
+// unless it is written as a DOS path, with a `\` or a drive.
+bool IsHostWord(const Text255& word) {
+  bool separator = false;
+  for (SjisChar c : SjisChars(word.View())) separator = separator || c.Is('\\');
+  return IsHostPath(word.View()) || (!StartsWithDrive(word.View()) && !separator);
+}
+
+// The -d destination: a DOS path as it stands, or a host path reached
+// through a drive of its own.
+void TakeDestination(RunState& rs, const Text255& value, bool host) {
+  if (!host) {
+    // A longer value would be cut into another directory.
+    if (value.Length() > kPathBound)
+      RefusePathTooLong(rs, "the -d destination", value.View(), kPathBound);
+    rs.DestDir = value.Sub(1, kPathBound);
+    return;
+  }
+  Text255 dos;
+  const int code = rs.dos->MountHostPath(value.View(), &dos);
+  if (code != kDosOk) {
+    Diagnose(rs, "the -d destination " + std::string(value.View()) + " " + HostPathProblem(code) +
+                     "; nothing was done");
+    EndProcess(rs, kExitPathTooLong);
+  }
+  if (dos.Length() > kPathBound)
+    RefusePathTooLong(rs, "the -d destination", dos.View(), kPathBound);
+  rs.DestDir = dos.Sub(1, kPathBound);
+}
+
 // An option with a value: the letter is the second byte, the value follows
 // in the same argument.
 void ValueOption(RunState& rs, const Text255& s) {
@@ -34,19 +87,18 @@ void ValueOption(RunState& rs, const Text255& s) {
       rs.ContinueNo = ParseIntOrOne(s.Sub(3, 4));
       break;
     case 'd':
-      // A longer value would be cut into another directory.
-      if (s.Length() - 2 > kPathBound)
-        RefusePathTooLong(rs, "the -d destination", s.From(3), kPathBound);
-      rs.DestDir = s.Sub(3, kPathBound);
+      TakeDestination(rs, s.From(3), IsHostPath(s.From(3)));
       break;
     case 'e':
       rs.EtcDirName = s.Sub(3, 12);
+      CheckEtcDirName(rs);
       break;
     case 's':
       rs.SearchUser = s.Sub(3, 16);
       break;
     default:
-      break;  // other letters are ignored without a message
+      NoteIgnored(rs, s, "is no option of pixo");
+      break;
   }
 }
 
@@ -69,6 +121,14 @@ void SwitchOption(RunState& rs, const Text255& s) {
     case 'N':
       rs.AlwaysNormal = true;
       break;
+    case 'q':
+    case 'Q':
+      rs.Quiet = true;
+      break;
+    case 'r':
+    case 'R':
+      rs.Recursive = true;
+      break;
     case '#':
       rs.DebugMode = true;
       break;
@@ -82,57 +142,87 @@ void SwitchOption(RunState& rs, const Text255& s) {
     case 'E':
     case 's':
     case 'S':
-      // A value option without its value: the value must be in the same
-      // argument, so the next word is no value of it.
+      // A value option without its value (-d alone takes the next word
+      // where there is one; see ParseOptions).
       Diagnose(rs, std::string(s.View()) +
                        " has nothing attached and is ignored; write its value " +
                        "in the same argument, as " + std::string(s.View()) + "VALUE (-dD:\\PICS)");
       break;
     default:
+      NoteIgnored(rs, s, "is no option of pixo");
       break;
   }
 }
 
-// An argument with the option prefix `/` that names a host file or
-// directory: the user most likely meant a file, which pixo names by DOS path.
-void NoteHostPathArgument(RunState& rs, const Text255& s) {
-  if (s.At(1) != '/') return;
-  std::string dos = rs.dos->DosPathOfHostPath(s.View());
-  if (dos.empty()) return;
-  Diagnose(rs, std::string(s.View()) + " is read as an option, but it names the host path of " +
-                   dos + "; give files by their DOS path (pixopath prints it)");
+// -d with nothing attached takes the next word, when there is one that is
+// no option: `-d sorted`, `-d ~/pictures`.
+bool TakesNextWord(const Text255& s, const Text255& next) {
+  return s.Length() == 2 && AsciiLower(static_cast<char>(s.At(2))) == 'd' && !next.Empty() &&
+         next.At(1) != '-';
+}
+
+// A file argument: a host path is reached through a drive of its own; the
+// DOS path must fit as given and once expanded. One that cannot be reached
+// is left out, with a line saying why.
+void TakeFileArgument(RunState& rs, const Text255& given) {
+  rs.NamedAFile = true;
+  Text255 path = given;
+  if (IsHostPath(given.View())) {
+    const int code = rs.dos->MountHostPath(given.View(), &path);
+    if (code != kDosOk) {
+      Diagnose(rs, std::string(given.View()) + " " + HostPathProblem(code) + "; it is left out");
+      return;
+    }
+  }
+  rs.FileArguments.push_back(ExpandFileArgument(rs, path));
 }
 
 }  // namespace
 
+std::string HostPathProblem(int code) {
+  switch (code) {
+    case kDosFileNotFound:
+      return "does not exist, and its name is no DOS name that pixo could make there";
+    case kDosInvalidDrive:
+      return "cannot be reached: every drive letter is taken";
+    default:
+      return "cannot be reached: its directory does not exist";
+  }
+}
+
 void ParseOptions(RunState& rs) {
-  int file_arguments = 0;
-  Text<79> first_file;
-  Text255 pattern;
-  for (int i = 1; i <= rs.dos->ArgCount(); ++i) {
+  rs.FileArguments.clear();
+  rs.NamedAFile = false;
+  bool options_ended = false;
+  const int count = rs.dos->ArgCount();
+  for (int i = 1; i <= count; ++i) {
     Text255 s = rs.dos->Arg(i);
     if (s.Empty()) continue;
-    if (s == "--help") ShowHelp(rs);  // both end the run
-    if (s == "--version") ShowVersion(rs);
-    if (IsFileArgument(s.View())) {
-      pattern = s;  // a later file argument replaces an earlier one
-      if (++file_arguments == 1) first_file = s;
+    if (options_ended || IsFileArgument(*rs.dos, s.View())) {
+      TakeFileArgument(rs, s);
       continue;
     }
-    NoteHostPathArgument(rs, s);
+    if (s.View().substr(0, 2) == "--") {
+      // Unknown ones were refused before anything was done.
+      if (s == kEndOfOptions) options_ended = true;
+      if (s == "--help") ShowHelp(rs);  // both end the run
+      if (s == "--version") ShowVersion(rs);
+      if (s == "--recursive") rs.Recursive = true;
+      if (s == "--quiet") rs.Quiet = true;
+      continue;
+    }
+    if (i < count && TakesNextWord(s, rs.dos->Arg(i + 1))) {
+      const Text255 word = rs.dos->Arg(++i);
+      TakeDestination(rs, word, IsHostWord(word));
+      continue;
+    }
     if (s.Length() >= 3) {
       ValueOption(rs, s);
     } else {
       SwitchOption(rs, s);
     }
   }
-  if (file_arguments > 1) {
-    Diagnose(rs, std::to_string(file_arguments) + " file arguments (" +
-                     std::string(first_file.View()) + " ... " + std::string(pattern.View()) +
-                     "): only the last is used; " +
-                     "quote a pattern so that the shell does not expand it");
-  }
-  TakePattern(rs, pattern);
+  TakePattern(rs, rs.FileArguments.empty() ? PathText() : rs.FileArguments.front());
 }
 
 }  // namespace pixo

@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
              [](OptionsCase& c) { c.same_copy = c.filer = c.move = c.normal = c.debug = true; }),
         With({"/A", "-f", "/M", "-N"},
              [](OptionsCase& c) { c.same_copy = c.filer = c.move = c.normal = true; }),
-        // The last file argument wins, and is expanded to a full path.
-        With({"a:\\new\\*.mag", "-f", "pics\\..\\cat"},
+        // The first file argument is the pattern, expanded to a full path.
+        With({"pics\\..\\cat", "-f", "a:\\new\\*.mag"},
              [](OptionsCase& c) {
                c.current_path = "C:\\WORK\\CAT";
                c.filer = true;
@@ -170,11 +170,14 @@ TEST(ParseOptionsDiagnosticTest, SaysWhatAnArgumentReallyDoes) {
     std::string err;
   };
   const Case cases[] = {
-      {{"-d", "D:\\SP", "C:\\NEW\\CAT.MAG"},
+      {{"-x", "C:\\NEW\\CAT.MAG"},
+       "pixo: -x is no option of pixo and is ignored (pixo --help lists the options)\n"},
+      {{"-ax", "/"},
+       "pixo: -ax is no option of pixo and is ignored (pixo --help lists the options)\n"
+       "pixo: / is no option of pixo and is ignored (pixo --help lists the options)\n"},
+      {{"-d", "-a"},
        "pixo: -d has nothing attached and is ignored; write its value in the same argument, as "
-       "-dVALUE (-dD:\\PICS)\n"
-       "pixo: 2 file arguments (D:\\SP ... C:\\NEW\\CAT.MAG): only the last is used; quote a "
-       "pattern so that the shell does not expand it\n"},
+       "-dVALUE (-dD:\\PICS)\n"},
       {{"/e", "A.MAG"},
        "pixo: /e has nothing attached and is ignored; write its value in the same argument, as "
        "/eVALUE (-dD:\\PICS)\n"},
@@ -190,6 +193,97 @@ TEST(ParseOptionsDiagnosticTest, SaysWhatAnArgumentReallyDoes) {
     EXPECT_EQ(RunToExit(*rs, ParseOptions), -1);
     EXPECT_EQ(dos.StdErr(), c.err) << c.args[0];
     EXPECT_EQ(dos.StdOut(), "");
+  }
+}
+
+}  // namespace
+}  // namespace pixo
+
+namespace pixo {
+namespace {
+
+// The command line beyond the one pattern: file arguments in their order,
+// host paths through a drive of their own, -d and the next word, the
+// switches of the collection, and the etc name that must stay below the
+// destination.
+TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;  // -1: returned
+    std::vector<std::string> files;
+    std::string dest;
+    std::string err_has;  // empty: nothing on standard error
+    bool recursive, quiet;
+  };
+  auto row = [](std::vector<std::string> args, int status, std::vector<std::string> files,
+                std::string dest = "C:\\WORK", std::string err_has = "", bool recursive = false,
+                bool quiet = false) {
+    return Case{std::move(args), status, std::move(files), std::move(dest), std::move(err_has),
+                recursive,       quiet};
+  };
+  const Case cases[] = {
+      row({"a.mag", "b*.pi", "D:\\X"}, -1, {"C:\\WORK\\A.MAG", "C:\\WORK\\B*.PI", "D:\\X"}),
+      row({"--", "-x.mag", "--dryrun"}, -1, {"C:\\WORK\\-X.MAG", "C:\\WORK\\--DRYRUN"}),
+      row({"-r", "/Q", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK", "", true, true),
+      row({"--recursive", "--quiet", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK", "", true, true),
+      // -d takes the next word when nothing is attached and it is no option.
+      row({"-d", "D:\\SP", "x"}, -1, {"C:\\WORK\\X"}, "D:\\SP"),
+      row({"/d", "D:\\SP"}, -1, {}, "D:\\SP"),
+      // A plain word is a host path, the user's letter case kept.
+      row({"-d", "Sorted", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\Sorted"),
+      row({"-d", "D:SP", "x"}, -1, {"C:\\WORK\\X"}, "D:SP"),
+      row({"-d", "-f", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK", "-d has nothing attached"),
+      // Host paths: a drive of its own at the directory that holds the last
+      // part, the highest free letter; the same directory the same drive.
+      row({"messy/*.far", "messy/Summer*.MAG", "/home/me/messy"}, -1,
+          {"Z:\\*.FAR", "Z:\\SUMMER*.MAG", "Y:\\MESSY"}),
+      // Without a `/` an argument is a DOS path.
+      row({"messy/old", "messy/", "messy"}, -1, {"Z:\\OLD", "Y:\\MESSY", "C:\\WORK\\MESSY"}),
+      row({"-d", "messy/sorted", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\sorted"),
+      row({"-dmessy/old/", "x"}, -1, {"C:\\WORK\\X"}, "Z:\\old"),
+      row({"/f", "x"}, -1, {"C:\\WORK\\X"}),     // stays an option
+      row({"/messy", "/f"}, -1, {"Z:\\MESSY"}),  // names a host entry
+      row({"nothere/*.MAG", "x"}, -1, {"C:\\WORK\\X"}, "C:\\WORK",
+          "nothere/*.MAG cannot be reached"),
+      row({"messy/a long name"}, -1, {}, "C:\\WORK", "is no DOS name"),
+      row({"-d", "messy/a long name", "x"}, 3, {}, "C:\\WORK", "nothing was done"),
+      // The etc directory is one plain name below the destination.
+      row({"-e..\\..\\X", "x"}, 3, {}, "C:\\WORK", "the etc directory ..\\..\\X is no plain"),
+      row({"-eC:X", "x"}, 3, {}, "C:\\WORK", "no plain directory name"),
+      row({"-e..", "x"}, 3, {}, "C:\\WORK", "no plain directory name"),
+      row({"-eA/B", "x"}, 3, {}, "C:\\WORK", "no plain directory name"),
+      row({"-eOTHER.DIR", "x"}, -1, {"C:\\WORK\\X"}),
+  };
+  for (const Case& c : cases) {
+    std::string args;
+    for (const std::string& a : c.args) args += a + " ";
+    MemoryDos dos;
+    dos.AddDir("C:\\WORK");
+    dos.AddDir("C:\\MESSY\\OLD");
+    dos.SetCurrentDir("C:\\WORK");
+    dos.AddDir("C:\\HOME");
+    dos.AddHostDir("/home/me", "C:\\HOME");
+    dos.AddHostDir("/", "C:\\");
+    dos.AddHostDir("/home/me/messy", "C:\\MESSY");
+    dos.AddHostDir("/home/me/messy/old", "C:\\MESSY\\OLD");
+    dos.SetHostWorkingDir("/home/me");
+    dos.SetArgs(c.args);
+    auto rs = std::make_unique<RunState>(&dos);
+    rs->DestDir = "C:\\WORK";
+    EXPECT_EQ(RunToExit(*rs, ParseOptions), c.status) << args;
+    if (c.err_has.empty()) {
+      EXPECT_EQ(dos.StdErr(), "") << args;
+    } else {
+      EXPECT_NE(dos.StdErr().find(c.err_has), std::string::npos) << args << dos.StdErr();
+    }
+    if (c.status != -1) continue;
+    std::vector<std::string> files;
+    for (const PathText& f : rs->FileArguments) files.emplace_back(f.View());
+    EXPECT_EQ(files, c.files) << args;
+    EXPECT_TRUE(rs->NamedAFile || c.files.empty()) << args;
+    EXPECT_EQ(rs->DestDir, c.dest) << args;
+    EXPECT_EQ(rs->Recursive, c.recursive) << args;
+    EXPECT_EQ(rs->Quiet, c.quiet) << args;
   }
 }
 

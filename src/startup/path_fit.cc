@@ -23,14 +23,7 @@ void RefusePathTooLong(RunState& rs, std::string_view what, std::string_view pat
   EndProcess(rs, kExitPathTooLong);
 }
 
-void TakePattern(RunState& rs, const Text255& given) {
-  if (given.Empty()) {
-    // No file is named (the usage text follows): nothing to refuse.
-    Text255 here = ExpandPath(*rs.dos, "");
-    rs.CurrentPath.Clear();
-    if (here.Length() <= kPathBound) rs.CurrentPath = here;
-    return;
-  }
+PathText ExpandFileArgument(RunState& rs, const Text255& given) {
   // An argument the platform had to cut already is longer than any bound.
   if (given.Length() > kPathBound)
     RefusePathTooLong(rs, "the file pattern", given.View(), kPathBound);
@@ -43,7 +36,18 @@ void TakePattern(RunState& rs, const Text255& given) {
     RefusePathTooLong(rs, "the directory of the file pattern", expanded.View().substr(0, dir),
                       kDirPartBound);
   }
-  rs.CurrentPath = expanded;
+  return PathText(expanded.View());
+}
+
+void TakePattern(RunState& rs, const PathText& first) {
+  if (!first.Empty()) {
+    rs.CurrentPath = first;
+    return;
+  }
+  // No file is named (the usage text follows): nothing to refuse.
+  Text255 here = ExpandPath(*rs.dos, "");
+  rs.CurrentPath.Clear();
+  if (here.Length() <= kPathBound) rs.CurrentPath = here;
 }
 
 void CheckTargetsFit(RunState& rs) {

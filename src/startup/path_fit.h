@@ -14,10 +14,14 @@ namespace pixo {
 [[noreturn]] void RefusePathTooLong(RunState& rs, std::string_view what, std::string_view path,
                                     int bound);
 
-/// The file pattern as given: it must fit 79 bytes as given and once
-/// expanded, and its expanded directory part 67 bytes. Sets CurrentPath
-/// to the expanded pattern, or ends the run.
-void TakePattern(RunState& rs, const Text255& given);
+/// A file argument as given (a DOS path): it must fit 79 bytes as given
+/// and once expanded, and its expanded directory part 67 bytes. The
+/// expanded path, or the run ends.
+PathText ExpandFileArgument(RunState& rs, const Text255& given);
+
+/// CurrentPath := the first file argument (expanded), or the current
+/// directory when none is named (the usage text follows).
+void TakePattern(RunState& rs, const PathText& first);
 
 /// Every target the run can build, DestDir + separator + a directory below
 /// it (an author name of 8 bytes, the etc directory name or "pixo.etc") +

@@ -4,7 +4,7 @@
 #include "config/read_config.h"
 #include "platform/dos_path.h"
 #include "startup/dest_drive.h"
-#include "startup/file_argument.h"
+#include "startup/long_options.h"
 #include "startup/path_fit.h"
 #include "state/diagnostic.h"
 #include "state/run_error.h"
@@ -33,6 +33,9 @@ void ResetRunState(RunState& rs) {
   rs.ZipToolSet = false;
   rs.SameCopy = false;
   rs.DebugMode = false;
+  rs.Recursive = false;
+  rs.Quiet = false;
+  rs.RunEnded = false;
   rs.PromptState = kPromptAnswered;
   rs.FileCount = 0;
   rs.DeletedCount = 0;
@@ -77,17 +80,12 @@ void TakeProgramDir(RunState& rs) {
   rs.ProgramDir = program.View().substr(0, dir);
 }
 
-bool NamesAFile(Dos& dos) {
-  for (int i = 1; i <= dos.ArgCount(); ++i) {
-    if (IsFileArgument(dos.Arg(i).View())) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void StartUp(RunState& rs) {
   Dos& dos = *rs.dos;
+  // A command line that is not understood does nothing at all.
+  RefuseUnknownLongOptions(rs);
   ResetRunState(rs);
 
   Text255 current;
@@ -105,7 +103,7 @@ void StartUp(RunState& rs) {
   if (rs.DebugMode && current.Length() > kDirPartBound) {
     RefusePathTooLong(rs, "the start directory", current.View(), kDirPartBound);
   }
-  bool names_a_file = dos.ArgCount() != 0 && NamesAFile(dos);
+  const bool names_a_file = rs.NamedAFile;
   // Targets that would not fit end the run before anything is made.
   if (names_a_file) CheckTargetsFit(rs);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "state/run_state.h"
@@ -17,6 +18,10 @@ void StartUp(RunState& rs);
 
 /// Reads the program arguments into the option fields and the pattern.
 void ParseOptions(RunState& rs);
+
+/// Why a host path given on the command line cannot be used, in words
+/// (from the code of Dos::MountHostPath).
+std::string HostPathProblem(int code);
 
 /// The decimal value of text; any text that does not convert gives 1.
 int16_t ParseIntOrOne(std::string_view text);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/text.h"
@@ -159,6 +160,15 @@ struct RunState {
   bool ArchiverMissingReported = false;   // an archiver found nowhere is reported once
   Text255 UncoveredExts;  // extensions no viewer line covers, each said once: ".PI;.FAR;"
   RunTally Tally;
+  // The command line beyond the one pattern: the file arguments in their
+  // order (expanded DOS paths: patterns, files or directories), whether
+  // any was named, and the switches of the whole collection. Fixed after
+  // start-up.
+  std::vector<PathText> FileArguments;
+  bool NamedAFile = false;
+  bool Recursive = false;  // -r: a directory argument is the tree below it
+  bool Quiet = false;      // -q: no line for a file that stays
+  bool RunEnded = false;   // the filer's q (or a refused delete) ends the whole run
   // The file that the filer is about to delete after filing it (move, or
   // delete with -n), empty otherwise; and what its filing showed. Its
   // copies are then proven and put on the disk, as a batch move's are.

@@ -84,7 +84,8 @@ TEST_F(DiagnosticsTest, ARuntimeErrorSaysWhichFileAndWhy) {
   const Case cases[] = {{"dir", "is a directory"}, {"unreadable", "permission denied"}};
   for (const Case& c : cases) {
     if (c.setup == "unreadable" && geteuid() == 0) continue;  // root reads everything
-    std::string name = c.setup == "dir" ? "X.MAG" : "Y.MAG";
+    // A directory named as an argument is a collection: the pattern lists it.
+    std::string name = c.setup == "dir" ? "X*.MAG" : "Y.MAG";
     if (c.setup == "dir") {
       tmp_.MakeDir("pics/X.MAG");
     } else {
@@ -93,7 +94,8 @@ TEST_F(DiagnosticsTest, ARuntimeErrorSaysWhichFileAndWhy) {
     RunResult r = Run({"-dC:\\SORTED", name});
     EXPECT_EQ(r.status, 5) << c.setup;
     EXPECT_EQ(r.out, "Runtime error 5 at ClassifyByAuthor/open\n") << c.setup;
-    ExpectSaid(r, {"C:\\PICS\\" + name, "cannot be opened", c.why});
+    ExpectSaid(r, {"C:\\PICS\\" + std::string(c.setup == "dir" ? "X.MAG" : name),
+                   "cannot be opened", c.why});
   }
 }
 
@@ -145,26 +147,17 @@ TEST_F(DiagnosticsTest, TooLittleRoomSaysWhichDriveAndWhy) {
 }
 
 TEST_F(DiagnosticsTest, ArgumentsThatDoNotMeanWhatTheySeemAreNamed) {
+  // An unknown letter is ignored, with a line that says so.
   tmp_.Write("new/CAT.MAG", Mag("tama"));
-  // A separate word after -d: it is a file argument, and the last one wins.
-  RunResult r = Run({"-d", "D:\\SP", "C:\\NEW\\CAT.MAG"});
+  RunResult r = Run({"-x", "C:\\NEW\\CAT.MAG"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, CopyLine("C:\\NEW\\CAT.MAG", "C:\\PICS\\tama\\CAT.MAG"));
-  ExpectSaid(r, {"-d has nothing attached", "2 file arguments", "only the last is used"});
+  ExpectSaid(r, {"-x is no option of pixo and is ignored"});
 
-  // A pattern the shell expanded.
-  for (const char* name : {"A.MAG", "B.MAG", "C.MAG"})
-    tmp_.Write(std::string("pics/") + name, Mag("x"));
-  r = Run({"-dC:\\GL", "A.MAG", "B.MAG", "C.MAG"});
+  // A value option alone, before another option: nothing to take.
+  r = Run({"-e", "-a", "C:\\NEW\\CAT.MAG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, CopyLine("C:\\PICS\\C.MAG", "C:\\GL\\x\\C.MAG"));
-  ExpectSaid(r, {"3 file arguments (A.MAG ... C.MAG)", "quote a pattern"});
-
-  // A host path is read as an option.
-  r = Run({tmp_.Path("new/CAT.MAG")});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kUsageText);
-  ExpectSaid(r, {tmp_.Path("new/CAT.MAG") + " is read as an option", "C:\\NEW\\CAT.MAG"});
+  ExpectSaid(r, {"-e has nothing attached and is ignored"});
 }
 
 TEST_F(DiagnosticsTest, ArchivesLeftWhereTheyAreSayWhy) {
