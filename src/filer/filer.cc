@@ -42,7 +42,8 @@ bool MayDelete(const RunState& rs, bool moved) {
 }
 
 // Deletes the shown file after the delete or move key.
-void DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved) {
+void DeleteShownFile(RunState& rs, const Text<79>& shown, const DosFileIdentity& shown_file,
+                     bool moved) {
   rs.PromptState = kPromptDeleting;
   rs.DeletePending = false;
   rs.CurrentPath = shown;
@@ -61,7 +62,13 @@ void DeleteShownFile(RunState& rs, const Text<79>& shown, bool moved) {
              DosAndHostPath(rs, shown.View()) + " was not deleted: " + std::string(WhyKept(proof)));
     return;
   }
-  int code = rs.dos->DeleteFile(rs.CurrentPath.View());
+  // Only the file the user saw goes: not one that took its name since.
+  int code = rs.dos->DeleteIfSame(rs.CurrentPath.View(), shown_file);
+  if (code == kDosChangedSinceRead) {
+    Diagnose(rs,
+             DosAndHostPath(rs, shown.View()) + " was not deleted: it changed since pixo read it");
+    return;
+  }
   if (code == kDosAccessDenied) {
     PrintLine(rs, "this file is write protected!");
     EndProcess(rs, kExitOk);
@@ -83,6 +90,9 @@ void VisitFile(RunState& rs) {
   rs.BackRequested = false;
   rs.DeletePending = false;
   if (rs.CurrentPath.Empty()) return;
+  // The file as it is when it is shown: what d or m may delete.
+  DosFileIdentity shown_file;
+  (void)rs.dos->IdentifyEntry(rs.CurrentPath.View(), &shown_file);
   if (!LaunchViewer(rs)) return;
   const Text<79> shown = rs.CurrentPath;
 
@@ -146,7 +156,7 @@ void VisitFile(RunState& rs) {
     }
   } while (rs.PromptState != kPromptAnswered);
 
-  if (rs.DeletePending) DeleteShownFile(rs, shown, moved);
+  if (rs.DeletePending) DeleteShownFile(rs, shown, shown_file, moved);
 }
 
 void RunFilerLoop(RunState& rs) {

@@ -32,9 +32,11 @@
 #include "platform/host_config.h"
 #include "platform/host_console.h"
 #include "platform/host_env.h"
+#include "platform/host_erase.h"
 #include "platform/host_errors.h"
 #include "platform/host_files.h"
 #include "platform/host_names.h"
+#include "platform/host_open_source.h"
 #include "platform/host_own_dir.h"
 #include "platform/host_resolve.h"
 #include "platform/host_run.h"
@@ -67,6 +69,15 @@ bool ReadableByUs(const struct stat& st) {
   if (st.st_uid == uid) return st.st_mode & S_IRUSR;
   if (st.st_gid == gid) return st.st_mode & S_IRGRP;
   return st.st_mode & S_IROTH;
+}
+
+DosFileIdentity IdentityOf(const struct stat& st) {
+  DosFileIdentity id;
+  id.volume = static_cast<uint64_t>(st.st_dev);
+  id.file = static_cast<uint64_t>(st.st_ino);
+  id.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+  id.change = ChangeStampOf(st);
+  return id;
 }
 
 bool HasWildcard(std::string_view s) {
@@ -208,16 +219,19 @@ class HostDos : public Dos {
       *handle = files_.AddRead(-1, r.host_path, DosLeaf(r.dos_path), &st);
       return kDosOk;
     }
-    int fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    SourceRefusal refusal = SourceRefusal::kNone;
+    struct stat opened;
+    int fd = OpenSourceFile(AT_FDCWD, r.host_path.c_str(), &opened, &refusal);
     if (fd < 0) {
       int err = errno;
       // Gone, or something else under the name: what the listing said no
       // longer holds.
       fs_.Unlearn(r.host_path);
-      if (err == ENOENT) fs_.cache.Changed(r.host_dir);
+      if (err == ENOENT || refusal != SourceRefusal::kNone) fs_.cache.Changed(r.host_dir);
+      if (refusal != SourceRefusal::kNone) SayRefused(r.host_path, refusal);
       return DosCodeFromErrno(err);
     }
-    *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), known ? &st : nullptr);
+    *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), &opened);
     return kDosOk;
   }
 
@@ -270,8 +284,21 @@ class HostDos : public Dos {
       fs_.cache.Unlisted(r.host_dir);
       return kDosOk;
     }
-    int fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return DosCodeFromErrno(errno, true);
+    // Never through a link, never into a FIFO or a device put under the
+    // name: a planted link would have its target emptied.
+    int fd = open(r.host_path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      fs_.cache.Changed(r.host_dir);
+      return errno == ELOOP ? kDosFileExists : DosCodeFromErrno(errno, true);
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ftruncate(fd, 0) != 0) {
+      const bool regular = S_ISREG(opened.st_mode);
+      const int err = errno;
+      close(fd);
+      fs_.cache.Changed(r.host_dir);
+      return regular ? DosCodeFromErrno(err, true) : kDosFileExists;
+    }
     // As in DOS, the emptied file starts with the attribute word of a new
     // one: hidden and system bits it had are gone.
     if (int code = SetHostAttr(r.host_path, kAttrArchive); code != kDosOk) {
@@ -284,6 +311,11 @@ class HostDos : public Dos {
 
   int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) override {
     int code = files_.Read(handle, buffer, count, done);
+    for (const auto& [path, refusal] : files_.TakeRefusals()) {
+      fs_.Unlearn(path);
+      fs_.cache.Changed(path.substr(0, path.rfind('/')));
+      SayRefused(path, refusal);
+    }
     if (code == kDosFileNotFound) {
       // Its open, put off until now, finds it gone: the listing is read
       // again.
@@ -352,6 +384,53 @@ class HostDos : public Dos {
     return files_.Identify(handle, identity);
   }
 
+  int IdentifyEntry(std::string_view path, DosFileIdentity* identity) override {
+    *identity = DosFileIdentity();
+    ResolvedPath r = ResolveEntry(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    // As it is now, not as a listing saw it.
+    struct stat st;
+    if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    *identity = IdentityOf(st);
+    return kDosOk;
+  }
+
+  int DeleteIfSame(std::string_view path, const DosFileIdentity& expected) override {
+    ResolvedPath r = ResolveEntry(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    if (r.is_dir) return kDosAccessDenied;
+    fs_.Unlearn(r.host_path);
+    const int dir_fd = open(r.host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return DosCodeFromErrno(errno);
+    files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
+    struct stat st;
+    int code = EraseIfSame(dir_fd, HostLeaf(r.host_path), expected, &st);
+    close(dir_fd);
+    if (code == kDosOk) {
+      ForgetHostAttr(st);
+      fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
+    } else {
+      fs_.cache.Changed(r.host_dir);
+    }
+    return code;
+  }
+
+  bool ProvenApart(DosHandle a, DosHandle b) override {
+    DosFileIdentity first;
+    DosFileIdentity second;
+    if (files_.Identify(a, &first) != kDosOk || files_.Identify(b, &second) != kDosOk) return false;
+    if (first.SameFileAs(second)) return false;
+    // A second mount of the same files (a bind mount, a passthrough file
+    // system) shows them on another volume: the directories are one when
+    // what is made in one is seen in the other.
+    const std::string path_a = files_.PathOf(a);
+    const std::string path_b = files_.PathOf(b);
+    return !SameDirectorySeen(path_a.substr(0, path_a.rfind('/')),
+                              path_b.substr(0, path_b.rfind('/')));
+  }
+
   // --- Disks and directories ----------------------------------------------
   DosDiskFree DiskFree(uint8_t drive) override {
     DosDiskFree result;
@@ -412,7 +491,13 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (r.exists) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
-    if (mkdir(r.host_path.c_str(), 0777) != 0) return DosCodeFromErrno(errno, true);
+    if (mkdir(r.host_path.c_str(), 0777) != 0) {
+      // Another run may have made it between the lookup and now: the
+      // listing is read again, so that it is there for the next question.
+      const int err = errno;
+      fs_.cache.Changed(r.host_dir);
+      return DosCodeFromErrno(err, true);
+    }
     fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), true);
     return kDosOk;
   }
@@ -532,7 +617,11 @@ class HostDos : public Dos {
   }
   void NoteWorkDir(std::string_view path) override {
     ResolvedPath r = fs_.Resolve(path);
-    RememberWorkDir(r.error || !r.exists || !r.is_dir ? "" : r.host_path.c_str());
+    const bool usable = !r.error && r.exists && r.is_dir;
+    RememberWorkDir(usable ? r.host_path.c_str() : "");
+    // What is unpacked there is nobody else's to read, whatever the
+    // members' own modes: the directory is this user's alone.
+    if (usable) CloseUpOwnDir(r.host_path);
   }
 
   int ChildExitStatus() override { return child_status_; }
@@ -607,6 +696,15 @@ class HostDos : public Dos {
       r.error = kDosPathNotFound;
     }
     return r;
+  }
+
+  // A line on standard error for an entry that was not opened: what stands
+  // under its name is not what a source may be.
+  void SayRefused(const std::string& host_path, SourceRefusal refusal) {
+    std::string dos;
+    if (!fs_.HostToDos(host_path, &dos, true)) dos = "(no DOS path)";
+    WriteStdErr("pixo: " + dos + " (" + HostTextForConsole(host_path) + ") " +
+                SourceRefusalText(refusal) + "\n");
   }
 
   // The hit of an entry, where it is there and the mask admits it.

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "platform/dos.h"
 #include "platform/host_attr.h"
 #include "platform/host_errors.h"
+#include "platform/host_open_source.h"
 #include "platform/host_signals.h"
 #include "platform/host_target.h"
 
@@ -93,7 +95,10 @@ int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource
   f.host_path = host_path;
   f.created_slot = RememberCreatedFile(host_path.c_str());
   f.attr_changes_seen = attr_changes_;
-  Changed(host_path);  // an ordinary file of that name was emptied
+  // An ordinary file of that name was emptied: a change of its bytes, after
+  // which a date-time set on another of its handles is set again.
+  ++writes_;
+  Changed(host_path, true);
   if (source) {
     f.copied = true;
     f.source_mtime = source->st.st_mtim;
@@ -167,6 +172,7 @@ int HostFiles::Identify(int handle, DosFileIdentity* identity) {
   identity->volume = static_cast<uint64_t>(st->st_dev);
   identity->file = static_cast<uint64_t>(st->st_ino);
   identity->size = static_cast<int64_t>(st->st_size);
+  identity->change = ChangeStampOf(*st);
   return kDosOk;
 }
 
@@ -200,13 +206,24 @@ bool HostFiles::FindCopySource(CopySource* source) {
 
 int HostFiles::OpenNow(Open& f) {
   if (f.fd >= 0) return kDosOk;
-  f.fd = open(f.host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return DosCodeFromErrno(errno);
+  SourceRefusal refusal = SourceRefusal::kNone;
+  struct stat opened;
+  f.fd = OpenSourceFile(AT_FDCWD, f.host_path.c_str(), &opened, &refusal);
+  if (f.fd < 0) {
+    const int err = errno;
+    if (refusal != SourceRefusal::kNone) refused_.emplace_back(f.host_path, refusal);
+    return DosCodeFromErrno(err);
+  }
   // The bytes read now are this file's: what is said of it from here on
-  // (its identity, size and time) is its own, taken from the descriptor
-  // when it is asked for, not what was known before.
-  f.have_stat = false;
+  // (its identity, size and time) is its own, from the descriptor's stat,
+  // not what was known before.
+  f.st = opened;
+  f.have_stat = true;
   return kDosOk;
+}
+
+std::vector<std::pair<std::string, SourceRefusal>> HostFiles::TakeRefusals() {
+  return std::exchange(refused_, {});
 }
 
 void HostFiles::OpenPutOff(const std::string& host_path) {

@@ -41,11 +41,14 @@ bool IsPendingTargetName(std::string_view host_leaf) {
   return host_leaf.substr(0, kPrefix.size()) == kPrefix;
 }
 
-int OpenPendingTarget(PendingTarget* target, mode_t mode) {
+std::string ErasingName() {
   static unsigned counter = 0;
-  const std::string pid = std::to_string(getpid());
+  return std::string(kPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+int OpenPendingTarget(PendingTarget* target, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string leaf = std::string(kPrefix) + pid + "-" + std::to_string(++counter);
+    std::string leaf = ErasingName();
     int fd = open((target->dir + "/" + leaf).c_str(),
                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;  // a leftover of an earlier run with this pid

@@ -27,6 +27,10 @@ struct PendingTarget {
   std::string TempPath() const { return dir + "/" + temp_leaf; }
 };
 
+/// A fresh temporary name of this process, of the form that leftover
+/// sweeps know: for a file being created, or one on its way out.
+std::string ErasingName();
+
 /// Whether a host name is a temporary name of a file being created.
 bool IsPendingTargetName(std::string_view host_leaf);
 

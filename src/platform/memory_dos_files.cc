@@ -134,6 +134,8 @@ int MemoryDos::Create(std::string_view path, DosHandle* handle) {
     at.node->date_time = kMemoryDosDefaultTime;
     at.node->is_program = false;
     at.node->effect = nullptr;
+    // Emptied, it is still the file whose other handles set a date-time.
+    KeepSetTimes(impl_->handles, at.node.get());
   }
   MemoryHandle open;
   if (at.node == nullptr) {
@@ -280,6 +282,15 @@ int MemoryDos::Identify(DosHandle handle, DosFileIdentity* identity) {
   // One volume; the node is the file, whichever path led to it.
   identity->file = reinterpret_cast<uintptr_t>(it->second.node.get());
   identity->size = static_cast<int64_t>(it->second.node->contents.size());
+  return kDosOk;
+}
+
+int MemoryDos::IdentifyEntry(std::string_view path, DosFileIdentity* identity) {
+  *identity = DosFileIdentity();
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr) return MissingCode(at);
+  identity->file = reinterpret_cast<uintptr_t>(at.node.get());
+  identity->size = at.node->IsDir() ? 0 : static_cast<int64_t>(at.node->contents.size());
   return kDosOk;
 }
 

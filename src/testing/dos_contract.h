@@ -920,6 +920,26 @@ TYPED_TEST_P(DosContractTest, HandleServicesActOnTheOpenFile) {
   EXPECT_EQ(d.Close(h), kDosOk);
 }
 
+// A date-time set through one handle stays the file's when another handle
+// empties and reads it again while the first is still open.
+TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "old bytes");
+  DosHandle timed;
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  DosHandle again;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &again), kDosOk);
+  uint32_t seen = 0;
+  EXPECT_EQ(d.GetFileTime(timed, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractTime);
+  EXPECT_EQ(this->ReadAll("C:\\F.MAG"), "");
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  EXPECT_EQ(d.Close(timed), kDosOk);
+  EXPECT_EQ(d.Close(again), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+}
+
 // --- Free space ------------------------------------------------------------
 
 TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
@@ -945,6 +965,7 @@ REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMa
                             ChangeDirMovesTheCurrentDirectoryOfItsDrive,
                             ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
                             AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
+                            ADateTimeSetOutlastsACreateThroughAnotherHandle,
                             DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
