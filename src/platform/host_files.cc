@@ -37,6 +37,14 @@ int HostFiles::ApplyTime(const Open& f) {
   return futimens(f.fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno, true);
 }
 
+namespace {
+
+bool ModeNotHeld(int err) {
+  return err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+}  // namespace
+
 int HostFiles::Finish(const Open& f) const {
   int code = kDosOk;
   // A write after the time was set moved it on again, whichever handle of
@@ -58,7 +66,11 @@ int HostFiles::Finish(const Open& f) const {
     }
     if (read_only == 1) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     if (read_only == 0) mode |= S_IWUSR;
-    if (fchmod(f.fd, mode) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+    // A file system that holds no modes (FAT, exFAT through FUSE) keeps
+    // the copy all the same: what it cannot hold is no fault of the copy.
+    if (fchmod(f.fd, mode) != 0 && code == kDosOk && !ModeNotHeld(errno)) {
+      code = DosCodeFromErrno(errno, true);
+    }
   }
   return code;
 }
@@ -158,7 +170,11 @@ int HostFiles::Sync(int handle) {
     if (int code = ApplyTime(f)) return code;
     f.writes_when_timed = writes_;
   }
-  if (fdatasync(f.fd) != 0) return DosCodeFromErrno(errno, true);
+  // A file system without the call (some FUSE ones) keeps what cp writes
+  // there the same way.
+  if (fdatasync(f.fd) != 0 && errno != ENOSYS && errno != EINVAL) {
+    return DosCodeFromErrno(errno, true);
+  }
   f.synced = true;
   return kDosOk;
 }

@@ -68,22 +68,50 @@ std::string FinalHostName(const PendingTarget& target) {
 
 namespace {
 
+int RenameNoReplace(const char* from, const char* to) {
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+PlacingCalls g_placing_calls{RenameNoReplace, link};
+
+// Whether a call failed because the file system does not have it.
+bool NotOnThisFileSystem(int err) {
+  return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EPERM || err == EMLINK;
+}
+
 // Gives from the name to, never over an entry: 0 or the errno. *moved
 // tells whether from is gone (renamed) rather than still there (linked,
 // or failed).
 int Rename(const std::string& from, const std::string& to, bool* moved) {
-  *moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  *moved = g_placing_calls.rename_noreplace(from.c_str(), to.c_str()) == 0;
   if (*moved) return 0;
   int err = errno;
-  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
-    // No such rename on this file system: a second name, which link never
-    // puts over an entry either.
-    err = link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (!NotOnThisFileSystem(err) || err == EPERM) return err;
+  // No such rename on this file system: a second name, which link never
+  // puts over an entry either.
+  if (g_placing_calls.link(from.c_str(), to.c_str()) == 0) return 0;
+  err = errno;
+  if (!NotOnThisFileSystem(err)) return err;
+  // Neither (FAT, exFAT): the name is taken first by an empty placeholder,
+  // which O_EXCL never makes over an entry, and the finished file is
+  // renamed over that placeholder of this run's own.
+  int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    err = errno;
+    unlink(to.c_str());
+    return err;
   }
-  return err;
+  *moved = true;
+  return 0;
 }
 
 }  // namespace
+
+PlacingCalls& PlacingCallsForTest() {
+  return g_placing_calls;
+}
 
 int PlacePendingTarget(const PendingTarget& target, std::string* leaf) {
   const std::string from = target.TempPath();
@@ -106,7 +134,7 @@ int SyncDirectory(const std::string& dir) {
   int err = fsync(fd) == 0 ? 0 : errno;
   close(fd);
   // Some file systems cannot sync a directory; the names are theirs to keep.
-  return err == EINVAL || err == EBADF ? 0 : err;
+  return err == EINVAL || err == EBADF || err == ENOSYS || err == ENOTSUP ? 0 : err;
 }
 
 int SweepLeftoverTargets(const std::string& dir) {

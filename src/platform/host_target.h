@@ -27,6 +27,15 @@ struct PendingTarget {
   std::string TempPath() const { return dir + "/" + temp_leaf; }
 };
 
+/// The calls that give a finished file its name without replacing an
+/// entry. A test replaces them to stand for a file system that has
+/// neither (FAT and exFAT through FUSE give EINVAL or ENOSYS, and EPERM).
+struct PlacingCalls {
+  int (*rename_noreplace)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);
+};
+PlacingCalls& PlacingCallsForTest();
+
 /// A fresh temporary name of this process, of the form that leftover
 /// sweeps know: for a file being created, or one on its way out.
 std::string ErasingName();

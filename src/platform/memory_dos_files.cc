@@ -280,7 +280,7 @@ int MemoryDos::Identify(DosHandle handle, DosFileIdentity* identity) {
   auto it = impl_->handles.find(handle);
   if (it == impl_->handles.end()) return kDosInvalidHandle;
   // One volume; the node is the file, whichever path led to it.
-  identity->file = reinterpret_cast<uintptr_t>(it->second.node.get());
+  identity->file = it->second.node->serial;
   identity->size = static_cast<int64_t>(it->second.node->contents.size());
   return kDosOk;
 }
@@ -289,7 +289,7 @@ int MemoryDos::IdentifyEntry(std::string_view path, DosFileIdentity* identity) {
   *identity = DosFileIdentity();
   Located at = impl_->Locate(path);
   if (at.node == nullptr) return MissingCode(at);
-  identity->file = reinterpret_cast<uintptr_t>(at.node.get());
+  identity->file = at.node->serial;
   identity->size = at.node->IsDir() ? 0 : static_cast<int64_t>(at.node->contents.size());
   return kDosOk;
 }

@@ -940,6 +940,51 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
 }
 
+// An erase by identity takes the file that was read, and only that file:
+// one created again under the name, or changed, stays.
+TYPED_TEST_P(DosContractTest, DeleteIfSameErasesOnlyTheFileThatWasRead) {
+  Dos& d = this->dos();
+  const auto identity_of = [&d](std::string_view path) {
+    DosFileIdentity id;
+    EXPECT_EQ(d.IdentifyEntry(path, &id), kDosOk) << path;
+    return id;
+  };
+  this->MakeFile("C:\\F.MAG", "read");
+  DosHandle h;
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &h), kDosOk);
+  DosFileIdentity read;
+  ASSERT_EQ(d.Identify(h, &read), kDosOk);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_TRUE(identity_of("C:\\F.MAG").SameStateAs(read));
+  // Made again under the name: another file.
+  ASSERT_EQ(d.DeleteFile("C:\\F.MAG"), kDosOk);
+  this->MakeFile("C:\\F.MAG", "new");
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", read), kDosChangedSinceRead);
+  EXPECT_EQ(this->ReadAll("C:\\F.MAG"), "new");
+  // Changed in place: the same file, another state.
+  const DosFileIdentity shown = identity_of("C:\\F.MAG");
+  ASSERT_EQ(d.Create("C:\\F.MAG", &h), kDosOk);
+  uint16_t done = 0;
+  ASSERT_EQ(d.Write(h, "longer", 6, &done), kDosOk);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", shown), kDosChangedSinceRead);
+  EXPECT_EQ(this->ReadAll("C:\\F.MAG"), "longer");
+  // Unchanged, it goes; what DeleteFile refuses, it refuses too.
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", identity_of("C:\\F.MAG")), kDosOk);
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", read), kDosFileNotFound);
+  this->MakeFile("C:\\RO.MAG", "kept");
+  ASSERT_EQ(d.SetAttr("C:\\RO.MAG", kAttrReadOnly), kDosOk);
+  EXPECT_EQ(d.DeleteIfSame("C:\\RO.MAG", identity_of("C:\\RO.MAG")), kDosAccessDenied);
+  EXPECT_EQ(this->ReadAll("C:\\RO.MAG"), "kept");
+  // Directories have identities of their own.
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  EXPECT_TRUE(identity_of("C:\\DIR").SameFileAs(identity_of("C:\\DIR\\.")));
+  EXPECT_FALSE(identity_of("C:\\DIR").SameFileAs(identity_of("C:\\")));
+  DosFileIdentity none;
+  EXPECT_EQ(d.IdentifyEntry("C:\\NONE.MAG", &none), kDosFileNotFound);
+  EXPECT_EQ(d.IdentifyEntry("C:\\NODIR\\F.MAG", &none), kDosPathNotFound);
+}
+
 // --- Free space ------------------------------------------------------------
 
 TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
@@ -952,20 +997,18 @@ TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
   EXPECT_EQ(this->FreeBytes(0), this->FreeBytes(4));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem,
-                            AHitDescribesItsEntry, ASearchGoesOnPastTheFilesItGaveAndWereDeleted,
-                            ASearchThatFindsNothingSaysWhy, AttributesAreSetAndReadBack,
-                            AttributeRefusalsGiveTheirCodes, WhatIsWrittenIsReadBack,
-                            AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere,
-                            FileRefusalsGiveTheirCodes, AClosedHandleIsInvalid,
-                            ANewFileAppearsWholeAtClose, ACopyKeepsTheAttributeWordSetOnIt,
-                            DiscardAndATakenNameLeaveNoPartOfAFile, IdentifyTellsOneFileFromAnother,
-                            ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved,
-                            MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
-                            ChangeDirMovesTheCurrentDirectoryOfItsDrive,
-                            ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
-                            AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
-                            ADateTimeSetOutlastsACreateThroughAnotherHandle,
-                            DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
+REGISTER_TYPED_TEST_SUITE_P(
+    DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem, AHitDescribesItsEntry,
+    ASearchGoesOnPastTheFilesItGaveAndWereDeleted, ASearchThatFindsNothingSaysWhy,
+    AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes, WhatIsWrittenIsReadBack,
+    AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere, FileRefusalsGiveTheirCodes,
+    AClosedHandleIsInvalid, ANewFileAppearsWholeAtClose, ACopyKeepsTheAttributeWordSetOnIt,
+    DiscardAndATakenNameLeaveNoPartOfAFile, IdentifyTellsOneFileFromAnother,
+    ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved, MakeDirRefusalsGiveTheirCodes,
+    RemoveDirRefusalsGiveTheirCodes, ChangeDirMovesTheCurrentDirectoryOfItsDrive,
+    ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
+    AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
+    ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
+    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
