@@ -255,12 +255,22 @@ class HostDos : public Dos {
     // and a new one carries its source's host name where it can.
     CopySource source;
     bool copy = files_.FindCopySource(&source);
+    // The directory as it was examined, reached without a link: a link put
+    // at it, or anywhere on its way from the drive's root, takes the name.
+    const int dir_fd = fs_.OpenDirNoFollow(r.host_dir);
+    if (dir_fd < 0) {
+      const int err = errno;
+      fs_.cache.Changed(r.host_dir);
+      return err == ELOOP || err == ENOTDIR ? kDosFileExists : DosCodeFromErrno(err, true);
+    }
+    const std::string leaf = HostLeaf(r.host_path);
     if (!r.exists) {
       // A host name DOS does not see (a FIFO, a socket, a device, a link
       // that leads nowhere) is taken all the same.
       struct stat held;
-      if (lstat(r.host_path.c_str(), &held) == 0) {
+      if (fstatat(dir_fd, leaf.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
         // The name is taken after all: the listing is read again.
+        close(dir_fd);
         fs_.cache.Changed(r.host_dir);
         return kDosFileExists;
       }
@@ -269,7 +279,8 @@ class HostDos : public Dos {
       }
       PendingTarget target;
       target.dir = r.host_dir;
-      target.final_leaf = HostLeaf(r.host_path);
+      target.dir_fd = dir_fd;
+      target.final_leaf = leaf;
       if (copy) {
         target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), source);
       }
@@ -280,18 +291,23 @@ class HostDos : public Dos {
       const int open_errno = errno;
       if (fd >= 0) *handle = files_.AddPending(fd, target, copy ? &source : nullptr);
       BlockFatalSignals(false);
-      if (fd < 0) return DosCodeFromErrno(open_errno, true);
+      if (fd < 0) {
+        target.CloseDir();
+        return DosCodeFromErrno(open_errno, true);
+      }
       fs_.cache.Unlisted(r.host_dir);
       return kDosOk;
     }
     // Never through a link, never into a FIFO or a device put under the
     // name: a planted link would have its target emptied.
-    int fd = open(r.host_path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(dir_fd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int open_errno = errno;
+    close(dir_fd);
     if (fd < 0) {
       fs_.cache.Changed(r.host_dir);
-      return errno == ELOOP ? kDosFileExists : DosCodeFromErrno(errno, true);
+      return open_errno == ELOOP ? kDosFileExists : DosCodeFromErrno(open_errno, true);
     }
-    struct stat opened;
+    struct stat opened {};
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ftruncate(fd, 0) != 0) {
       const bool regular = S_ISREG(opened.st_mode);
       const int err = errno;
@@ -402,8 +418,14 @@ class HostDos : public Dos {
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
-    const int dir_fd = open(r.host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return DosCodeFromErrno(errno);
+    // Its directory as it was examined: one that was swapped for a link
+    // since holds no file pixo read.
+    const int dir_fd = fs_.OpenDirNoFollow(r.host_dir);
+    if (dir_fd < 0) {
+      const int err = errno;
+      fs_.cache.Changed(r.host_dir);
+      return err == ELOOP || err == ENOTDIR ? kDosChangedSinceRead : DosCodeFromErrno(err);
+    }
     files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
     struct stat st;
     int code = EraseIfSame(dir_fd, HostLeaf(r.host_path), expected, &st);
@@ -491,12 +513,16 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (r.exists) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
-    if (mkdir(r.host_path.c_str(), 0777) != 0) {
+    // Made in the directory reached without a link, never where one leads.
+    const int dir_fd = fs_.OpenDirNoFollow(r.host_dir);
+    const int made = dir_fd < 0 ? -1 : mkdirat(dir_fd, HostLeaf(r.host_path).c_str(), 0777);
+    const int err = errno;
+    if (dir_fd >= 0) close(dir_fd);
+    if (made != 0) {
       // Another run may have made it between the lookup and now: the
       // listing is read again, so that it is there for the next question.
-      const int err = errno;
       fs_.cache.Changed(r.host_dir);
-      return DosCodeFromErrno(err, true);
+      return DosCodeFromErrno(err == ENOTDIR ? EEXIST : err, true);
     }
     fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), true);
     return kDosOk;

@@ -60,13 +60,19 @@ int EraseIfSame(int dir_fd, const std::string& leaf, const DosFileIdentity& expe
 bool SameDirectorySeen(const std::string& first, const std::string& second) {
   PendingTarget marker;
   marker.dir = first;
+  marker.dir_fd = open(first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (marker.dir_fd < 0) return true;
   const int fd = OpenPendingTarget(&marker, 0600);
-  if (fd < 0) return true;
+  if (fd < 0) {
+    marker.CloseDir();
+    return true;
+  }
   close(fd);
   struct stat seen;
-  const bool same =
-      fstatat(AT_FDCWD, (second + "/" + marker.temp_leaf).c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
-  unlink(marker.TempPath().c_str());
+  const std::string there = second + "/" + marker.temp_leaf;
+  const bool same = fstatat(AT_FDCWD, there.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
+  unlinkat(marker.dir_fd, marker.temp_leaf.c_str(), 0);
+  marker.CloseDir();
   return same;
 }
 

@@ -175,6 +175,38 @@ TEST_F(HostExaminedTest, CreateNeverEmptiesTheTargetOfAPlantedLink) {
   EXPECT_EQ(tmp_.Read("precious"), "keep me");
 }
 
+// Another user replaces an author directory, etc, or a directory on the
+// way to them with a link to a directory of root's: nothing is made there.
+TEST_F(HostExaminedTest, NothingIsWrittenWhereALinkWasPutInTheWay) {
+  const struct {
+    const char* what;
+    const char* meanwhile;
+  } swaps[] = {
+      {"author directory", "mv d/sorted/TAMA d/old && ln -s ../../private d/sorted/TAMA"},
+      {"a directory on the way",
+       "mv d/sorted d/old && mkdir private/TAMA && ln -s ../private d/sorted"},
+  };
+  for (const auto& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    fs::remove_all(tmp_.Path("d"));
+    fs::remove_all(tmp_.Path("private"));
+    tmp_.MakeDir("d/sorted/TAMA");
+    tmp_.MakeDir("private");
+    tmp_.Write("private/OLD.MAG", "root's");
+    uint16_t attr = 0;
+    ASSERT_EQ(dos().GetAttr("D:\\SORTED\\TAMA", &attr), kDosOk);
+    Meanwhile(swap.meanwhile);
+    DosHandle h = -1;
+    EXPECT_EQ(dos().Create("D:\\SORTED\\TAMA\\CAT.MAG", &h), kDosFileExists);
+    EXPECT_EQ(dos().Create("D:\\SORTED\\TAMA\\OLD.MAG", &h), kDosFileExists);
+    EXPECT_NE(dos().MakeDir("D:\\SORTED\\TAMA\\SUB"), kDosOk);
+    for (const auto& e : fs::recursive_directory_iterator(tmp_.Path("private"))) {
+      EXPECT_EQ(e.path().filename(), e.is_directory() ? "TAMA" : "OLD.MAG") << e.path();
+    }
+    EXPECT_EQ(tmp_.Read("private/OLD.MAG"), "root's");
+  }
+}
+
 TEST_F(HostExaminedTest, ADirectoryMadeByAnotherRunMeanwhileIsThere) {
   tmp_.MakeDir("d/sorted");
   uint16_t attr = 0;
@@ -211,11 +243,11 @@ TEST_F(HostExaminedTest, ALinkOfAnotherOwnerIsNotFollowedToItsTarget) {
   dos().Close(h);
 }
 
-int NoRename(const char*, const char*) {
+int NoRename(int, const char*, const char*) {
   errno = EINVAL;
   return -1;
 }
-int NoLink(const char*, const char*) {
+int NoLink(int, const char*, const char*) {
   errno = EPERM;
   return -1;
 }

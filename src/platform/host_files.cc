@@ -133,7 +133,9 @@ void HostFiles::DiscardPending() {
       continue;
     }
     close(it->second.fd);
-    unlink(it->second.target.TempPath().c_str());
+    PendingTarget& target = it->second.target;
+    unlinkat(target.At(), target.Name(target.temp_leaf).c_str(), 0);
+    target.CloseDir();
     ForgetCreatedFile(it->second.created_slot);
     it = open_.erase(it);
   }
@@ -199,7 +201,8 @@ int HostFiles::Discard(int handle, PendingTarget* dropped) {
   Open f = it->second;
   open_.erase(it);
   close(f.fd);
-  unlink(f.target.TempPath().c_str());
+  unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
+  f.target.CloseDir();
   ForgetCreatedFile(f.created_slot);
   if (dropped) *dropped = f.target;
   return kDosOk;
@@ -383,7 +386,7 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
     // Only a file that was written and closed without fault takes its name.
     std::string leaf;
     if (code != kDosOk) {
-      unlink(f.target.TempPath().c_str());
+      unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
     } else if (int err = PlacePendingTarget(f.target, &leaf)) {
       code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
     } else {
@@ -396,6 +399,7 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
         if (int dir_err = SyncDirectory(f.target.dir)) code = DosCodeFromErrno(dir_err, true);
       }
     }
+    f.target.CloseDir();
   }
   ForgetCreatedFile(f.created_slot);
   return code;

@@ -1,7 +1,10 @@
 #include "platform/host_resolve.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/dos.h"
@@ -317,6 +320,34 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
   }
   ResolveLast(host, comps.back(), &r);
   return r;
+}
+
+int HostFs::OpenDirNoFollow(const std::string& host_dir) const {
+  std::string rest;
+  if (!drives.DriveOf(host_dir, &rest)) {
+    errno = ENOENT;
+    return -1;
+  }
+  // The drive's root as the path names it (its own links are the map's).
+  size_t root_end = host_dir.size();
+  if (!rest.empty()) root_end = host_dir.rfind(rest);
+  std::string root = host_dir.substr(0, root_end);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  int fd = open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t at = 0;
+  while (fd >= 0 && at < rest.size()) {
+    size_t end = rest.find('/', at);
+    if (end == std::string::npos) end = rest.size();
+    const std::string comp = rest.substr(at, end - at);
+    at = end + 1;
+    if (comp.empty() || comp == ".") continue;
+    const int next = openat(fd, comp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    close(fd);
+    errno = err;
+    fd = next;
+  }
+  return fd;
 }
 
 bool HostFs::StartIn(std::string_view host_dir) {

@@ -55,6 +55,13 @@ class HostFs {
   /// when it cannot be had.
   bool StatOf(const ResolvedPath& r, struct stat* st);
 
+  /// A descriptor of the host directory host_dir, opened from the root of
+  /// the drive that holds it one component at a time, never through a
+  /// symbolic link: what pixo writes there lands in that directory, not
+  /// where a link put in its way leads. -1 with errno (ELOOP or ENOTDIR
+  /// for a link or a file in the way, ENOENT outside every drive).
+  int OpenDirNoFollow(const std::string& host_dir) const;
+
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
   /// the last one may be missing.

@@ -49,8 +49,8 @@ std::string ErasingName() {
 int OpenPendingTarget(PendingTarget* target, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string leaf = ErasingName();
-    int fd = open((target->dir + "/" + leaf).c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    int fd = openat(target->At(), target->Name(leaf).c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;  // a leftover of an earlier run with this pid
     if (fd < 0) return -1;
     // Where the file system keeps no locks, the process id alone tells.
@@ -68,11 +68,15 @@ std::string FinalHostName(const PendingTarget& target) {
 
 namespace {
 
-int RenameNoReplace(const char* from, const char* to) {
-  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+int RenameNoReplace(int dir_fd, const char* from, const char* to) {
+  return renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE);
 }
 
-PlacingCalls g_placing_calls{RenameNoReplace, link};
+int LinkInDir(int dir_fd, const char* from, const char* to) {
+  return linkat(dir_fd, from, dir_fd, to, 0);
+}
+
+PlacingCalls g_placing_calls{RenameNoReplace, LinkInDir};
 
 // Whether a call failed because the file system does not have it.
 bool NotOnThisFileSystem(int err) {
@@ -82,25 +86,25 @@ bool NotOnThisFileSystem(int err) {
 // Gives from the name to, never over an entry: 0 or the errno. *moved
 // tells whether from is gone (renamed) rather than still there (linked,
 // or failed).
-int Rename(const std::string& from, const std::string& to, bool* moved) {
-  *moved = g_placing_calls.rename_noreplace(from.c_str(), to.c_str()) == 0;
+int Rename(int dir_fd, const std::string& from, const std::string& to, bool* moved) {
+  *moved = g_placing_calls.rename_noreplace(dir_fd, from.c_str(), to.c_str()) == 0;
   if (*moved) return 0;
   int err = errno;
   if (!NotOnThisFileSystem(err) || err == EPERM) return err;
   // No such rename on this file system: a second name, which link never
   // puts over an entry either.
-  if (g_placing_calls.link(from.c_str(), to.c_str()) == 0) return 0;
+  if (g_placing_calls.link(dir_fd, from.c_str(), to.c_str()) == 0) return 0;
   err = errno;
   if (!NotOnThisFileSystem(err)) return err;
   // Neither (FAT, exFAT): the name is taken first by an empty placeholder,
   // which O_EXCL never makes over an entry, and the finished file is
   // renamed over that placeholder of this run's own.
-  int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = openat(dir_fd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   close(fd);
-  if (rename(from.c_str(), to.c_str()) != 0) {
+  if (renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) != 0) {
     err = errno;
-    unlink(to.c_str());
+    unlinkat(dir_fd, to.c_str(), 0);
     return err;
   }
   *moved = true;
@@ -114,17 +118,17 @@ PlacingCalls& PlacingCallsForTest() {
 }
 
 int PlacePendingTarget(const PendingTarget& target, std::string* leaf) {
-  const std::string from = target.TempPath();
+  const std::string from = target.Name(target.temp_leaf);
   *leaf = FinalHostName(target);
   bool moved = false;
-  int err = Rename(from, target.dir + "/" + *leaf, &moved);
+  int err = Rename(target.At(), from, target.Name(*leaf), &moved);
   if (err && *leaf != target.final_leaf &&
       (err == EEXIST || err == ENAMETOOLONG || err == EILSEQ || err == EINVAL)) {
     *leaf = target.final_leaf;
-    err = Rename(from, target.dir + "/" + *leaf, &moved);
+    err = Rename(target.At(), from, target.Name(*leaf), &moved);
   }
   // After a link, or a failure, the temporary name is still there.
-  if (!moved) unlink(from.c_str());
+  if (!moved) unlinkat(target.At(), from.c_str(), 0);
   return err;
 }
 
