@@ -275,6 +275,46 @@ TEST_F(HostExaminedTest, ANewFileIsPlacedWhereNoReplaceRenamesAndLinksAreMissing
   }
 }
 
+// A second mount of the same files: the "copy" that stays in the
+// destination is the source itself, whatever the volume numbers say; a
+// real copy beside it is proven apart.
+TEST_F(HostExaminedTest, ASecondMountOfTheSourceIsNoCopyOfIt) {
+  if (!Root() || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "needs root and FUSE";
+  const struct {
+    const char* what;
+    const char* mount;
+  } mounts[] = {
+      {"bind mount", "mount --bind c/pics d/view"},
+      {"bindfs", "bindfs c/pics d/view"},
+  };
+  for (const auto& m : mounts) {
+    SCOPED_TRACE(m.what);
+    tmp_.Write("c/pics/CAT.MAG", "the only copy");
+    tmp_.Write("d/copy/CAT.MAG", "the only copy");
+    tmp_.MakeDir("d/view");
+    if (std::system(("cd '" + tmp_.Path() + "' && " + m.mount + " 2>/dev/null").c_str()) != 0) {
+      ADD_FAILURE() << "cannot mount: " << m.mount;
+      continue;
+    }
+    DosHandle source = -1;
+    DosHandle seen = -1;
+    DosHandle copy = -1;
+    ASSERT_EQ(dos().OpenRead("C:\\PICS\\CAT.MAG", &source), kDosOk);
+    ASSERT_EQ(dos().OpenRead("D:\\VIEW\\CAT.MAG", &seen), kDosOk);
+    ASSERT_EQ(dos().OpenRead("D:\\COPY\\CAT.MAG", &copy), kDosOk);
+    EXPECT_FALSE(dos().ProvenApart(seen, source));
+    EXPECT_TRUE(dos().ProvenApart(copy, source));
+    dos().Close(source);
+    dos().Close(seen);
+    dos().Close(copy);
+    Meanwhile("umount d/view");
+    EXPECT_EQ(tmp_.Read("c/pics/CAT.MAG"), "the only copy");
+    for (const auto& e : fs::directory_iterator(tmp_.Path("c/pics"))) {
+      EXPECT_EQ(e.path().filename(), "CAT.MAG") << "a marker was left";
+    }
+  }
+}
+
 TEST_F(HostExaminedTest, TheWorkDirectoryIsTheOwnersAlone) {
   tmp_.MakeDir("c/tmp");
   ASSERT_EQ(dos().MakeDir("C:\\TMP\\$PIXO$"), kDosOk);
