@@ -17,6 +17,7 @@
 
 #include "platform/host_dos.h"
 #include "platform/host_target.h"
+#include "platform/temp_host_dos_test_maker.h"
 #include "support/temp_dir.h"
 
 namespace pixo {
@@ -26,29 +27,7 @@ namespace fs = std::filesystem;
 
 class HostExaminedTest : public testing::Test {
  protected:
-  HostExaminedTest() {
-    tmp_.MakeDir("c");
-    tmp_.MakeDir("d");
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("no working directory");
-    saved_cwd_ = cwd;
-    if (const char* drives = getenv("PIXO_DRIVES")) saved_drives_ = drives;
-    const std::string drives = "C=" + tmp_.Path("c") + ";D=" + tmp_.Path("d");
-    setenv("PIXO_DRIVES", drives.c_str(), 1);
-    fs::current_path(tmp_.Path("c"));
-    dos_ = CreateHostDos(1, argv_);
-  }
-  ~HostExaminedTest() override {
-    dos_.reset();
-    if (chdir(saved_cwd_.c_str()) != 0) perror("chdir back");
-    if (saved_drives_) {
-      setenv("PIXO_DRIVES", saved_drives_->c_str(), 1);
-    } else {
-      unsetenv("PIXO_DRIVES");
-    }
-  }
-
-  Dos& dos() { return *dos_; }
+  Dos& dos() { return host_.dos(); }
 
   // The second process: a shell command run in the temporary directory.
   void Meanwhile(const std::string& command) {
@@ -70,14 +49,8 @@ class HostExaminedTest : public testing::Test {
 
   static bool Root() { return geteuid() == 0; }
 
-  test_support::TempDir tmp_;
-
- private:
-  std::string saved_cwd_;
-  std::optional<std::string> saved_drives_;
-  char program_[5] = "pixo";
-  char* argv_[2] = {program_, nullptr};
-  std::unique_ptr<Dos> dos_;
+  TempHostDos host_;
+  const test_support::TempDir& tmp_ = host_.tmp();
 };
 
 // What another process does between the read of a file and its erase, and
