@@ -35,8 +35,10 @@ bool InWorkDir(RunState& rs, std::string_view dir) {
       (at.Length() == work.Length() || at.At(work.Length() + 1) == '\\')) {
     return true;
   }
-  // Another name may lead to the same directory (a second drive mapped
-  // onto it): what dir and each directory above it are is compared.
+  // Another drive mapped onto the same directory leads there by another
+  // name: what dir and each directory above it are is compared. (On one
+  // drive, pixo writes through no link, so one name leads there.)
+  if (at.At(1) == work.At(1)) return false;
   DosFileIdentity work_dir;
   if (rs.dos->IdentifyEntry(work.View(), &work_dir) != kDosOk) return false;
   std::string above(at.View());

@@ -257,7 +257,7 @@ class HostDos : public Dos {
     bool copy = files_.FindCopySource(&source);
     // The directory as it was examined, reached without a link: a link put
     // at it, or anywhere on its way from the drive's root, takes the name.
-    const int dir_fd = fs_.OpenDirNoFollow(r.host_dir);
+    const int dir_fd = fs_.DirHandle(r.host_dir);
     if (dir_fd < 0) {
       const int err = errno;
       fs_.cache.Changed(r.host_dir);
@@ -420,7 +420,7 @@ class HostDos : public Dos {
     fs_.Unlearn(r.host_path);
     // Its directory as it was examined: one that was swapped for a link
     // since holds no file pixo read.
-    const int dir_fd = fs_.OpenDirNoFollow(r.host_dir);
+    const int dir_fd = fs_.DirHandle(r.host_dir);
     if (dir_fd < 0) {
       const int err = errno;
       fs_.cache.Changed(r.host_dir);
@@ -514,7 +514,7 @@ class HostDos : public Dos {
     if (r.exists) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     // Made in the directory reached without a link, never where one leads.
-    const int dir_fd = fs_.OpenDirNoFollow(r.host_dir);
+    const int dir_fd = fs_.DirHandle(r.host_dir);
     const int made = dir_fd < 0 ? -1 : mkdirat(dir_fd, HostLeaf(r.host_path).c_str(), 0777);
     const int err = errno;
     if (dir_fd >= 0) close(dir_fd);
@@ -543,6 +543,7 @@ class HostDos : public Dos {
     if (StatResolved(r, &st) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     host_cwd_.clear();  // the directory may be the host's working one
+    fs_.ForgetDirHandles();
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
@@ -566,6 +567,7 @@ class HostDos : public Dos {
     const std::string& current = fs_.drives.At(r.drive).current;
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     fs_.UnlearnAll();
+    fs_.ForgetDirHandles();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);
@@ -671,6 +673,7 @@ class HostDos : public Dos {
     // changed anything meanwhile.
     fs_.cache.Forget(started);
     fs_.UnlearnAll();
+    fs_.ForgetDirHandles();
     if (!r.exists) fs_.cache.Changed(r.host_dir);
     return code;
   }
@@ -763,6 +766,7 @@ class HostDos : public Dos {
     int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     fs_.UnlearnAll();           // and what it changed is not known
+    fs_.ForgetDirHandles();
     return code;
   }
 

@@ -350,6 +350,34 @@ int HostFs::OpenDirNoFollow(const std::string& host_dir) const {
   return fd;
 }
 
+namespace {
+// Directory descriptors kept at most: far fewer than a process may open.
+constexpr size_t kMaxDirHandles = 256;
+}  // namespace
+
+int HostFs::DirHandle(const std::string& host_dir) {
+  auto it = dir_handles_.find(host_dir);
+  if (it != dir_handles_.end()) {
+    struct stat st;
+    const int fd = dup(it->second);
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    if (fd >= 0) close(fd);
+    close(it->second);
+    dir_handles_.erase(it);
+  }
+  const int fd = OpenDirNoFollow(host_dir);
+  if (fd < 0) return -1;
+  if (dir_handles_.size() >= kMaxDirHandles) ForgetDirHandles();
+  const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept >= 0) dir_handles_.emplace(host_dir, kept);
+  return fd;
+}
+
+void HostFs::ForgetDirHandles() {
+  for (const auto& [dir, fd] : dir_handles_) close(fd);
+  dir_handles_.clear();
+}
+
 bool HostFs::StartIn(std::string_view host_dir) {
   std::string dos;
   if (!HostToDos(host_dir, &dos)) return false;
