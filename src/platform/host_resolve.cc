@@ -359,7 +359,7 @@ int HostFs::DirHandle(const std::string& host_dir) {
   auto it = dir_handles_.find(host_dir);
   if (it != dir_handles_.end()) {
     struct stat st;
-    const int fd = dup(it->second);
+    const int fd = fcntl(it->second, F_DUPFD_CLOEXEC, 0);
     if (fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     if (fd >= 0) close(fd);
     close(it->second);
