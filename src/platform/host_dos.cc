@@ -261,7 +261,14 @@ class HostDos : public Dos {
     if (dir_fd < 0) {
       const int err = errno;
       fs_.cache.Changed(r.host_dir);
-      return err == ELOOP || err == ENOTDIR ? kDosFileExists : DosCodeFromErrno(err, true);
+      if (err != ELOOP && err != ENOTDIR) return DosCodeFromErrno(err, true);
+      if (linked_dirs_said_.insert(r.host_dir).second) {
+        std::string dos;
+        if (!fs_.HostToDos(r.host_dir, &dos)) dos = "(no DOS path)";
+        WriteStdErr("pixo: " + dos + " (" + HostTextForConsole(r.host_dir) +
+                    ") is reached through a symbolic link; nothing is written there\n");
+      }
+      return kDosFileExists;
     }
     const std::string leaf = HostLeaf(r.host_path);
     if (!r.exists) {
@@ -886,6 +893,7 @@ class HostDos : public Dos {
   Search search_;
   int child_status_ = 0;
   std::set<std::string> swept_;
+  std::set<std::string> linked_dirs_said_;  // directories said to lie behind a link
   std::string host_cwd_;  // where the last chdir went; empty when not known  // directories cleared
                           // of leftover temporary files
   char temp_letter_ = 0;  // the drive of the private temporary base, once made

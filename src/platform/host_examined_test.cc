@@ -170,9 +170,14 @@ TEST_F(HostExaminedTest, NothingIsWrittenWhereALinkWasPutInTheWay) {
     ASSERT_EQ(dos().GetAttr("D:\\SORTED\\TAMA", &attr), kDosOk);
     Meanwhile(swap.meanwhile);
     DosHandle h = -1;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(dos().Create("D:\\SORTED\\TAMA\\CAT.MAG", &h), kDosFileExists);
     EXPECT_EQ(dos().Create("D:\\SORTED\\TAMA\\OLD.MAG", &h), kDosFileExists);
     EXPECT_NE(dos().MakeDir("D:\\SORTED\\TAMA\\SUB"), kDosOk);
+    // Said once for the directory, however many names are tried there.
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("D:\\SORTED\\TAMA ("), &swap == swaps ? 6 : std::string::npos) << said;
+    EXPECT_EQ(said.find("is reached through a symbolic link"), said.rfind("is reached")) << said;
     for (const auto& e : fs::recursive_directory_iterator(tmp_.Path("private"))) {
       EXPECT_EQ(e.path().filename(), e.is_directory() ? "TAMA" : "OLD.MAG") << e.path();
     }
