@@ -41,14 +41,20 @@ bool IsPendingTargetName(std::string_view host_leaf) {
   return host_leaf.substr(0, kPrefix.size()) == kPrefix;
 }
 
-std::string ErasingName() {
+std::string FreshTempName(std::string_view prefix) {
   static unsigned counter = 0;
-  return std::string(kPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  return std::string(prefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+std::string ErasingName() {
+  // Not the prefix of a file being written: a leftover sweep never takes
+  // an entry that was moved aside and could not be put back.
+  return FreshTempName(".pixo-aside-");
 }
 
 int OpenPendingTarget(PendingTarget* target, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string leaf = ErasingName();
+    std::string leaf = FreshTempName(kPrefix);
     int fd = openat(target->At(), target->Name(leaf).c_str(),
                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;  // a leftover of an earlier run with this pid

@@ -49,8 +49,9 @@ struct PlacingCalls {
 };
 PlacingCalls& PlacingCallsForTest();
 
-/// A fresh temporary name of this process, of the form that leftover
-/// sweeps know: for a file being created, or one on its way out.
+/// A fresh name of this process for an entry on its way out: the erase
+/// by identity moves it there first. A leftover sweep leaves such names
+/// alone.
 std::string ErasingName();
 
 /// Whether a host name is a temporary name of a file being created.
