@@ -358,7 +358,10 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   if (it == open_.end()) return kDosInvalidHandle;
   Open& f = it->second;
   f.time_set = true;
-  f.writes_when_timed = writes_;
+  // A time set counts as a change of the file's time for the other
+  // handles: one that set its own earlier sets it again at its close, so
+  // that the handle closed last gives the file its time.
+  f.writes_when_timed = ++writes_;
   f.date_time = date_time;
   // The source's own DOS date-time stands for the source's exact time:
   // identity compares DOS date-times, which both then give alike.

@@ -100,8 +100,8 @@ class HostFiles {
     std::string short_name;
     int created_slot = -1;
     bool time_set = false;
-    // writes_ when the time was set: a write since, through any handle,
-    // moved the file's time on, and close sets it again.
+    // writes_ when the time was set: a write since, or a time set, through
+    // any handle, moved the file's time on, and close sets it again.
     uint64_t writes_when_timed = 0;
     uint32_t date_time = 0;
     // A copy: its source's modification time and mode.
@@ -137,14 +137,15 @@ class HostFiles {
   // After pixo changed host_path: drops what its read handles keep of it
   // and, after a write, sets again the date-time set on its handles.
   void Changed(const std::string& host_path, bool written = false);
-  // Whether a write, through any handle, came after f's time was set.
+  // Whether a write or a time set, through any handle, came after f's
+  // time was set.
   bool WrittenSinceTime(const Open& f) const {
     return f.time_set && f.writes_when_timed != writes_;
   }
   std::map<int, Open> open_;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS
-  uint64_t writes_ = 0;        // writes through every handle so far
+  uint64_t writes_ = 0;        // writes and times set through every handle so far
   uint64_t attr_changes_ = 0;  // attribute words set so far
 };
 

@@ -938,6 +938,16 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   EXPECT_EQ(d.Close(timed), kDosOk);
   EXPECT_EQ(d.Close(again), kDosOk);
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  // Two handles set a date-time each: the handle closed last gives its own.
+  DosHandle first;
+  DosHandle second;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
+  ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
+  ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
+  ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  EXPECT_EQ(d.Close(second), kDosOk);
+  EXPECT_EQ(d.Close(first), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
 }
 
 // An erase by identity takes the file that was read, and only that file:
