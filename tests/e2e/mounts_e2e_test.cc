@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ TEST_P(FuseMountTest, AMoveOntoItPlacesEveryFileAndErasesItsSource) {
   EXPECT_FALSE(tmp_.Exists("pics/DOG.MAG"));
   // A second run finds them there and copies nothing over them.
   tmp_.Write("pics/CAT.MAG", MagWithAuthor("TAMA"));
+  std::filesystem::last_write_time(
+      tmp_.Path("pics/CAT.MAG"),
+      std::filesystem::last_write_time(tmp_.Path("mnt/SORTED/TAMA/CAT.MAG")));
   r = Run({"-dZ:\\SORTED", "*.MAG"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("stay at directory!"), std::string::npos) << r.out;
