@@ -44,9 +44,10 @@ std::string WhyNotDeleted(CopyProof proof) {
 }
 
 // Deletes the shown file after the delete or move key; `filed` is what
-// came of its filing. What came of the file; a write-protected file ends
-// the sweep.
-FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, FileOutcome filed) {
+// came of its filing, `shown_file` the file as it was shown. What came of
+// the file; a write-protected file ends the sweep.
+FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, const DosFileIdentity& shown_file,
+                            bool moved, FileOutcome filed) {
   rs.PromptState = kPromptDeleting;
   rs.DeletePending = false;
   rs.CurrentPath = shown;
@@ -64,7 +65,13 @@ FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, Fil
     Diagnose(rs, DosAndHostPath(rs, shown.View()) + " was not deleted: " + WhyNotDeleted(proof));
     return Worse(filed, Outcome(moved ? FileResult::kNotCopied : FileResult::kSkipped));
   }
-  int code = rs.dos->DeleteFile(rs.CurrentPath.View());
+  // Only the file the user saw goes: not one that took its name since.
+  int code = rs.dos->DeleteIfSame(rs.CurrentPath.View(), shown_file);
+  if (code == kDosChangedSinceRead) {
+    Diagnose(rs,
+             DosAndHostPath(rs, shown.View()) + " was not deleted: it changed since pixo read it");
+    return Worse(filed, Outcome(FileResult::kSkipped));
+  }
   if (code == kDosAccessDenied) {
     PrintLine(rs, "this file is write protected!");
     filed.ends_sweep = true;
@@ -90,6 +97,10 @@ FileOutcome VisitFile(RunState& rs) {
   rs.DeletePending = false;
   const FileOutcome passed = Outcome(FileResult::kLeftOut);
   if (rs.CurrentPath.Empty()) return passed;
+  // The file as it is when it is shown: what d or m may delete. A file
+  // that cannot be identified gets an empty identity, which no file has.
+  DosFileIdentity shown_file;
+  (void)rs.dos->IdentifyEntry(rs.CurrentPath.View(), &shown_file);
   if (!LaunchViewer(rs)) return passed;
   const PathText shown = rs.CurrentPath;
 
@@ -155,7 +166,7 @@ FileOutcome VisitFile(RunState& rs) {
     }
   } while (rs.PromptState != kPromptAnswered);
 
-  if (rs.DeletePending) return DeleteShownFile(rs, shown, moved, filed);
+  if (rs.DeletePending) return DeleteShownFile(rs, shown, shown_file, moved, filed);
   return filed;
 }
 

@@ -315,6 +315,28 @@ TEST_F(FilerTest, FailedDeletionOtherThanAccessDeniedGoesOn) {
   EXPECT_EQ(Shown(), (std::vector<int>{1, 2}));
 }
 
+// Another program saves the shown file anew while the viewer shows it: the
+// file under the name is one the user never saw, and neither d nor m
+// deletes it.
+TEST_F(FilerTest, AFileSavedOverTheShownOneIsNeverDeleted) {
+  for (const char* keys : {"dq", "mq"}) {
+    Reset();
+    AddImages(2);
+    dos_->AddProgram("C:\\BIN\\VIEW.EXE", [](MemoryDos& dos, std::string_view tail) {
+      if (tail.find("P01") == std::string_view::npos) return;
+      dos.DeleteFile("A:\\NEW\\P01.MAG");
+      dos.AddFile("A:\\NEW\\P01.MAG", MagWithAuthor("NEKO"));
+    });
+    EXPECT_EQ(Sweep(keys), 1) << keys;  // the erase asked for was not done
+    EXPECT_EQ(dos_->Contents(Image(1)), MagWithAuthor("NEKO")) << keys;
+    EXPECT_EQ(dos_->StdOut().find("this file deleted!"), std::string::npos) << keys;
+    EXPECT_NE(dos_->StdErr().find("pixo: A:\\NEW\\P01.MAG was not deleted: it changed since "
+                                  "pixo read it"),
+              std::string::npos)
+        << keys << ": " << dos_->StdErr();
+  }
+}
+
 TEST_F(FilerTest, HelpShowsTheKeysAndThePromptAgain) {
   AddImages(1);
   EXPECT_EQ(Sweep("?n", "A:\\NEW\\P01.MAG"), 0);

@@ -85,7 +85,9 @@ CopyProof ProofOfStayingFile(RunState& rs) {
       rs.dos->Identify(rs.SourceFile, &source) != kDosOk) {
     return CopyProof::kOtherBytes;
   }
-  if (probe.volume == source.volume && probe.file == source.file) return CopyProof::kSameFile;
+  if (probe.SameFileAs(source) || !rs.dos->ProvenApart(rs.ProbeFile, rs.SourceFile)) {
+    return CopyProof::kSameFile;
+  }
   return SameBytes(rs, rs.SourceFile, rs.ProbeFile) ? CopyProof::kProven : CopyProof::kOtherBytes;
 }
 
@@ -340,7 +342,16 @@ FileOutcome CopyOneFile(RunState& rs) {
     return Outcome(FileResult::kCopied);
   }
   if (may_erase && proof == CopyProof::kProven) {
-    code = rs.dos->DeleteFile(rs.CurrentPath.View());
+    // Only the file that was copied goes: one that took its name meanwhile,
+    // or that was changed since it was read, stays.
+    code = rs.dos->DeleteIfSame(rs.CurrentPath.View(), source);
+    if (code == kDosChangedSinceRead) {
+      PrintLine(rs, "Not Moved!");
+      ++rs.Tally.copied;
+      Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
+                       " was kept: it changed since pixo read it");
+      return {FileResult::kCopied, kStatusNotDone};
+    }
     if (code != kDosOk) {
       // The copy stands: it is counted as one, and the source stays.
       ++rs.Tally.copied;

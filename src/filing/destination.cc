@@ -5,6 +5,7 @@
 #include "filing/dest_dir.h"
 #include "filing/not_copied.h"
 #include "platform/dos_path.h"
+#include "platform/sjis.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
 #include "state/free_space.h"
@@ -29,8 +30,24 @@ bool InWorkDir(RunState& rs, std::string_view dir) {
   if (rs.WorkDir.Empty()) return false;
   Text255 work = ExpandPath(*rs.dos, rs.WorkDir.View());
   Text255 at = ExpandPath(*rs.dos, dir);
-  if (!at.StartsWith(work.View())) return false;
-  return at.Length() == work.Length() || at.At(work.Length() + 1) == '\\';
+  if (at.StartsWith(work.View()) &&
+      (at.Length() == work.Length() || at.At(work.Length() + 1) == '\\')) {
+    return true;
+  }
+  // Another drive mapped onto the same directory leads there by another
+  // name: what dir and each directory above it are is compared. (On one
+  // drive, pixo writes through no link, so one name leads there.)
+  if (at.At(1) == work.At(1)) return false;
+  DosFileIdentity work_dir;
+  if (rs.dos->IdentifyEntry(work.View(), &work_dir) != kDosOk) return false;
+  std::string above(at.View());
+  for (;;) {
+    DosFileIdentity here;
+    if (rs.dos->IdentifyEntry(above, &here) == kDosOk && here.SameFileAs(work_dir)) return true;
+    const size_t split = SjisFindLast(above, '\\');
+    if (split == std::string::npos || split <= 2) return false;  // the root of the drive
+    above.resize(split);
+  }
 }
 
 // Makes DestDir + separator + UserName, falling back from the author's

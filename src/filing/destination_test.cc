@@ -135,9 +135,14 @@ TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {
       {"C:\\TMP\\$pixo$", "Tama", ""},
       {"C:\\TMP\\$PIXO$\\SUB", "Tama", ""},
       {"C:\\TMP", "$pixo$X", "C:\\TMP\\$pixo$X\\CAT.MAG"},  // only the directory itself
+      // The temporary base by the name of another drive mapped onto it.
+      {"Z:\\BASE", "$pixo$", "Z:\\BASE\\etc\\CAT.MAG"},
+      {"Z:\\BASE\\$PIXO$\\SUB", "Tama", ""},
   };
   for (const auto& c : cases) {
     SetUp();
+    dos_->AddDrive('Z');
+    dos_->AddLink("Z:\\BASE", "C:\\TMP");
     rs_->DestDir = c.dest;
     rs_->UserName = c.author;
     EXPECT_EQ(Run(FileIntoDestination), -1) << c.dest;

@@ -34,6 +34,9 @@ enum DosError : int {
   kDosReadFault = 30,
   kDosLockViolation = 33,
   kDosFileExists = 80,  // the name is taken (by an entry the DOS view does not show)
+  // The entry under the name is no longer the file that was read or shown
+  // (DeleteIfSame): another took the name, or it was changed since.
+  kDosChangedSinceRead = 81,
 };
 
 /// Whether a run may take a host program for a DOS one that is not there:
@@ -86,6 +89,14 @@ struct DosFileIdentity {
   uint64_t volume = 0;
   uint64_t file = 0;
   int64_t size = 0;
+  // Moves on with every change of the file's bytes or attributes (the
+  // host's change time); 0 where the DOS keeps none.
+  int64_t change = 0;
+
+  bool SameFileAs(const DosFileIdentity& o) const { return volume == o.volume && file == o.file; }
+  bool SameStateAs(const DosFileIdentity& o) const {
+    return SameFileAs(o) && size == o.size && change == o.change;
+  }
 };
 
 using DosHandle = int;
@@ -137,6 +148,36 @@ class Dos {
   [[nodiscard]] virtual int SyncFile(DosHandle handle) = 0;
   // The volume, file and real size of an open file.
   [[nodiscard]] virtual int Identify(DosHandle handle, DosFileIdentity* identity) = 0;
+  // The identity of the entry at path as it is now, file or directory,
+  // without opening it.
+  [[nodiscard]] virtual int IdentifyEntry(std::string_view path, DosFileIdentity* identity) {
+    *identity = DosFileIdentity();
+    DosHandle handle = -1;
+    if (int code = OpenRead(path, &handle)) return code;
+    int code = Identify(handle, identity);
+    (void)Close(handle);  // opened for reading only: nothing to lose
+    return code;
+  }
+  // Erases the file at path as DeleteFile does, but only while the entry
+  // under the name is the file that expected describes (Identify of a
+  // handle that read it, or IdentifyEntry when it was shown), unchanged:
+  // kDosChangedSinceRead otherwise, and the entry stays.
+  [[nodiscard]] virtual int DeleteIfSame(std::string_view path, const DosFileIdentity& expected) {
+    DosFileIdentity now;
+    if (int code = IdentifyEntry(path, &now)) return code;
+    if (!now.SameStateAs(expected)) return kDosChangedSinceRead;
+    return DeleteFile(path);
+  }
+  // Whether two open files are shown to be two files, not one reached by
+  // two paths: also through a second mount of the same files, where the
+  // volumes differ though the file is one. False where it cannot be shown:
+  // a caller that would erase one of them keeps it.
+  [[nodiscard]] virtual bool ProvenApart(DosHandle a, DosHandle b) {
+    DosFileIdentity first;
+    DosFileIdentity second;
+    return Identify(a, &first) == kDosOk && Identify(b, &second) == kDosOk &&
+           !first.SameFileAs(second);
+  }
 
   // Disks and directories. Drive numbers: 0 the current drive, 1 = A:.
   [[nodiscard]] virtual DosDiskFree DiskFree(uint8_t drive) = 0;

@@ -17,6 +17,7 @@
 #include "platform/host_dos.h"
 #include "platform/memory_dos.h"
 #include "platform/overlay_dos.h"
+#include "platform/temp_host_dos_test_maker.h"
 #include "support/temp_dir.h"
 
 namespace pixo {
@@ -36,44 +37,15 @@ class MemoryDosMaker {
   MemoryDos dos_;
 };
 
-// Drives C: and D: are two folders of a new temporary directory, C: the
-// current one; the layer starts in it as pixo starts in the directory it is
-// run from.
+// The host layer over a temporary directory, C: reporting the contract's
+// free bytes.
 class HostDosMaker {
  public:
-  HostDosMaker() {
-    tmp_.MakeDir("c");
-    tmp_.MakeDir("d");
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("no working directory");
-    saved_cwd_ = cwd;
-    if (const char* drives = getenv("PIXO_DRIVES")) saved_drives_ = drives;
-    std::string drives = "C=" + tmp_.Path("c") + ",free=" + std::to_string(kContractFreeBytes) +
-                         ";D=" + tmp_.Path("d");
-    setenv("PIXO_DRIVES", drives.c_str(), 1);
-    fs::current_path(tmp_.Path("c"));
-    dos_ = CreateHostDos(1, argv_);
-  }
-
-  ~HostDosMaker() {
-    dos_.reset();
-    if (chdir(saved_cwd_.c_str()) != 0) perror("contract: chdir back");
-    if (saved_drives_) {
-      setenv("PIXO_DRIVES", saved_drives_->c_str(), 1);
-    } else {
-      unsetenv("PIXO_DRIVES");
-    }
-  }
-
-  Dos& dos() { return *dos_; }
+  HostDosMaker() : host_(",free=" + std::to_string(kContractFreeBytes)) {}
+  Dos& dos() { return host_.dos(); }
 
  private:
-  test_support::TempDir tmp_;  // removed, whatever the cases left in it, after the rest
-  std::string saved_cwd_;
-  std::optional<std::string> saved_drives_;
-  char program_[5] = "pixo";
-  char* argv_[2] = {program_, nullptr};
-  std::unique_ptr<Dos> dos_;
+  TempHostDos host_;
 };
 
 // The dry-run view over a fresh DOS of another maker. What the cases make

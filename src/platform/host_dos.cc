@@ -32,9 +32,11 @@
 #include "platform/host_config.h"
 #include "platform/host_console.h"
 #include "platform/host_env.h"
+#include "platform/host_erase.h"
 #include "platform/host_errors.h"
 #include "platform/host_files.h"
 #include "platform/host_names.h"
+#include "platform/host_open_source.h"
 #include "platform/host_own_dir.h"
 #include "platform/host_resolve.h"
 #include "platform/host_run.h"
@@ -67,6 +69,15 @@ bool ReadableByUs(const struct stat& st) {
   if (st.st_uid == uid) return st.st_mode & S_IRUSR;
   if (st.st_gid == gid) return st.st_mode & S_IRGRP;
   return st.st_mode & S_IROTH;
+}
+
+DosFileIdentity IdentityOf(const struct stat& st) {
+  DosFileIdentity id;
+  id.volume = static_cast<uint64_t>(st.st_dev);
+  id.file = static_cast<uint64_t>(st.st_ino);
+  id.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+  id.change = ChangeStampOf(st);
+  return id;
 }
 
 bool HasWildcard(std::string_view s) {
@@ -208,16 +219,19 @@ class HostDos : public Dos {
       *handle = files_.AddRead(-1, r.host_path, DosLeaf(r.dos_path), &st);
       return kDosOk;
     }
-    int fd = open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    SourceRefusal refusal = SourceRefusal::kNone;
+    struct stat opened;
+    int fd = OpenSourceFile(AT_FDCWD, r.host_path.c_str(), &opened, &refusal);
     if (fd < 0) {
       int err = errno;
       // Gone, or something else under the name: what the listing said no
       // longer holds.
       fs_.Unlearn(r.host_path);
-      if (err == ENOENT) fs_.cache.Changed(r.host_dir);
+      if (err == ENOENT || refusal != SourceRefusal::kNone) fs_.cache.Changed(r.host_dir);
+      if (refusal != SourceRefusal::kNone) SayRefused(r.host_path, refusal);
       return DosCodeFromErrno(err);
     }
-    *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), known ? &st : nullptr);
+    *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), &opened);
     return kDosOk;
   }
 
@@ -241,12 +255,29 @@ class HostDos : public Dos {
     // and a new one carries its source's host name where it can.
     CopySource source;
     bool copy = files_.FindCopySource(&source);
+    // The directory as it was examined, reached without a link: a link put
+    // at it, or anywhere on its way from the drive's root, takes the name.
+    const int dir_fd = fs_.DirHandle(r.host_dir);
+    if (dir_fd < 0) {
+      const int err = errno;
+      fs_.cache.Changed(r.host_dir);
+      if (err != ELOOP && err != ENOTDIR) return DosCodeFromErrno(err, true);
+      if (linked_dirs_said_.insert(r.host_dir).second) {
+        std::string dos;
+        if (!fs_.HostToDos(r.host_dir, &dos)) dos = "(no DOS path)";
+        WriteStdErr("pixo: " + dos + " (" + HostTextForConsole(r.host_dir) +
+                    ") is reached through a symbolic link; nothing is written there\n");
+      }
+      return kDosFileExists;
+    }
+    const std::string leaf = HostLeaf(r.host_path);
     if (!r.exists) {
       // A host name DOS does not see (a FIFO, a socket, a device, a link
       // that leads nowhere) is taken all the same.
       struct stat held;
-      if (lstat(r.host_path.c_str(), &held) == 0) {
+      if (fstatat(dir_fd, leaf.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
         // The name is taken after all: the listing is read again.
+        close(dir_fd);
         fs_.cache.Changed(r.host_dir);
         return kDosFileExists;
       }
@@ -255,7 +286,8 @@ class HostDos : public Dos {
       }
       PendingTarget target;
       target.dir = r.host_dir;
-      target.final_leaf = HostLeaf(r.host_path);
+      target.dir_fd = dir_fd;
+      target.final_leaf = leaf;
       if (copy) {
         target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), source);
       }
@@ -266,12 +298,30 @@ class HostDos : public Dos {
       const int open_errno = errno;
       if (fd >= 0) *handle = files_.AddPending(fd, target, copy ? &source : nullptr);
       BlockFatalSignals(false);
-      if (fd < 0) return DosCodeFromErrno(open_errno, true);
+      if (fd < 0) {
+        target.CloseDir();
+        return DosCodeFromErrno(open_errno, true);
+      }
       fs_.cache.Unlisted(r.host_dir);
       return kDosOk;
     }
-    int fd = open(r.host_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return DosCodeFromErrno(errno, true);
+    // Never through a link, never into a FIFO or a device put under the
+    // name: a planted link would have its target emptied.
+    int fd = openat(dir_fd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int open_errno = errno;
+    close(dir_fd);
+    if (fd < 0) {
+      fs_.cache.Changed(r.host_dir);
+      return open_errno == ELOOP ? kDosFileExists : DosCodeFromErrno(open_errno, true);
+    }
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ftruncate(fd, 0) != 0) {
+      const bool regular = S_ISREG(opened.st_mode);
+      const int err = errno;
+      close(fd);
+      fs_.cache.Changed(r.host_dir);
+      return regular ? DosCodeFromErrno(err, true) : kDosFileExists;
+    }
     // As in DOS, the emptied file starts with the attribute word of a new
     // one: hidden and system bits it had are gone.
     if (int code = SetHostAttr(r.host_path, kAttrArchive); code != kDosOk) {
@@ -284,6 +334,11 @@ class HostDos : public Dos {
 
   int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) override {
     int code = files_.Read(handle, buffer, count, done);
+    for (const auto& [path, refusal] : files_.TakeRefusals()) {
+      fs_.Unlearn(path);
+      fs_.cache.Changed(path.substr(0, path.rfind('/')));
+      SayRefused(path, refusal);
+    }
     if (code == kDosFileNotFound) {
       // Its open, put off until now, finds it gone: the listing is read
       // again.
@@ -352,6 +407,59 @@ class HostDos : public Dos {
     return files_.Identify(handle, identity);
   }
 
+  int IdentifyEntry(std::string_view path, DosFileIdentity* identity) override {
+    *identity = DosFileIdentity();
+    ResolvedPath r = ResolveEntry(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    // As it is now, not as a listing saw it.
+    struct stat st;
+    if (stat(r.host_path.c_str(), &st) != 0) return DosCodeFromErrno(errno);
+    *identity = IdentityOf(st);
+    return kDosOk;
+  }
+
+  int DeleteIfSame(std::string_view path, const DosFileIdentity& expected) override {
+    ResolvedPath r = ResolveEntry(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    if (r.is_dir) return kDosAccessDenied;
+    fs_.Unlearn(r.host_path);
+    // Its directory as it was examined: one that was swapped for a link
+    // since holds no file pixo read.
+    const int dir_fd = fs_.DirHandle(r.host_dir);
+    if (dir_fd < 0) {
+      const int err = errno;
+      fs_.cache.Changed(r.host_dir);
+      return err == ELOOP || err == ENOTDIR ? kDosChangedSinceRead : DosCodeFromErrno(err);
+    }
+    files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
+    struct stat st;
+    int code = EraseIfSame(dir_fd, HostLeaf(r.host_path), expected, &st);
+    close(dir_fd);
+    if (code == kDosOk) {
+      ForgetHostAttr(st);
+      fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
+    } else {
+      fs_.cache.Changed(r.host_dir);
+    }
+    return code;
+  }
+
+  bool ProvenApart(DosHandle a, DosHandle b) override {
+    DosFileIdentity first;
+    DosFileIdentity second;
+    if (files_.Identify(a, &first) != kDosOk || files_.Identify(b, &second) != kDosOk) return false;
+    if (first.SameFileAs(second)) return false;
+    // A second mount of the same files (a bind mount, a passthrough file
+    // system) shows them on another volume: the directories are one when
+    // what is made in one is seen in the other.
+    const std::string path_a = files_.PathOf(a);
+    const std::string path_b = files_.PathOf(b);
+    return !SameDirectorySeen(path_a.substr(0, path_a.rfind('/')),
+                              path_b.substr(0, path_b.rfind('/')));
+  }
+
   // --- Disks and directories ----------------------------------------------
   DosDiskFree DiskFree(uint8_t drive) override {
     DosDiskFree result;
@@ -412,7 +520,17 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (r.exists) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
-    if (mkdir(r.host_path.c_str(), 0777) != 0) return DosCodeFromErrno(errno, true);
+    // Made in the directory reached without a link, never where one leads.
+    const int dir_fd = fs_.DirHandle(r.host_dir);
+    const int made = dir_fd < 0 ? -1 : mkdirat(dir_fd, HostLeaf(r.host_path).c_str(), 0777);
+    const int err = errno;
+    if (dir_fd >= 0) close(dir_fd);
+    if (made != 0) {
+      // Another run may have made it between the lookup and now: the
+      // listing is read again, so that it is there for the next question.
+      fs_.cache.Changed(r.host_dir);
+      return DosCodeFromErrno(err == ENOTDIR ? EEXIST : err, true);
+    }
     fs_.cache.Added(r.host_dir, HostLeaf(r.host_path), true);
     return kDosOk;
   }
@@ -432,6 +550,7 @@ class HostDos : public Dos {
     if (StatResolved(r, &st) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     host_cwd_.clear();  // the directory may be the host's working one
+    fs_.ForgetDirHandles();
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
@@ -455,6 +574,7 @@ class HostDos : public Dos {
     const std::string& current = fs_.drives.At(r.drive).current;
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     fs_.UnlearnAll();
+    fs_.ForgetDirHandles();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);
@@ -532,7 +652,11 @@ class HostDos : public Dos {
   }
   void NoteWorkDir(std::string_view path) override {
     ResolvedPath r = fs_.Resolve(path);
-    RememberWorkDir(r.error || !r.exists || !r.is_dir ? "" : r.host_path.c_str());
+    const bool usable = !r.error && r.exists && r.is_dir;
+    RememberWorkDir(usable ? r.host_path.c_str() : "");
+    // What is unpacked there is nobody else's to read, whatever the
+    // members' own modes: the directory is this user's alone.
+    if (usable) CloseUpOwnDir(r.host_path);
   }
 
   int ChildExitStatus() override { return child_status_; }
@@ -556,6 +680,7 @@ class HostDos : public Dos {
     // changed anything meanwhile.
     fs_.cache.Forget(started);
     fs_.UnlearnAll();
+    fs_.ForgetDirHandles();
     if (!r.exists) fs_.cache.Changed(r.host_dir);
     return code;
   }
@@ -670,6 +795,15 @@ class HostDos : public Dos {
     return r;
   }
 
+  // A line on standard error for an entry that was not opened: what stands
+  // under its name is not what a source may be.
+  void SayRefused(const std::string& host_path, SourceRefusal refusal) {
+    std::string dos;
+    if (!fs_.HostToDos(host_path, &dos, true)) dos = "(no DOS path)";
+    WriteStdErr("pixo: " + dos + " (" + HostTextForConsole(host_path) + ") " +
+                SourceRefusalText(refusal) + "\n");
+  }
+
   // The hit of an entry, where it is there and the mask admits it.
   // known: the entry's stat where the caller has just taken it.
   bool MakeHit(const std::string& host_path, std::string_view short_name, uint8_t mask,
@@ -700,6 +834,7 @@ class HostDos : public Dos {
     int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     fs_.UnlearnAll();           // and what it changed is not known
+    fs_.ForgetDirHandles();
     return code;
   }
 
@@ -819,6 +954,7 @@ class HostDos : public Dos {
   Search search_;
   int child_status_ = 0;
   std::set<std::string> swept_;
+  std::set<std::string> linked_dirs_said_;  // directories said to lie behind a link
   std::string host_cwd_;  // where the last chdir went; empty when not known  // directories cleared
                           // of leftover temporary files
   char temp_letter_ = 0;  // the drive of the private temporary base, once made

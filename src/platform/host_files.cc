@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "platform/dos.h"
 #include "platform/host_attr.h"
 #include "platform/host_errors.h"
+#include "platform/host_open_source.h"
 #include "platform/host_signals.h"
 #include "platform/host_target.h"
 
@@ -35,6 +37,14 @@ int HostFiles::ApplyTime(const Open& f) {
   return futimens(f.fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno, true);
 }
 
+namespace {
+
+bool ModeNotHeld(int err) {
+  return err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+}  // namespace
+
 int HostFiles::Finish(const Open& f) const {
   int code = kDosOk;
   // A write after the time was set moved it on again, whichever handle of
@@ -56,7 +66,11 @@ int HostFiles::Finish(const Open& f) const {
     }
     if (read_only == 1) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     if (read_only == 0) mode |= S_IWUSR;
-    if (fchmod(f.fd, mode) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+    // A file system that holds no modes (FAT, exFAT through FUSE) keeps
+    // the copy all the same: what it cannot hold is no fault of the copy.
+    if (fchmod(f.fd, mode) != 0 && code == kDosOk && !ModeNotHeld(errno)) {
+      code = DosCodeFromErrno(errno, true);
+    }
   }
   return code;
 }
@@ -93,7 +107,10 @@ int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource
   f.host_path = host_path;
   f.created_slot = RememberCreatedFile(host_path.c_str());
   f.attr_changes_seen = attr_changes_;
-  Changed(host_path);  // an ordinary file of that name was emptied
+  // An ordinary file of that name was emptied: a change of its bytes, after
+  // which a date-time set on another of its handles is set again.
+  ++writes_;
+  Changed(host_path, true);
   if (source) {
     f.copied = true;
     f.source_mtime = source->st.st_mtim;
@@ -116,7 +133,9 @@ void HostFiles::DiscardPending() {
       continue;
     }
     close(it->second.fd);
-    unlink(it->second.target.TempPath().c_str());
+    PendingTarget& target = it->second.target;
+    unlinkat(target.At(), target.Name(target.temp_leaf).c_str(), 0);
+    target.CloseDir();
     ForgetCreatedFile(it->second.created_slot);
     it = open_.erase(it);
   }
@@ -153,7 +172,11 @@ int HostFiles::Sync(int handle) {
     if (int code = ApplyTime(f)) return code;
     f.writes_when_timed = writes_;
   }
-  if (fdatasync(f.fd) != 0) return DosCodeFromErrno(errno, true);
+  // A file system without the call (some FUSE ones) keeps what cp writes
+  // there the same way.
+  if (fdatasync(f.fd) != 0 && errno != ENOSYS && errno != EINVAL) {
+    return DosCodeFromErrno(errno, true);
+  }
   f.synced = true;
   return kDosOk;
 }
@@ -167,6 +190,7 @@ int HostFiles::Identify(int handle, DosFileIdentity* identity) {
   identity->volume = static_cast<uint64_t>(st->st_dev);
   identity->file = static_cast<uint64_t>(st->st_ino);
   identity->size = static_cast<int64_t>(st->st_size);
+  identity->change = ChangeStampOf(*st);
   return kDosOk;
 }
 
@@ -177,7 +201,8 @@ int HostFiles::Discard(int handle, PendingTarget* dropped) {
   Open f = it->second;
   open_.erase(it);
   close(f.fd);
-  unlink(f.target.TempPath().c_str());
+  unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
+  f.target.CloseDir();
   ForgetCreatedFile(f.created_slot);
   if (dropped) *dropped = f.target;
   return kDosOk;
@@ -200,13 +225,24 @@ bool HostFiles::FindCopySource(CopySource* source) {
 
 int HostFiles::OpenNow(Open& f) {
   if (f.fd >= 0) return kDosOk;
-  f.fd = open(f.host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return DosCodeFromErrno(errno);
+  SourceRefusal refusal = SourceRefusal::kNone;
+  struct stat opened;
+  f.fd = OpenSourceFile(AT_FDCWD, f.host_path.c_str(), &opened, &refusal);
+  if (f.fd < 0) {
+    const int err = errno;
+    if (refusal != SourceRefusal::kNone) refused_.emplace_back(f.host_path, refusal);
+    return DosCodeFromErrno(err);
+  }
   // The bytes read now are this file's: what is said of it from here on
-  // (its identity, size and time) is its own, taken from the descriptor
-  // when it is asked for, not what was known before.
-  f.have_stat = false;
+  // (its identity, size and time) is its own, from the descriptor's stat,
+  // not what was known before.
+  f.st = opened;
+  f.have_stat = true;
   return kDosOk;
+}
+
+std::vector<std::pair<std::string, SourceRefusal>> HostFiles::TakeRefusals() {
+  return std::exchange(refused_, {});
 }
 
 void HostFiles::OpenPutOff(const std::string& host_path) {
@@ -322,7 +358,10 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   if (it == open_.end()) return kDosInvalidHandle;
   Open& f = it->second;
   f.time_set = true;
-  f.writes_when_timed = writes_;
+  // A time set counts as a change of the file's time for the other
+  // handles: one that set its own earlier sets it again at its close, so
+  // that the handle closed last gives the file its time.
+  f.writes_when_timed = ++writes_;
   f.date_time = date_time;
   // The source's own DOS date-time stands for the source's exact time:
   // identity compares DOS date-times, which both then give alike.
@@ -350,7 +389,7 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
     // Only a file that was written and closed without fault takes its name.
     std::string leaf;
     if (code != kDosOk) {
-      unlink(f.target.TempPath().c_str());
+      unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
     } else if (int err = PlacePendingTarget(f.target, &leaf)) {
       code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
     } else {
@@ -363,6 +402,7 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
         if (int dir_err = SyncDirectory(f.target.dir)) code = DosCodeFromErrno(dir_err, true);
       }
     }
+    f.target.CloseDir();
   }
   ForgetCreatedFile(f.created_slot);
   return code;

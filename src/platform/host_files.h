@@ -16,12 +16,20 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/host_open_source.h"
 #include "platform/host_target.h"
 
 namespace pixo {
 
 struct DosFileIdentity;
+
+/// What DosFileIdentity::change holds for a stat: its change time.
+inline int64_t ChangeStampOf(const struct stat& st) {
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
 
 /// What a new file takes over from the file it is copied from.
 struct CopySource {
@@ -81,6 +89,9 @@ class HostFiles {
   /// Removes every file being created: the process ends before their
   /// Close.
   void DiscardPending();
+  /// The host paths whose put-off open refused the entry since the last
+  /// call, with why: for the layer to say so on standard error.
+  std::vector<std::pair<std::string, SourceRefusal>> TakeRefusals();
 
  private:
   struct Open {
@@ -89,8 +100,8 @@ class HostFiles {
     std::string short_name;
     int created_slot = -1;
     bool time_set = false;
-    // writes_ when the time was set: a write since, through any handle,
-    // moved the file's time on, and close sets it again.
+    // writes_ when the time was set: a write since, or a time set, through
+    // any handle, moved the file's time on, and close sets it again.
     uint64_t writes_when_timed = 0;
     uint32_t date_time = 0;
     // A copy: its source's modification time and mode.
@@ -116,7 +127,7 @@ class HostFiles {
   };
   // Opens a file whose open was put off until it is read; 0 or the DOS
   // error.
-  static int OpenNow(Open& f);
+  int OpenNow(Open& f);
   // The stat of an open file; 0 or the DOS error.
   int StatOf(Open& f, const struct stat** st);
   // The host time of what was set: the source's own where it is that.
@@ -126,13 +137,15 @@ class HostFiles {
   // After pixo changed host_path: drops what its read handles keep of it
   // and, after a write, sets again the date-time set on its handles.
   void Changed(const std::string& host_path, bool written = false);
-  // Whether a write, through any handle, came after f's time was set.
+  // Whether a write or a time set, through any handle, came after f's
+  // time was set.
   bool WrittenSinceTime(const Open& f) const {
     return f.time_set && f.writes_when_timed != writes_;
   }
   std::map<int, Open> open_;
+  std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS
-  uint64_t writes_ = 0;        // writes through every handle so far
+  uint64_t writes_ = 0;        // writes and times set through every handle so far
   uint64_t attr_changes_ = 0;  // attribute words set so far
 };
 

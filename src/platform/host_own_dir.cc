@@ -107,6 +107,17 @@ bool IsPrivateHostDir(const std::string& host_path, std::string* why) {
   return false;
 }
 
+void CloseUpOwnDir(const std::string& host_path) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  // A file system that keeps no modes (FAT) has nothing to close up.
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0) {
+    (void)fchmod(fd, st.st_mode & 0700);
+  }
+  close(fd);
+}
+
 int OwnHostDirCode(const std::string& host_path) {
   struct stat st;
   if (lstat(host_path.c_str(), &st) != 0) {

@@ -16,6 +16,10 @@ bool IsPrivateHostDir(const std::string& host_path, std::string* why);
 /// 2 when nothing is there (not even a dangling link); 5 otherwise.
 int OwnHostDirCode(const std::string& host_path);
 
+/// Takes every right of group and others from the directory at host_path
+/// when it is this user's own and no link; anything else is left as it is.
+void CloseUpOwnDir(const std::string& host_path);
+
 /// Removes the directory at host_path and everything below it, whatever
 /// the modes, names and kinds of the entries: a symbolic link is removed
 /// as a link and its target is never touched. The directory itself must

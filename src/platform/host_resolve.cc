@@ -1,7 +1,10 @@
 #include "platform/host_resolve.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/dos.h"
@@ -317,6 +320,62 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
   }
   ResolveLast(host, comps.back(), &r);
   return r;
+}
+
+int HostFs::OpenDirNoFollow(const std::string& host_dir) const {
+  std::string rest;
+  if (!drives.DriveOf(host_dir, &rest)) {
+    errno = ENOENT;
+    return -1;
+  }
+  // The drive's root as the path names it (its own links are the map's).
+  size_t root_end = host_dir.size();
+  if (!rest.empty()) root_end = host_dir.rfind(rest);
+  std::string root = host_dir.substr(0, root_end);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  int fd = open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t at = 0;
+  while (fd >= 0 && at < rest.size()) {
+    size_t end = rest.find('/', at);
+    if (end == std::string::npos) end = rest.size();
+    const std::string comp = rest.substr(at, end - at);
+    at = end + 1;
+    if (comp.empty() || comp == ".") continue;
+    const int next = openat(fd, comp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    close(fd);
+    errno = err;
+    fd = next;
+  }
+  return fd;
+}
+
+namespace {
+// Directory descriptors kept at most: far fewer than a process may open.
+constexpr size_t kMaxDirHandles = 256;
+}  // namespace
+
+int HostFs::DirHandle(const std::string& host_dir) {
+  auto it = dir_handles_.find(host_dir);
+  if (it != dir_handles_.end()) {
+    struct stat st;
+    const int fd = fcntl(it->second, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    if (fd >= 0) close(fd);
+    close(it->second);
+    dir_handles_.erase(it);
+  }
+  const int fd = OpenDirNoFollow(host_dir);
+  if (fd < 0) return -1;
+  if (dir_handles_.size() >= kMaxDirHandles) ForgetDirHandles();
+  const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept >= 0) dir_handles_.emplace(host_dir, kept);
+  return fd;
+}
+
+void HostFs::ForgetDirHandles() {
+  for (const auto& [dir, fd] : dir_handles_) close(fd);
+  dir_handles_.clear();
 }
 
 bool HostFs::StartIn(std::string_view host_dir) {

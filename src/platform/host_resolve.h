@@ -55,6 +55,22 @@ class HostFs {
   /// when it cannot be had.
   bool StatOf(const ResolvedPath& r, struct stat* st);
 
+  /// A descriptor of the host directory host_dir, opened from the root of
+  /// the drive that holds it one component at a time, never through a
+  /// symbolic link: what pixo writes there lands in that directory, not
+  /// where a link put in its way leads. -1 with errno (ELOOP or ENOTDIR
+  /// for a link or a file in the way, ENOENT outside every drive).
+  int OpenDirNoFollow(const std::string& host_dir) const;
+  /// The same, from the descriptors kept of the directories opened so far:
+  /// a new descriptor of the directory (the caller closes it), which is the
+  /// directory first examined under that path as long as it stands; one
+  /// removed meanwhile is opened afresh.
+  int DirHandle(const std::string& host_dir);
+  /// Closes the kept descriptors: after pixo removed directories, or a
+  /// program or another run may have changed any.
+  void ForgetDirHandles();
+  ~HostFs() { ForgetDirHandles(); }
+
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
   /// the last one may be missing.
@@ -98,6 +114,7 @@ class HostFs {
     std::string dos;
   };
   std::unordered_map<std::string, KnownDir> known_dirs_by_text_;
+  std::unordered_map<std::string, int> dir_handles_;
   std::string dir_key_;  // kept, so that building a key seldom allocates
 
   // What the questions of the layer use of a stat, in a third of its room:

@@ -41,13 +41,22 @@ bool IsPendingTargetName(std::string_view host_leaf) {
   return host_leaf.substr(0, kPrefix.size()) == kPrefix;
 }
 
-int OpenPendingTarget(PendingTarget* target, mode_t mode) {
+std::string FreshTempName(std::string_view prefix) {
   static unsigned counter = 0;
-  const std::string pid = std::to_string(getpid());
+  return std::string(prefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+std::string ErasingName() {
+  // Not the prefix of a file being written: a leftover sweep never takes
+  // an entry that was moved aside and could not be put back.
+  return FreshTempName(".pixo-aside-");
+}
+
+int OpenPendingTarget(PendingTarget* target, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string leaf = std::string(kPrefix) + pid + "-" + std::to_string(++counter);
-    int fd = open((target->dir + "/" + leaf).c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    std::string leaf = FreshTempName(kPrefix);
+    int fd = openat(target->At(), target->Name(leaf).c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;  // a leftover of an earlier run with this pid
     if (fd < 0) return -1;
     // Where the file system keeps no locks, the process id alone tells.
@@ -65,35 +74,67 @@ std::string FinalHostName(const PendingTarget& target) {
 
 namespace {
 
+int RenameNoReplace(int dir_fd, const char* from, const char* to) {
+  return renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE);
+}
+
+int LinkInDir(int dir_fd, const char* from, const char* to) {
+  return linkat(dir_fd, from, dir_fd, to, 0);
+}
+
+PlacingCalls g_placing_calls{RenameNoReplace, LinkInDir};
+
+// Whether a call failed because the file system does not have it.
+bool NotOnThisFileSystem(int err) {
+  return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EPERM || err == EMLINK;
+}
+
 // Gives from the name to, never over an entry: 0 or the errno. *moved
 // tells whether from is gone (renamed) rather than still there (linked,
 // or failed).
-int Rename(const std::string& from, const std::string& to, bool* moved) {
-  *moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+int Rename(int dir_fd, const std::string& from, const std::string& to, bool* moved) {
+  *moved = g_placing_calls.rename_noreplace(dir_fd, from.c_str(), to.c_str()) == 0;
   if (*moved) return 0;
   int err = errno;
-  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
-    // No such rename on this file system: a second name, which link never
-    // puts over an entry either.
-    err = link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (!NotOnThisFileSystem(err) || err == EPERM) return err;
+  // No such rename on this file system: a second name, which link never
+  // puts over an entry either.
+  if (g_placing_calls.link(dir_fd, from.c_str(), to.c_str()) == 0) return 0;
+  err = errno;
+  if (!NotOnThisFileSystem(err)) return err;
+  // Neither (FAT, exFAT): the name is taken first by an empty placeholder,
+  // which O_EXCL never makes over an entry, and the finished file is
+  // renamed over that placeholder of this run's own.
+  int fd = openat(dir_fd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  if (renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) != 0) {
+    err = errno;
+    unlinkat(dir_fd, to.c_str(), 0);
+    return err;
   }
-  return err;
+  *moved = true;
+  return 0;
 }
 
 }  // namespace
 
+PlacingCalls& PlacingCallsForTest() {
+  return g_placing_calls;
+}
+
 int PlacePendingTarget(const PendingTarget& target, std::string* leaf) {
-  const std::string from = target.TempPath();
+  const std::string from = target.Name(target.temp_leaf);
   *leaf = FinalHostName(target);
   bool moved = false;
-  int err = Rename(from, target.dir + "/" + *leaf, &moved);
+  int err = Rename(target.At(), from, target.Name(*leaf), &moved);
   if (err && *leaf != target.final_leaf &&
       (err == EEXIST || err == ENAMETOOLONG || err == EILSEQ || err == EINVAL)) {
     *leaf = target.final_leaf;
-    err = Rename(from, target.dir + "/" + *leaf, &moved);
+    err = Rename(target.At(), from, target.Name(*leaf), &moved);
   }
   // After a link, or a failure, the temporary name is still there.
-  if (!moved) unlink(from.c_str());
+  if (!moved) unlinkat(target.At(), from.c_str(), 0);
   return err;
 }
 
@@ -103,7 +144,7 @@ int SyncDirectory(const std::string& dir) {
   int err = fsync(fd) == 0 ? 0 : errno;
   close(fd);
   // Some file systems cannot sync a directory; the names are theirs to keep.
-  return err == EINVAL || err == EBADF ? 0 : err;
+  return err == EINVAL || err == EBADF || err == ENOSYS || err == ENOTSUP ? 0 : err;
 }
 
 int SweepLeftoverTargets(const std::string& dir) {

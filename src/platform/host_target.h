@@ -10,7 +10,9 @@
 /// written: its lock is free and its process is gone.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -24,8 +26,33 @@ struct PendingTarget {
   std::string final_leaf;  // the host name Create resolved for it: its DOS name
   // The source's host name, where a copy carries it (host_carried_name.h).
   std::string carried_leaf;
+  // A descriptor of dir, opened without following a link (OpenDirNoFollow
+  // of host_resolve.h), which every name of the target is relative to: the
+  // file lands in the directory that was examined, whatever is put at its
+  // path meanwhile. The target owns it; -1: names are taken by their path.
+  int dir_fd = -1;
   std::string TempPath() const { return dir + "/" + temp_leaf; }
+  int At() const { return dir_fd >= 0 ? dir_fd : AT_FDCWD; }
+  std::string Name(const std::string& leaf) const { return dir_fd >= 0 ? leaf : dir + "/" + leaf; }
+  void CloseDir() {
+    if (dir_fd >= 0) close(dir_fd);
+    dir_fd = -1;
+  }
 };
+
+/// The calls that give a finished file its name without replacing an
+/// entry. A test replaces them to stand for a file system that has
+/// neither (FAT and exFAT through FUSE give EINVAL or ENOSYS, and EPERM).
+struct PlacingCalls {
+  int (*rename_noreplace)(int dir_fd, const char* from, const char* to);
+  int (*link)(int dir_fd, const char* from, const char* to);
+};
+PlacingCalls& PlacingCallsForTest();
+
+/// A fresh name of this process for an entry on its way out: the erase
+/// by identity moves it there first. A leftover sweep leaves such names
+/// alone.
+std::string ErasingName();
 
 /// Whether a host name is a temporary name of a file being created.
 bool IsPendingTargetName(std::string_view host_leaf);

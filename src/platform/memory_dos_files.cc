@@ -134,6 +134,8 @@ int MemoryDos::Create(std::string_view path, DosHandle* handle) {
     at.node->date_time = kMemoryDosDefaultTime;
     at.node->is_program = false;
     at.node->effect = nullptr;
+    // Emptied, it is still the file whose other handles set a date-time.
+    KeepSetTimes(impl_->handles, at.node.get());
   }
   MemoryHandle open;
   if (at.node == nullptr) {
@@ -278,8 +280,17 @@ int MemoryDos::Identify(DosHandle handle, DosFileIdentity* identity) {
   auto it = impl_->handles.find(handle);
   if (it == impl_->handles.end()) return kDosInvalidHandle;
   // One volume; the node is the file, whichever path led to it.
-  identity->file = reinterpret_cast<uintptr_t>(it->second.node.get());
+  identity->file = it->second.node->serial;
   identity->size = static_cast<int64_t>(it->second.node->contents.size());
+  return kDosOk;
+}
+
+int MemoryDos::IdentifyEntry(std::string_view path, DosFileIdentity* identity) {
+  *identity = DosFileIdentity();
+  Located at = impl_->Locate(path);
+  if (at.node == nullptr) return MissingCode(at);
+  identity->file = at.node->serial;
+  identity->size = at.node->IsDir() ? 0 : static_cast<int64_t>(at.node->contents.size());
   return kDosOk;
 }
 

@@ -17,6 +17,9 @@
 namespace pixo {
 
 struct MemoryNode {
+  // The file's number: never that of another node, even one made where a
+  // removed node's memory was.
+  uint64_t serial = NextSerial();
   std::string name;  // as created: the case it was given
   uint16_t attr = kAttrArchive;
   uint32_t date_time = kMemoryDosDefaultTime;
@@ -31,6 +34,11 @@ struct MemoryNode {
   std::map<std::string, std::shared_ptr<MemoryNode>> children;
 
   bool IsDir() const { return (attr & kAttrDirectory) != 0; }
+
+  static uint64_t NextSerial() {
+    static uint64_t last = 0;
+    return ++last;
+  }
 };
 
 struct MemoryDrive {

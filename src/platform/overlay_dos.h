@@ -87,6 +87,7 @@ class OverlayDos : public Dos {
   int SetFileAttr(DosHandle handle, uint16_t attr) override;
   int SyncFile(DosHandle handle) override;
   int Identify(DosHandle handle, DosFileIdentity* identity) override;
+  int IdentifyEntry(std::string_view path, DosFileIdentity* identity) override;
   DosDiskFree DiskFree(uint8_t drive) override;
   int GetCurrentDir(uint8_t drive, Text255* path) override;
   int ChangeDir(std::string_view path) override;

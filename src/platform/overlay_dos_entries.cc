@@ -281,6 +281,21 @@ int OverlayDos::RemoveTree(std::string_view path) {
   return RemoveDir(k.path);
 }
 
+int OverlayDos::IdentifyEntry(std::string_view path, DosFileIdentity* identity) {
+  *identity = DosFileIdentity();
+  Key k = MakeKey(path);
+  uint16_t attr = 0;
+  if (NamesNoDirectory(k)) return kDosPathNotFound;
+  if (int code = AttrOf(k, &attr)) return code;
+  // A file as its handle tells it, so that what a read gave and what the
+  // entry gives compare; a directory as its own layer tells it.
+  if (!(attr & kAttrDirectory)) return Dos::IdentifyEntry(path, identity);
+  if (Locate(k) == Where::kLower || InWorkDir(k)) return lower_.IdentifyEntry(k.path, identity);
+  int code = store_.IdentifyEntry(k.key, identity);
+  identity->volume = ~uint64_t{0};
+  return code;
+}
+
 int OverlayDos::DeleteFile(std::string_view path) {
   Key k = MakeKey(path);
   if (NamesNoDirectory(k)) return kDosPathNotFound;

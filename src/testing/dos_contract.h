@@ -922,6 +922,81 @@ TYPED_TEST_P(DosContractTest, HandleServicesActOnTheOpenFile) {
   EXPECT_EQ(d.Close(h), kDosOk);
 }
 
+// A date-time set through one handle stays the file's when another handle
+// empties and reads it again while the first is still open.
+TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "old bytes");
+  DosHandle timed;
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  DosHandle again;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &again), kDosOk);
+  uint32_t seen = 0;
+  EXPECT_EQ(d.GetFileTime(timed, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractTime);
+  EXPECT_EQ(this->ReadAll("C:\\F.MAG"), "");
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  EXPECT_EQ(d.Close(timed), kDosOk);
+  EXPECT_EQ(d.Close(again), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  // Two handles set a date-time each: the handle closed last gives its own.
+  DosHandle first;
+  DosHandle second;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
+  ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
+  ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
+  ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  EXPECT_EQ(d.Close(second), kDosOk);
+  EXPECT_EQ(d.Close(first), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
+}
+
+// An erase by identity takes the file that was read, and only that file:
+// one created again under the name, or changed, stays.
+TYPED_TEST_P(DosContractTest, DeleteIfSameErasesOnlyTheFileThatWasRead) {
+  Dos& d = this->dos();
+  const auto identity_of = [&d](std::string_view path) {
+    DosFileIdentity id;
+    EXPECT_EQ(d.IdentifyEntry(path, &id), kDosOk) << path;
+    return id;
+  };
+  this->MakeFile("C:\\F.MAG", "read");
+  DosHandle h;
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &h), kDosOk);
+  DosFileIdentity read;
+  ASSERT_EQ(d.Identify(h, &read), kDosOk);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_TRUE(identity_of("C:\\F.MAG").SameStateAs(read));
+  // Made again under the name: another file.
+  ASSERT_EQ(d.DeleteFile("C:\\F.MAG"), kDosOk);
+  this->MakeFile("C:\\F.MAG", "new");
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", read), kDosChangedSinceRead);
+  EXPECT_EQ(this->ReadAll("C:\\F.MAG"), "new");
+  // Changed in place: the same file, another state.
+  const DosFileIdentity shown = identity_of("C:\\F.MAG");
+  ASSERT_EQ(d.Create("C:\\F.MAG", &h), kDosOk);
+  uint16_t done = 0;
+  ASSERT_EQ(d.Write(h, "longer", 6, &done), kDosOk);
+  ASSERT_EQ(d.Close(h), kDosOk);
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", shown), kDosChangedSinceRead);
+  EXPECT_EQ(this->ReadAll("C:\\F.MAG"), "longer");
+  // Unchanged, it goes; what DeleteFile refuses, it refuses too.
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", identity_of("C:\\F.MAG")), kDosOk);
+  EXPECT_EQ(d.DeleteIfSame("C:\\F.MAG", read), kDosFileNotFound);
+  this->MakeFile("C:\\RO.MAG", "kept");
+  ASSERT_EQ(d.SetAttr("C:\\RO.MAG", kAttrReadOnly), kDosOk);
+  EXPECT_EQ(d.DeleteIfSame("C:\\RO.MAG", identity_of("C:\\RO.MAG")), kDosAccessDenied);
+  EXPECT_EQ(this->ReadAll("C:\\RO.MAG"), "kept");
+  // Directories have identities of their own.
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  EXPECT_TRUE(identity_of("C:\\DIR").SameFileAs(identity_of("C:\\DIR\\.")));
+  EXPECT_FALSE(identity_of("C:\\DIR").SameFileAs(identity_of("C:\\")));
+  DosFileIdentity none;
+  EXPECT_EQ(d.IdentifyEntry("C:\\NONE.MAG", &none), kDosFileNotFound);
+  EXPECT_EQ(d.IdentifyEntry("C:\\NODIR\\F.MAG", &none), kDosPathNotFound);
+}
+
 // --- Free space ------------------------------------------------------------
 
 TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
@@ -934,19 +1009,18 @@ TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
   EXPECT_EQ(this->FreeBytes(0), this->FreeBytes(4));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem,
-                            AHitDescribesItsEntry, ASearchGoesOnPastTheFilesItGaveAndWereDeleted,
-                            ASearchThatFindsNothingSaysWhy, AttributesAreSetAndReadBack,
-                            AttributeRefusalsGiveTheirCodes, WhatIsWrittenIsReadBack,
-                            AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere,
-                            FileRefusalsGiveTheirCodes, AClosedHandleIsInvalid,
-                            ANewFileAppearsWholeAtClose, ACopyKeepsTheAttributeWordSetOnIt,
-                            DiscardAndATakenNameLeaveNoPartOfAFile, IdentifyTellsOneFileFromAnother,
-                            ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved,
-                            MakeDirRefusalsGiveTheirCodes, RemoveDirRefusalsGiveTheirCodes,
-                            ChangeDirMovesTheCurrentDirectoryOfItsDrive,
-                            ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
-                            AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
-                            DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
+REGISTER_TYPED_TEST_SUITE_P(
+    DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem, AHitDescribesItsEntry,
+    ASearchGoesOnPastTheFilesItGaveAndWereDeleted, ASearchThatFindsNothingSaysWhy,
+    AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes, WhatIsWrittenIsReadBack,
+    AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere, FileRefusalsGiveTheirCodes,
+    AClosedHandleIsInvalid, ANewFileAppearsWholeAtClose, ACopyKeepsTheAttributeWordSetOnIt,
+    DiscardAndATakenNameLeaveNoPartOfAFile, IdentifyTellsOneFileFromAnother,
+    ADateTimeSetStaysWithTheFile, DirectoriesAreMadeAndRemoved, MakeDirRefusalsGiveTheirCodes,
+    RemoveDirRefusalsGiveTheirCodes, ChangeDirMovesTheCurrentDirectoryOfItsDrive,
+    ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
+    AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
+    ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
+    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
 
 }  // namespace pixo
