@@ -89,11 +89,18 @@ bool Destination::Open(const std::string& path, std::string* error) {
   return true;
 }
 
+std::optional<uint64_t> Destination::FreeBytes() const {
+  if (free_bytes_) return free_bytes_();
+  struct statvfs fs;
+  if (fstatvfs(fd_, &fs) != 0) return std::nullopt;
+  return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
 bool Destination::Admits(uint64_t size, std::string* error) {
   if (keep_free_ == 0) return true;
-  struct statvfs fs;
-  if (fstatvfs(fd_, &fs) != 0) return true;  // what cannot be told is left to the writes
-  const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  const std::optional<uint64_t> known = FreeBytes();
+  if (!known) return true;  // what cannot be told is left to the writes
+  const uint64_t free = *known;
   if (size <= free && free - size >= keep_free_) return true;
   stopped_ = true;
   *error = "stopped: the archive would leave less than " + std::to_string(keep_free_) +

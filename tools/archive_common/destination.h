@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,15 +52,25 @@ class Destination {
   bool Admits(uint64_t size, std::string* error);
   bool stopped() const { return stopped_; }
 
+  /// Where the bytes free on the destination's file system come from: the
+  /// file system itself unless a test gives a measure of its own, so that
+  /// the bound shows without filling a shared disk. Empty: not known.
+  void SetFreeBytesSource(std::function<std::optional<uint64_t>()> source) {
+    free_bytes_ = std::move(source);
+  }
+
   /// Removes every file this extraction gave a name to.
   void RemoveCommitted();
 
  private:
   friend class EntryFile;
 
+  std::optional<uint64_t> FreeBytes() const;
+
   int fd_ = -1;
   uint64_t keep_free_ = 0;
   bool stopped_ = false;
+  std::function<std::optional<uint64_t>()> free_bytes_;
   std::vector<std::string> committed_;
 };
 

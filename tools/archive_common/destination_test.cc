@@ -208,9 +208,17 @@ TEST_F(KeepFreeBoundTest, DeclaredSizesPastTheBoundStopTheArchive) {
 // Declared sizes can lie: the bound is checked while the bytes are written,
 // and the files already extracted can be taken back.
 TEST_F(KeepFreeBoundTest, WritingPastTheBoundStopsTheArchive) {
-  const uint64_t free = FreeBytes(tmp_.Path());
-  ASSERT_GT(free, uint64_t{64} << 20);
-  OpenWithBound(free - (uint64_t{1} << 20));
+  // A file system of its own that holds 1 GiB less what the destination
+  // holds: the real one is shared with tests that free gigabytes meanwhile.
+  constexpr uint64_t kFree = uint64_t{1} << 30;
+  OpenWithBound(kFree - (uint64_t{1} << 20));
+  dest_.SetFreeBytesSource([this]() -> std::optional<uint64_t> {
+    uint64_t held = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp_.Path())) {
+      held += entry.file_size();
+    }
+    return kFree - held;
+  });
   std::string error;
   ASSERT_TRUE(WriteEntry(dest_, "SMALL.MAG", "small", &error)) << error;
   EXPECT_FALSE(WriteEntry(dest_, "BOMB.MAG", std::string(size_t{16} << 20, 'x'), &error));
