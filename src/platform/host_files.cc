@@ -20,7 +20,7 @@ namespace pixo {
 HostFiles::~HostFiles() {
   DiscardPending();
   for (auto& [handle, f] : open_) {
-    Finish(f);
+    Finish(f, WrittenSinceTime(f));
     close(f.fd);
     ForgetCreatedFile(f.created_slot);
   }
@@ -45,11 +45,9 @@ bool ModeNotHeld(int err) {
 
 }  // namespace
 
-int HostFiles::Finish(const Open& f) const {
+int HostFiles::Finish(const Open& f, bool give_time) const {
   int code = kDosOk;
-  // A write after the time was set moved it on again, whichever handle of
-  // the file made it: the time set on a handle is the file's at its close.
-  if (WrittenSinceTime(f)) code = ApplyTime(f);
+  if (give_time) code = ApplyTime(f);
   if (f.copied) {
     // The source's bits, not the umask's: a private file stays private.
     // A copy that never got its source's time is unfinished and stays
@@ -171,6 +169,7 @@ int HostFiles::Sync(int handle) {
   if (WrittenSinceTime(f)) {
     if (int code = ApplyTime(f)) return code;
     f.writes_when_timed = writes_;
+    time_given_by_[f.host_path] = handle;
   }
   // A file system without the call (some FUSE ones) keeps what cp writes
   // there the same way.
@@ -315,7 +314,10 @@ void HostFiles::Changed(const std::string& host_path, bool written) {
   for (auto& [handle, f] : open_) {
     if (f.host_path != host_path) continue;
     if (f.read_only) f.have_stat = false;
-    if (written && f.time_set && ApplyTime(f) == kDosOk) f.writes_when_timed = writes_;
+    if (written && f.time_set && ApplyTime(f) == kDosOk) {
+      f.writes_when_timed = writes_;
+      time_given_by_[host_path] = handle;
+    }
   }
 }
 
@@ -369,6 +371,7 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   // A file opened for reading may not be open on the host yet.
   if (int code = OpenNow(f)) return code;
   int code = ApplyTime(f);
+  time_given_by_[f.host_path] = handle;
   Changed(f.host_path);
   return code;
 }
@@ -383,7 +386,17 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   if (it == open_.end()) return kDosInvalidHandle;
   Open f = it->second;
   open_.erase(it);
-  int code = Finish(f);
+  // A write after the time was set moved it on again, whichever handle of
+  // the file made it, and so did another handle's time: the time set on a
+  // handle is the file's at its close, and the handle closed last gives
+  // the file its time.
+  auto given = time_given_by_.find(f.host_path);
+  const bool other_time = f.time_set && given != time_given_by_.end() && given->second != handle;
+  int code = Finish(f, WrittenSinceTime(f) || other_time);
+  if (f.time_set && given != time_given_by_.end()) given->second = handle;
+  bool still_open = false;
+  for (const auto& [other_handle, other] : open_) still_open |= other.host_path == f.host_path;
+  if (!still_open) time_given_by_.erase(f.host_path);
   if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   if (f.pending) {
     // Only a file that was written and closed without fault takes its name.

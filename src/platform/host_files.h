@@ -132,8 +132,9 @@ class HostFiles {
   int StatOf(Open& f, const struct stat** st);
   // The host time of what was set: the source's own where it is that.
   static int ApplyTime(const Open& f);
-  // What close gives the file before the descriptor goes; 0 or the error.
-  int Finish(const Open& f) const;
+  // What close gives the file before the descriptor goes, its set time
+  // too when give_time; 0 or the error.
+  int Finish(const Open& f, bool give_time) const;
   // After pixo changed host_path: drops what its read handles keep of it
   // and, after a write, sets again the date-time set on its handles.
   void Changed(const std::string& host_path, bool written = false);
@@ -147,6 +148,9 @@ class HostFiles {
   int next_ = 5;               // 0-4 are the standard handles of DOS
   uint64_t writes_ = 0;        // writes and times set through every handle so far
   uint64_t attr_changes_ = 0;  // attribute words set so far
+  // For each file, the handle whose set time the file took last: another
+  // timed handle of it gives its own again at its close.
+  std::map<std::string, int> time_given_by_;
 };
 
 }  // namespace pixo
