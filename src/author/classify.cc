@@ -86,7 +86,7 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
   if (IsImageExtension(rs.CurExt.View())) {
     if (auto failed = ReadHeader(rs)) return failed;
     std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
-    if (!FindAuthorText(header, &rs.UserName) && !rs.SearchUser.Empty()) {
+    if (!FindAuthorText(header, &rs.UserName) && !rs.options.author_filter.Empty()) {
       PrintLine(rs, rs.CurrentPath + lines::kNoUserName);
       ++rs.Tally.filtered;
       return Outcome(FileResult::kLeftOut);
@@ -96,11 +96,11 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
     rs.UserName = "etc";
   }
 
-  if (!rs.SearchUser.Empty() && !rs.UserName.Contains(rs.SearchUser.View())) {
+  if (!rs.options.author_filter.Empty() && !rs.UserName.Contains(rs.options.author_filter.View())) {
     ++rs.Tally.filtered;
     return Outcome(FileResult::kLeftOut);
   }
-  if (rs.DebugMode) {
+  if (rs.options.debug) {
     if (auto failed = DebugDumpUser(rs)) return failed;
   }
 

@@ -50,7 +50,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // and archive mode knows an image by their extensions. Plain batch mode
 // needs none.
 bool NeedsViewerLines(const RunState& rs) {
-  if (rs.FilerMode) return true;
+  if (rs.options.filer_mode) return true;
   const PathParts parts = SplitPath(rs.CurrentPath.View());
   return parts.ext == ".LZH" || parts.ext == ".ZIP";
 }
@@ -149,9 +149,10 @@ void ReadConfig(RunState& rs) {
   if (loaders == 0 && NeedsViewerLines(rs)) {
     PrintLine(rs, lines::kNoLoader);
     StopForConfig(rs, path,
-                  rs.FilerMode ? "defines no viewer line (*EXT=PROGRAM), which filer mode needs"
-                               : "defines no viewer line (*EXT=PROGRAM), whose extensions tell "
-                                 "archive mode the images in an archive");
+                  rs.options.filer_mode
+                      ? "defines no viewer line (*EXT=PROGRAM), which filer mode needs"
+                      : "defines no viewer line (*EXT=PROGRAM), whose extensions tell "
+                        "archive mode the images in an archive");
   }
   rs.LoaderCount = static_cast<int16_t>(loaders);
 }

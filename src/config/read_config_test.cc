@@ -10,6 +10,7 @@
 #include "platform/memory_dos.h"
 #include "state/fixed_lines.h"
 #include "testing/run_to_exit.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(ReadConfigTest, OnlyTheFilerAndArchiveModeNeedViewerLines) {
       dos.AddDir("C:\\PIXO");
       auto rs = std::make_unique<RunState>(&dos);
       rs->ProgramDir = "C:\\PIXO\\";
-      rs->FilerMode = c.filer;
+      SetOptions(*rs, [&](RunOptions& o) { o.filer_mode = c.filer; });
       rs->CurrentPath = c.pattern;
       dos.AddFile(kDefPath, def);
       EXPECT_EQ(RunToExit(*rs, ReadConfig), c.status) << c.what << def;

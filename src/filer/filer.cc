@@ -19,7 +19,7 @@ namespace {
 // Files the shown file: by its author with -n, otherwise straight into
 // the destination.
 FileOutcome FileShownFile(RunState& rs) {
-  return rs.AlwaysNormal ? ClassifyByAuthor(rs) : FileIntoDestination(rs);
+  return rs.options.file_by_author ? ClassifyByAuthor(rs) : FileIntoDestination(rs);
 }
 
 // The shown file is filed ahead of its deletion: its copy must be proven.
@@ -34,7 +34,7 @@ void WaitForProof(RunState& rs, const PathText& shown) {
 // A delete without -n files nothing and deletes.
 bool MayDelete(const RunState& rs, bool moved) {
   if (rs.ProofResult == CopyProof::kProven) return true;
-  return !moved && !rs.AlwaysNormal;
+  return !moved && !rs.options.file_by_author;
 }
 
 // Why the shown file stays, for its line on standard error.
@@ -51,7 +51,7 @@ FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, Fil
   rs.DeletePending = false;
   rs.CurrentPath = shown;
   PrintLine(rs, "");
-  if (rs.AlwaysNormal) filed = ClassifyByAuthor(rs);
+  if (rs.options.file_by_author) filed = ClassifyByAuthor(rs);
   // Filing with -a leaves CurrentPath on the last companion it copied;
   // only the shown file is ever deleted.
   rs.CurrentPath = shown;
@@ -96,7 +96,8 @@ FileOutcome VisitFile(RunState& rs) {
   ConsoleEscape(rs, kCursorDown);
   PrintLine(rs, "");
   PrintLine(rs, rs.CurrentPath + " displayed");
-  PrintLine(rs, rs.DestDir + " Free " + DecimalText(DiskFreeBytes(rs, rs.DestDrive)) + " bytes ");
+  PrintLine(rs, rs.options.destination + " Free " +
+                    DecimalText(DiskFreeBytes(rs, rs.options.dest_drive)) + " bytes ");
   rs.PromptText = lines::kPrompt;
   ShowPrompt(rs, rs.PromptText.View());
   rs.VisitResult = kVisitDone;
@@ -128,7 +129,7 @@ FileOutcome VisitFile(RunState& rs) {
       case 'D':
         rs.DeletePending = true;
         rs.PromptState = kPromptAnswered;
-        if (rs.AlwaysNormal) WaitForProof(rs, shown);
+        if (rs.options.file_by_author) WaitForProof(rs, shown);
         break;
       case 'm':
       case 'M':

@@ -43,7 +43,7 @@ FileOutcome FailCopy(RunState& rs, int code, std::string_view where, std::string
 
 // TargetPath := the file's name with ext below the author directory.
 void BuildTargetPath(RunState& rs, const Text<4>& ext) {
-  Text255 target = rs.DestDir + DestSeparator(rs);
+  Text255 target = rs.options.destination + DestSeparator(rs);
   if (!rs.UserName.Empty()) target = target + rs.UserName + "\\";
   rs.TargetPath = target + rs.CurName + ext;
 }
@@ -122,7 +122,7 @@ void DropPartialTarget(RunState& rs) {
 
 // The progress line; the code of a failed size query, 0 otherwise.
 [[nodiscard]] int WriteProgressText(RunState& rs) {
-  if (rs.FilerMode) {
+  if (rs.options.filer_mode) {
     PrintLine(rs, "file copying now!");
     return kDosOk;
   }
@@ -170,7 +170,9 @@ Blocks CopyBlocks(RunState& rs, FileOutcome* failure) {
 
 Text<1> DestSeparator(const RunState& rs) {
   // D: alone means the current directory of drive D, which takes no `\`.
-  if (rs.DestDir.Empty() || rs.DestDir.Length() == 2 || DestDirEndsWithBackslash(rs)) return {};
+  if (rs.options.destination.Empty() || rs.options.destination.Length() == 2 ||
+      DestDirEndsWithBackslash(rs))
+    return {};
   return "\\";
 }
 
@@ -221,9 +223,9 @@ Candidate CreateTarget(RunState& rs, FileOutcome* failure) {
 // The stay line; where the source is to be erased, what the file that
 // stays proves.
 void StayAtDirectory(RunState& rs) {
-  if (!rs.Quiet) PrintLine(rs, rs.CurrentPath + " stay at directory!");
+  if (!rs.options.quiet) PrintLine(rs, rs.CurrentPath + " stay at directory!");
   ++rs.Tally.stayed;
-  if (!rs.FilerMode || !ProofWanted(rs)) return;
+  if (!rs.options.filer_mode || !ProofWanted(rs)) return;
   NoteProof(rs, ProofOfStayingFile(rs));
 }
 
@@ -280,7 +282,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   if (blocks == Blocks::kFailed) return failure;
   if (blocks == Blocks::kShortWrite) {
     DropPartialTarget(rs);
-    PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
+    PrintLine(rs, rs.options.move && !rs.options.filer_mode ? "Not Moved!" : "");
     return NotCopied(rs);
   }
 
@@ -306,7 +308,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   const bool may_erase = MoveMayErase(attr_word);
 
   // A source that is erased next needs its copy on the disk first.
-  const bool erase_follows = ProofWanted(rs) && (rs.FilerMode || may_erase);
+  const bool erase_follows = ProofWanted(rs) && (rs.options.filer_mode || may_erase);
   CopyProof proof = CopyProof::kProven;
   if (erase_follows && rs.dos->SyncFile(rs.TargetFile) != kDosOk) proof = CopyProof::kNotOnDisk;
   DosFileIdentity source;
@@ -318,7 +320,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   if (code == kDosFileExists) {
     // An entry took the name while the copy was written: the copy is gone,
     // and nothing was put over that entry.
-    PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
+    PrintLine(rs, rs.options.move && !rs.options.filer_mode ? "Not Moved!" : "");
     ReportNotCopied(rs);
     return Outcome(FileResult::kNotCopied);
   }
@@ -334,7 +336,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   if (erase_follows && proof == CopyProof::kProven) proof = ProofOfWrittenCopy(rs, source);
   if (erase_follows) NoteProof(rs, proof);
 
-  if (rs.FilerMode || !rs.MoveMode) {
+  if (rs.options.filer_mode || !rs.options.move) {
     PrintLine(rs, "");
     ++rs.Tally.copied;
     return Outcome(FileResult::kCopied);

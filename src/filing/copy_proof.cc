@@ -7,7 +7,7 @@
 namespace pixo {
 
 bool ProofWanted(const RunState& rs) {
-  return rs.FilerMode ? !rs.ProofFor.Empty() : rs.MoveMode;
+  return rs.options.filer_mode ? !rs.ProofFor.Empty() : rs.options.move;
 }
 
 void NoteProof(RunState& rs, CopyProof result) {

@@ -9,6 +9,7 @@
 #include "startup/finish_run.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -65,11 +66,13 @@ class DeletionRuleTest : public LogicTest {
     }
     if (at == AtTarget::kCopyFails) dos_->FailWriteAfter('D', 1000, 0);
     if (erase == Erase::kBatchMove) {
-      rs_->MoveMode = true;
+      SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
       rs_->UserName = "TAMA";
     } else {
-      rs_->FilerMode = true;
-      rs_->AlwaysNormal = erase == Erase::kMoveN || erase == Erase::kDeleteN;
+      SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+      SetOptions(*rs_, [&](RunOptions& o) {
+        o.file_by_author = erase == Erase::kMoveN || erase == Erase::kDeleteN;
+      });
       dos_->AddProgram("C:\\BIN\\VIEW.EXE");
       dos_->SetEnv("PATH", "C:\\BIN;");
       rs_->LoaderTable[1].ext = "MAG";
@@ -180,7 +183,7 @@ TEST_F(DeletionRuleTest, AMoveSyncsItsCopyBeforeTheSourceGoes) {
   }
   // A plain copy is not synced.
   SetUpCase(AtTarget::kNothing, Erase::kBatchMove);
-  rs_->MoveMode = false;
+  SetOptions(*rs_, [&](RunOptions& o) { o.move = false; });
   EXPECT_EQ(RunCase(Erase::kBatchMove), 0);
   EXPECT_EQ(dos_->SyncCount(), 0);
 }

@@ -41,7 +41,7 @@ std::string_view FailedStep(std::string_view where) {
 
 void EndProcess(RunState& rs, int status) {
   // An archive being handled when the run ends leaves nothing behind.
-  if ((rs.LzhMode || rs.ZipMode) && !rs.FilerMode) CleanWorkDir(rs);
+  if ((rs.LzhMode || rs.ZipMode) && !rs.options.filer_mode) CleanWorkDir(rs);
   if (rs.Tally.sweeping) DiagnoseSummary(rs);
   rs.dos->Exit(status & 0xFF);
   __builtin_unreachable();  // Exit never returns; the call is virtual
