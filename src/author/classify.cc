@@ -88,8 +88,7 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
     std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
     if (!FindAuthorText(header, &rs.UserName) && !rs.options.author_filter.Empty()) {
       PrintLine(rs, rs.CurrentPath + lines::kNoUserName);
-      ++rs.Tally.filtered;
-      return Outcome(FileResult::kLeftOut);
+      return LeftOutByFilter();
     }
   } else {
     // Not an image: the fixed name, whatever -e says.
@@ -97,8 +96,7 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
   }
 
   if (!rs.options.author_filter.Empty() && !rs.UserName.Contains(rs.options.author_filter.View())) {
-    ++rs.Tally.filtered;
-    return Outcome(FileResult::kLeftOut);
+    return LeftOutByFilter();
   }
   if (rs.options.debug) {
     if (auto failed = DebugDumpUser(rs)) return failed;

@@ -62,7 +62,7 @@ FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, Fil
   if (!may_delete) {
     // The only copy stays, and so does its entry.
     Diagnose(rs, DosAndHostPath(rs, shown.View()) + " was not deleted: " + WhyNotDeleted(proof));
-    return Worse(filed, Outcome(moved ? FileResult::kNotCopied : FileResult::kSkipped));
+    return Worse(filed, {moved ? FileResult::kNotCopied : FileResult::kSkipped, kStatusNotDone});
   }
   int code = rs.dos->DeleteFile(rs.CurrentPath.View());
   if (code == kDosAccessDenied) {

@@ -224,7 +224,6 @@ Candidate CreateTarget(RunState& rs, FileOutcome* failure) {
 // stays proves.
 void StayAtDirectory(RunState& rs) {
   if (!rs.options.quiet) PrintLine(rs, rs.CurrentPath + " stay at directory!");
-  ++rs.Tally.stayed;
   if (!rs.options.filer_mode || !ProofWanted(rs)) return;
   NoteProof(rs, ProofOfStayingFile(rs));
 }
@@ -338,30 +337,29 @@ FileOutcome CopyOneFile(RunState& rs) {
 
   if (rs.options.filer_mode || !rs.options.move) {
     PrintLine(rs, "");
-    ++rs.Tally.copied;
     return Outcome(FileResult::kCopied);
   }
   if (may_erase && proof == CopyProof::kProven) {
     code = rs.dos->DeleteFile(rs.CurrentPath.View());
     if (code != kDosOk) {
       // The copy stands: it is counted as one, and the source stays.
-      ++rs.Tally.copied;
       FileOutcome kept = FailFile(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
       kept.result = FileResult::kCopied;
+      kept.counts = CountsOf(FileResult::kCopied);
       return kept;
     }
     PrintLine(rs, "Moved done!");
-    ++rs.Tally.moved;
     return Outcome(FileResult::kMoved);
   }
   PrintLine(rs, "Not Moved!");
-  ++rs.Tally.copied;
   if (may_erase) {
     Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
                      " was kept: " + std::string(WhyKept(proof)));
   }
   // A move that kept its source did not do what it was asked.
-  return {FileResult::kCopied, kStatusNotDone};
+  FileOutcome kept = Outcome(FileResult::kCopied);
+  kept.status = kStatusNotDone;
+  return kept;
 }
 
 }  // namespace pixo

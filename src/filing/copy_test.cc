@@ -339,7 +339,7 @@ TEST_F(CopyOneFileTest, FailedEraseOfReadOnlySourceFailsTheFileButCountsTheCopy)
   SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
   const FileOutcome outcome = Copy();
   EXPECT_EQ(outcome.status, 5);
-  EXPECT_EQ(rs_->Tally.copied, 1);
+  EXPECT_EQ(outcome.counts.copied, 1);
   EXPECT_NE(dos_->StdErr().find("A:\\NEW\\CAT.MAG cannot be deleted"), std::string::npos);
   std::string out = dos_->StdOut();
   EXPECT_EQ(out.substr(out.find("copying! ")),

@@ -215,7 +215,11 @@ TEST_F(FileIntoDestinationTest, CompanionsOfTheSameBaseNameGoAlong) {
   dos_->AddFile("D:\\PICS\\Tama\\CAT.DOC", "notes");  // already there, identical
   SetOptions(*rs_, [&](RunOptions& o) { o.copy_companions = true; });
 
-  EXPECT_EQ(Run(FileIntoDestination), -1);
+  FileOutcome outcome;
+  EXPECT_EQ(Run([&](RunState& r) { outcome = FileIntoDestination(r); }), -1);
+  // Each copy counts: two made, one that stays.
+  EXPECT_EQ(outcome.counts.copied, 2);
+  EXPECT_EQ(outcome.counts.stayed, 1);
 
   const std::string out = dos_->StdOut();
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), "A:\\NEW\\CAT.DOC stay at directory!\n");

@@ -8,7 +8,6 @@ namespace pixo {
 
 void ReportNotCopied(RunState& rs) {
   NoteProof(rs, CopyProof::kNotCopied);
-  ++rs.Tally.not_copied;
   Print(rs, rs.CurrentPath);
   PrintLine(rs, lines::kNotCopied);
 }

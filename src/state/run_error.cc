@@ -96,6 +96,12 @@ void NoteOutcome(RunState& rs, const FileOutcome& outcome, const PathText& path)
     t.last_done = path;
   }
   t.status = FirstStatus(t.status, outcome.status);
+  t.copied += outcome.counts.copied;
+  t.moved += outcome.counts.moved;
+  t.stayed += outcome.counts.stayed;
+  t.not_copied += outcome.counts.not_copied;
+  t.filtered += outcome.counts.filtered;
+  if (outcome.counts.unpacked) ++t.unpacked;
 }
 
 void Print(RunState& rs, std::string_view text) {
