@@ -114,6 +114,11 @@ FileOutcome ClassifyByAuthor(RunState& rs) {
   return FileIntoDestination(rs);
 }
 
+FileOutcome ClassifyBeforeErase(RunState& rs) {
+  if (auto stop = FindAuthor(rs)) return *stop;
+  return FileBeforeErase(rs);
+}
+
 std::optional<FileOutcome> DebugDumpUser(RunState& rs) {
   // A start directory at a drive's root already ends in a backslash.
   Text255 path = rs.StartDir;

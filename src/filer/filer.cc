@@ -22,18 +22,12 @@ FileOutcome FileShownFile(RunState& rs) {
   return rs.options.file_by_author ? ClassifyByAuthor(rs) : FileIntoDestination(rs);
 }
 
-// The shown file is filed ahead of its deletion: its copy must be proven.
-void WaitForProof(RunState& rs, const PathText& shown) {
-  rs.ProofFor = shown;
-  rs.ProofResult = CopyProof::kNotFiled;
-}
-
 // Whether the shown file may go. After a move, and after a delete with -n
 // (which files the file first), only when that filing made or proved a
 // copy: a file that -s left out, or whose copy failed, may be the only one.
 // A delete without -n files nothing and deletes.
-bool MayDelete(const RunState& rs, bool moved) {
-  if (rs.ProofResult == CopyProof::kProven) return true;
+bool MayDelete(const RunState& rs, bool moved, CopyProof proof) {
+  if (proof == CopyProof::kProven) return true;
   return !moved && !rs.options.file_by_author;
 }
 
@@ -51,14 +45,18 @@ FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, bool moved, Fil
   rs.DeletePending = false;
   rs.CurrentPath = shown;
   PrintLine(rs, "");
-  if (rs.options.file_by_author) filed = ClassifyByAuthor(rs);
+  if (rs.options.file_by_author) {
+    // After a move the file is filed a second time, by its author.
+    const CopyProof earlier = filed.proof;
+    filed = ClassifyBeforeErase(rs);
+    filed.proof = KeptProof(earlier, filed.proof);
+  }
   // Filing with -a leaves CurrentPath on the last companion it copied;
   // only the shown file is ever deleted.
   rs.CurrentPath = shown;
   ConsoleEscape(rs, kCursorDown);
-  const bool may_delete = MayDelete(rs, moved);
-  const CopyProof proof = rs.ProofResult;
-  rs.ProofFor.Clear();
+  const CopyProof proof = filed.proof;
+  const bool may_delete = MayDelete(rs, moved, proof);
   if (!may_delete) {
     // The only copy stays, and so does its entry.
     Diagnose(rs, DosAndHostPath(rs, shown.View()) + " was not deleted: " + WhyNotDeleted(proof));
@@ -129,16 +127,14 @@ FileOutcome VisitFile(RunState& rs) {
       case 'D':
         rs.DeletePending = true;
         rs.PromptState = kPromptAnswered;
-        if (rs.options.file_by_author) WaitForProof(rs, shown);
         break;
       case 'm':
       case 'M':
         rs.DeletePending = true;
         rs.PromptState = kPromptAnswered;
         moved = true;
-        WaitForProof(rs, shown);
         PrintLine(rs, "");
-        filed = FileIntoDestination(rs);
+        filed = FileBeforeErase(rs);
         break;
       case ' ':
       case 'n':

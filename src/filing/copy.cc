@@ -220,12 +220,12 @@ Candidate CreateTarget(RunState& rs, FileOutcome* failure) {
   return Candidate::kFree;
 }
 
-// The stay line; where the source is to be erased, what the file that
+// The stay line; where the filer erases the source, what the file that
 // stays proves.
-void StayAtDirectory(RunState& rs) {
+CopyProof StayAtDirectory(RunState& rs, SourceFate fate) {
   if (!rs.options.quiet) PrintLine(rs, rs.CurrentPath + " stay at directory!");
-  if (!rs.options.filer_mode || !ProofWanted(rs)) return;
-  NoteProof(rs, ProofOfStayingFile(rs));
+  if (!rs.options.filer_mode || !ProofWanted(rs, fate)) return CopyProof::kNotFiled;
+  return ProofOfStayingFile(rs);
 }
 
 // Ends a copy that came to nothing: the source closed, the not-copied line.
@@ -238,7 +238,7 @@ FileOutcome NotCopied(RunState& rs) {
 
 }  // namespace
 
-FileOutcome CopyOneFile(RunState& rs) {
+FileOutcome CopyOneFile(RunState& rs, SourceFate fate) {
   SplitCurrentPath(rs);
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
   if (code != kDosOk) {
@@ -257,7 +257,7 @@ FileOutcome CopyOneFile(RunState& rs) {
     if (candidate == Candidate::kFailed) return failure;
     if (candidate == Candidate::kFree) break;
     if (candidate == Candidate::kSameFile) {
-      StayAtDirectory(rs);
+      const CopyProof staying = StayAtDirectory(rs, fate);
       code = CloseFile(rs, &rs.SourceFile);
       if (code != kDosOk) {
         return FailCopy(rs, code, "CopyOneFile/close source", rs.CurrentPath.View());
@@ -265,7 +265,9 @@ FileOutcome CopyOneFile(RunState& rs) {
       code = CloseFile(rs, &rs.ProbeFile);
       if (code != kDosOk)
         return FailCopy(rs, code, "CopyOneFile/close probe", rs.TargetPath.View());
-      return Outcome(FileResult::kStayed);
+      FileOutcome stayed = Outcome(FileResult::kStayed);
+      stayed.proof = staying;
+      return stayed;
     }
     // The name and .000 to .009 are all taken by other files: there is no
     // eleventh extension, so the file is left out and the run goes on.
@@ -307,7 +309,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   const bool may_erase = MoveMayErase(attr_word);
 
   // A source that is erased next needs its copy on the disk first.
-  const bool erase_follows = ProofWanted(rs) && (rs.options.filer_mode || may_erase);
+  const bool erase_follows = ProofWanted(rs, fate) && (rs.options.filer_mode || may_erase);
   CopyProof proof = CopyProof::kProven;
   if (erase_follows && rs.dos->SyncFile(rs.TargetFile) != kDosOk) proof = CopyProof::kNotOnDisk;
   DosFileIdentity source;
@@ -333,11 +335,15 @@ FileOutcome CopyOneFile(RunState& rs) {
     proof = CopyProof::kNotOnDisk;
   }
   if (erase_follows && proof == CopyProof::kProven) proof = ProofOfWrittenCopy(rs, source);
-  if (erase_follows) NoteProof(rs, proof);
+  // What the copy proves goes with every outcome from here on.
+  auto with_proof = [erase_follows, proof](FileOutcome outcome) {
+    if (erase_follows) outcome.proof = proof;
+    return outcome;
+  };
 
   if (rs.options.filer_mode || !rs.options.move) {
     PrintLine(rs, "");
-    return Outcome(FileResult::kCopied);
+    return with_proof(Outcome(FileResult::kCopied));
   }
   if (may_erase && proof == CopyProof::kProven) {
     code = rs.dos->DeleteFile(rs.CurrentPath.View());
@@ -346,10 +352,10 @@ FileOutcome CopyOneFile(RunState& rs) {
       FileOutcome kept = FailFile(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
       kept.result = FileResult::kCopied;
       kept.counts = CountsOf(FileResult::kCopied);
-      return kept;
+      return with_proof(kept);
     }
     PrintLine(rs, "Moved done!");
-    return Outcome(FileResult::kMoved);
+    return with_proof(Outcome(FileResult::kMoved));
   }
   PrintLine(rs, "Not Moved!");
   if (may_erase) {
@@ -359,7 +365,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   // A move that kept its source did not do what it was asked.
   FileOutcome kept = Outcome(FileResult::kCopied);
   kept.status = kStatusNotDone;
-  return kept;
+  return with_proof(kept);
 }
 
 }  // namespace pixo

@@ -97,6 +97,18 @@ class DeletionRuleTest : public LogicTest {
   }
 };
 
+// With -a the companions are filed and proven too; only the copy of the
+// shown file itself lets it go.
+TEST_F(DeletionRuleTest, AProvenCompanionDoesNotLetTheFileGo) {
+  SetUpCase(AtTarget::kOtherBytes, Erase::kMove);
+  dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
+  SetOptions(*rs_, [](RunOptions& o) { o.copy_companions = true; });
+  EXPECT_EQ(RunCase(Erase::kMove), 1);
+  EXPECT_EQ(dos_->Contents("D:\\PICS\\CAT.DOC"), "notes");
+  EXPECT_TRUE(dos_->Exists(kSource));
+  EXPECT_NE(dos_->StdErr().find(kSource + " was not deleted"), std::string::npos) << dos_->StdErr();
+}
+
 TEST_F(DeletionRuleTest, ASourceGoesOnlyWhereAProvenCopyStands) {
   struct Case {
     AtTarget at;

@@ -30,7 +30,8 @@ class CopyOneFileTest : public FilingTest {
   // the run, and then the outcome is a failure with its status.
   FileOutcome Copy() {
     FileOutcome outcome;
-    const int exit = Run([&outcome](RunState& r) { outcome = CopyOneFile(r); });
+    const int exit =
+        Run([&outcome](RunState& r) { outcome = CopyOneFile(r, SourceFate::kByOptions); });
     if (exit != -1) return Failed(exit);
     return outcome;
   }
@@ -138,7 +139,7 @@ TEST(CopyBlockLoopTest, ReadsBlocksOfTheOneBufferUntilAnEmptyRead) {
     rs->CurrentPath = "A:\\CAT.MAG";
     SetOptions(*rs, [&](RunOptions& o) { o.destination = "D:\\"; });
     SetOptions(*rs, [&](RunOptions& o) { o.dest_drive = 4; });
-    EXPECT_EQ(CopyOneFile(*rs).result, FileResult::kCopied) << c.size;
+    EXPECT_EQ(CopyOneFile(*rs, SourceFate::kByOptions).result, FileResult::kCopied) << c.size;
     EXPECT_EQ(dos.reads, c.reads) << c.size;
     EXPECT_EQ(dos.Contents("D:\\CAT.MAG"), Pattern(c.size)) << c.size;
     EXPECT_NE(dos.StdOut().find("  " + std::to_string(c.size) + " bytes copying! \n"),
@@ -191,7 +192,7 @@ TEST_P(CollisionTest, TakesTheNextFreeExtension) {
   size_t present = dos_->ListDir("D:\\PICS\\Tama").size();
   rs_->CurrentPath = source_path;
 
-  EXPECT_EQ(Run(CopyOneFile), -1);
+  EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
 
   // The last name tried.
   EXPECT_TRUE(rs_->TargetPath.View().ends_with(c.ext_after)) << rs_->TargetPath.View();
@@ -278,7 +279,7 @@ TEST_F(CopyOneFileTest, PresentFileWithOtherDateTimeOrSizeIsDifferent) {
     SetUp();
     dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
     dos_->AddFile("D:\\PICS\\Tama\\CAT.MAG", c.present, 0x20, c.time);
-    EXPECT_EQ(Run(CopyOneFile), -1);
+    EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
     EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.000"), "meow") << c.present;
     EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), c.present);
   }
@@ -291,7 +292,7 @@ TEST_F(CopyOneFileTest, SourceNamedAsItsOwnTargetStays) {
     SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
     SetOptions(*rs_, [&](RunOptions& o) { o.destination = "A:\\NEW"; });
     rs_->UserName = "";
-    EXPECT_EQ(Run(CopyOneFile), -1);
+    EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
     EXPECT_EQ(dos_->StdOut(), "A:\\NEW\\CAT.MAG stay at directory!\n") << attr;
     EXPECT_EQ(dos_->Contents("A:\\NEW\\CAT.MAG"), "meow");
     EXPECT_EQ(dos_->ListDir("A:\\NEW").size(), 1u);
@@ -313,7 +314,7 @@ TEST_F(CopyOneFileTest, MoveModeErasesOnlySourcesThatMayBeErased) {
     SetUp();
     dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", c.attr);
     SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
-    EXPECT_EQ(Run(CopyOneFile), -1);
+    EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
     std::string out = dos_->StdOut();
     EXPECT_EQ(out.substr(out.size() - std::string(c.end).size()), c.end) << c.attr;
     EXPECT_EQ(out.find("bytes copying! "), out.size() - std::string(c.end).size() - 15);
@@ -353,7 +354,7 @@ TEST_F(CopyOneFileTest, FilerModeTextsAndNoMove) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
   SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
   SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
-  EXPECT_EQ(Run(CopyOneFile), -1);
+  EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
   EXPECT_EQ(dos_->StdOut(), "file copying now!\n\n");
   EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
   EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), "meow");

@@ -67,8 +67,11 @@ bool MakeAuthorDirectory(RunState& rs) {
 // With -a: every ordinary or read-only file of the same base name, the
 // file itself among them, in the order of the directory search. A
 // companion that fails does not stop the others; the worst outcome counts.
-FileOutcome CopyWithCompanions(RunState& rs) {
+// The proof is the file's own: a companion's copy proves nothing about it.
+FileOutcome CopyWithCompanions(RunState& rs, SourceFate fate) {
   const PathText file = rs.CurrentPath;
+  const Text255 file_expanded = ExpandPath(*rs.dos, file.View());
+  CopyProof file_proof = CopyProof::kNotFiled;
   SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + ".*";
   DosSearchHit hit;
@@ -77,7 +80,9 @@ FileOutcome CopyWithCompanions(RunState& rs) {
   int code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);
   while (code == kDosOk) {
     rs.CurrentPath = rs.CurDir + hit.name;
-    const FileOutcome copy = CopyOneFile(rs);
+    const FileOutcome copy = CopyOneFile(rs, fate);
+    // However its path was spelled.
+    if (ExpandPath(*rs.dos, rs.CurrentPath.View()) == file_expanded) file_proof = copy.proof;
     outcome = any ? Worse(outcome, copy) : copy;
     any = true;
     code = rs.dos->FindNext(&hit);
@@ -91,8 +96,9 @@ FileOutcome CopyWithCompanions(RunState& rs) {
     Diagnose(rs, DosAndHostPath(rs, file.View()) +
                      ": no file of its name is found any more (its DOS name changed since it "
                      "was listed), so it is filed without its companions");
-    outcome = CopyOneFile(rs);
+    return CopyOneFile(rs, fate);
   }
+  outcome.proof = file_proof;
   return outcome;
 }
 
@@ -103,12 +109,7 @@ bool MakesAuthorDirectory(const RunState& rs) {
   return !rs.options.filer_mode || (rs.options.file_by_author && !rs.UserName.Empty());
 }
 
-}  // namespace
-
-FileOutcome FileIntoDestination(RunState& rs) {
-  // From here on the file has been tried: what the filer deletes after it
-  // needs the copy this makes.
-  NoteProof(rs, CopyProof::kNotCopied);
+FileOutcome FileInto(RunState& rs, SourceFate fate) {
   if (!rs.options.destination.Empty() && !rs.options.destination.Contains(":")) {
     Diagnose(rs, "the destination " + std::string(rs.options.destination.View()) +
                      " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");
@@ -128,7 +129,24 @@ FileOutcome FileIntoDestination(RunState& rs) {
     return Outcome(FileResult::kNotCopied);
   }
   if (MakesAuthorDirectory(rs) && !MakeAuthorDirectory(rs)) return Outcome(FileResult::kNotCopied);
-  return rs.options.copy_companions ? CopyWithCompanions(rs) : CopyOneFile(rs);
+  return rs.options.copy_companions ? CopyWithCompanions(rs, fate) : CopyOneFile(rs, fate);
+}
+
+// From here on the file has been tried: a file erased after it needs the
+// copy this makes, and one that none proves was not copied.
+FileOutcome FileTried(FileOutcome outcome) {
+  if (outcome.proof == CopyProof::kNotFiled) outcome.proof = CopyProof::kNotCopied;
+  return outcome;
+}
+
+}  // namespace
+
+FileOutcome FileIntoDestination(RunState& rs) {
+  return FileTried(FileInto(rs, SourceFate::kByOptions));
+}
+
+FileOutcome FileBeforeErase(RunState& rs) {
+  return FileTried(FileInto(rs, SourceFate::kErased));
 }
 
 }  // namespace pixo

@@ -7,6 +7,20 @@
 
 namespace pixo {
 
+/// What the filing of one file showed about its copy in the destination:
+/// whether a copy of identical bytes stands there apart from the file, so
+/// that the file may be erased.
+enum class CopyProof : uint8_t {
+  kNotFiled,    // no filing was tried
+  kProven,      // a copy of identical bytes, another file, its data on disk
+  kNotCopied,   // no copy came about (no free name, no directory)
+  kOtherBytes,  // the file there has the same date-time and size, other bytes
+  kSameFile,    // the target is the file itself
+  kIncomplete,  // the copy was cut short or came out at another size
+  kNotOnDisk,   // the copy's data could not be put on the disk
+  kReadOnly,    // the file carries attributes a move keeps (0x21 and above)
+};
+
 enum class FileResult : uint8_t {
   kCopied,     // a copy was made (and its source kept)
   kMoved,      // a copy was made and its source erased
@@ -46,6 +60,9 @@ struct FileOutcome {
   int status = 0;
   bool ends_sweep = false;  // the user ended the run here (the filer's q)
   FileCounts counts{};
+  // What the filing showed about the copy of the file itself, where the
+  // file is erased after it (the filer's move, or delete with -n).
+  CopyProof proof = CopyProof::kNotFiled;
 };
 
 inline constexpr int kStatusNotDone = 1;  // kExitNotDone
@@ -86,6 +103,12 @@ inline int FirstStatus(int kept, int met) {
   return kept != 0 ? kept : met;
 }
 
+/// What two filings of one file prove together: a proof once had is kept
+/// (a copy stands), and a filing that tried nothing changes nothing.
+inline CopyProof KeptProof(CopyProof earlier, CopyProof later) {
+  return earlier == CopyProof::kProven || later == CopyProof::kNotFiled ? earlier : later;
+}
+
 /// The outcome of a file filed in several copies (its companions): the
 /// worse of two, by the status they end the run with; what both put in the destination counts.
 inline FileOutcome Worse(const FileOutcome& a, const FileOutcome& b) {
@@ -95,6 +118,7 @@ inline FileOutcome Worse(const FileOutcome& a, const FileOutcome& b) {
   worse.ends_sweep = a.ends_sweep || b.ends_sweep;
   worse.counts = a.counts;
   worse.counts += b.counts;
+  worse.proof = KeptProof(a.proof, b.proof);
   return worse;
 }
 

@@ -42,20 +42,6 @@ inline constexpr int kAliasCapacity = 32767;
 inline constexpr int kCopyBufferSize = 16384;
 inline constexpr int kHeaderSize = 128;
 
-/// What the filing of one file showed about its copy in the destination:
-/// whether a copy of identical bytes stands there apart from the file, so
-/// that the file may be erased.
-enum class CopyProof : uint8_t {
-  kNotFiled,    // no filing was tried
-  kProven,      // a copy of identical bytes, another file, its data on disk
-  kNotCopied,   // no copy came about (no free name, no directory)
-  kOtherBytes,  // the file there has the same date-time and size, other bytes
-  kSameFile,    // the target is the file itself
-  kIncomplete,  // the copy was cut short or came out at another size
-  kNotOnDisk,   // the copy's data could not be put on the disk
-  kReadOnly,    // the file carries attributes a move keeps (0x21 and above)
-};
-
 /// PromptState: where the filer's prompt for the shown file stands.
 inline constexpr uint8_t kPromptWaiting = 0;   // the last key chose nothing; read another
 inline constexpr uint8_t kPromptAnswered = 1;  // a key chose what happens to the file
@@ -158,11 +144,6 @@ struct RunState {
   Text255 UncoveredExts;  // extensions no viewer line covers, each said once: ".PI;.FAR;"
   RunTally Tally;
   bool RunEnded = false;  // the filer's q (or a refused delete) ends the whole run
-  // The file that the filer is about to delete after filing it (move, or
-  // delete with -n), empty otherwise; and what its filing showed. Its
-  // copies are then proven and put on the disk, as a batch move's are.
-  PathText ProofFor;
-  CopyProof ProofResult = CopyProof::kNotFiled;
 
   // Files and buffers. Handles are -1 while closed.
   DosHandle SourceFile = -1;
