@@ -110,11 +110,6 @@ bool MakesAuthorDirectory(const RunState& rs) {
 }
 
 FileOutcome FileInto(RunState& rs, SourceFate fate) {
-  if (!rs.options.destination.Empty() && !rs.options.destination.Contains(":")) {
-    Diagnose(rs, "the destination " + std::string(rs.options.destination.View()) +
-                     " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");
-    EndProcess(rs, kExitBadDestination);
-  }
   if (!rs.options.destination.Empty()) {
     // D: and D:\ cannot be made, and the directory may exist: unchecked.
     PathText dest(rs.options.destination);

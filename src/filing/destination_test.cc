@@ -22,15 +22,6 @@ class FileIntoDestinationTest : public FilingTest {
   }
 };
 
-TEST_F(FileIntoDestinationTest, DestinationWithoutDriveEndsSilentlyWithStatusTwo) {
-  SetOptions(*rs_, [&](RunOptions& o) { o.destination = "PICS"; });
-  rs_->LzhMode = true;  // the image of an archive: its work directory goes with the run
-  EXPECT_EQ(Run(FileIntoDestination), 2);
-  EXPECT_EQ(dos_->StdOut(), "");
-  EXPECT_TRUE(WorkDirCleaned());
-  EXPECT_FALSE(dos_->Exists("C:\\TMP\\PICS"));
-}
-
 TEST_F(FileIntoDestinationTest, MakesDestinationAndAuthorDirectories) {
   struct Case {
     const char* dest;

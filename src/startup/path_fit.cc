@@ -50,6 +50,14 @@ void TakePattern(RunState& rs, const PathText& first) {
   if (here.Length() <= kPathBound) rs.CurrentPath = here;
 }
 
+void CheckDestinationDrive(RunState& rs) {
+  const Text<128>& destination = rs.options.destination;
+  if (destination.Empty() || destination.Contains(":")) return;
+  Diagnose(rs, "the destination " + std::string(destination.View()) +
+                   " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");
+  EndProcess(rs, kExitBadDestination);
+}
+
 void CheckTargetsFit(RunState& rs) {
   int below = kAuthorNameBound;
   if (rs.options.etc_dir_name.Length() > below) below = rs.options.etc_dir_name.Length();

@@ -28,4 +28,9 @@ void TakePattern(RunState& rs, const PathText& first);
 /// "\" + an 8.3 name, must fit 79 bytes; otherwise the run ends.
 void CheckTargetsFit(RunState& rs);
 
+/// A destination without a drive letter (-dPICS, -d\PICS) names no place
+/// the run could file into: the run ends with status 2 before anything is
+/// made.
+void CheckDestinationDrive(RunState& rs);
+
 }  // namespace pixo

@@ -92,8 +92,12 @@ void StartUp(RunState& rs) {
     RefusePathTooLong(rs, "the start directory", current.View(), kDirPartBound);
   }
   const bool names_a_file = rs.options.named_a_file;
-  // Targets that would not fit end the run before anything is made.
-  if (names_a_file) CheckTargetsFit(rs);
+  // A destination without a drive, or targets that would not fit, end the
+  // run before anything is made.
+  if (names_a_file) {
+    CheckDestinationDrive(rs);
+    CheckTargetsFit(rs);
+  }
 
   if (!EndsWithBackslash(rs.TmpBase)) rs.TmpBase.Append('\\');
   DecideWorkDir(rs, base_given);

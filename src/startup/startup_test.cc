@@ -139,6 +139,25 @@ TEST_F(StartUpTest, WithoutAPrivateTemporaryBaseTheRunEndsWithStatus5) {
   EXPECT_EQ(rs->WorkDir, "C:\\TEMP\\$pixo$");
 }
 
+// A destination without a drive letter names no place to file into: the
+// run ends with status 2 at start-up, whether or not any file would have
+// been filed, before anything is cleaned, locked or made.
+TEST_F(StartUpTest, ADestinationWithoutADriveEndsTheRunWithStatus2) {
+  for (const char* dest : {"-dPICS", "-d\\PICS"}) {
+    StartUpMachine machine;
+    MemoryDos& dos = machine.dos;
+    dos.AddFile("C:\\TEMP\\$PIXO$\\LEFT.MAG", "left over");
+    dos.SetEnv("TMP", "C:\\TEMP");
+    EXPECT_EQ(machine.Start({dest, "nothing.mag"}), kExitBadDestination) << dest;
+    EXPECT_EQ(dos.StdOut(), "") << dest;
+    EXPECT_EQ(dos.StdErr(), "pixo: the destination " + std::string(dest + 2) +
+                                " has no drive letter; give it as -dD:\\DIR (the run ends with "
+                                "status 2)\n");
+    EXPECT_TRUE(dos.Exists("C:\\TEMP\\$PIXO$\\LEFT.MAG")) << dest;
+    EXPECT_FALSE(dos.HoldsRunLock("C:\\TEMP\\$PIXO$.LCK")) << dest;
+  }
+}
+
 // A destination (from -d or the start directory) or an etc directory name
 // that would make targets longer than 79 bytes ends the run with status 3
 // before anything is read or made: no clean-up, no lock, no configuration.
