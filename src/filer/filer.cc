@@ -88,7 +88,17 @@ FileOutcome VisitFile(RunState& rs) {
   rs.DeletePending = false;
   const FileOutcome passed = Outcome(FileResult::kLeftOut);
   if (rs.CurrentPath.Empty()) return passed;
-  if (!LaunchViewer(rs)) return passed;
+  switch (LaunchViewer(rs)) {
+    case ViewerLaunch::kShown:
+      break;
+    case ViewerLaunch::kNoViewer:
+      return passed;
+    case ViewerLaunch::kEndsTheRun:
+      // No file after this one could be shown either: the run ends, with
+      // status 1 unless an earlier file's applies.
+      rs.RunEnded = true;
+      return {FileResult::kSkipped, kExitViewerMissing, true};
+  }
   const PathText shown = rs.CurrentPath;
 
   ConsoleEscape(rs, kCursorDown);

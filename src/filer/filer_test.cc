@@ -432,6 +432,21 @@ TEST_F(FilerTest, MissingPathDirectoryEndsTheRun) {
             "\x82\xdc\x82\xb7.\npath: C:\\NOWHERE\\\n");
 }
 
+// A viewer that can no longer be found ends the run after the files
+// before it, with the status of an earlier failure where there is one.
+TEST_F(FilerTest, AViewerLostOnTheWayEndsTheRunWithTheFirstFailuresStatus) {
+  AddImages(3);
+  dos_->FailReadAfter(Image(1), 0, 30);
+  // The viewer is gone once it has shown the first file.
+  dos_->AddProgram("C:\\BIN\\VIEW.EXE",
+                   [](MemoryDos& dos, std::string_view) { dos.DeleteFile("C:\\BIN\\VIEW.EXE"); });
+  EXPECT_EQ(Sweep("y"), 30);
+  const std::string out = dos_->StdOut();
+  EXPECT_NE(dos_->StdErr().find("A:\\NEW\\P01.MAG"), std::string::npos) << dos_->StdErr();
+  EXPECT_TRUE(out.ends_with("MAGloader is not found!\n")) << out;
+  EXPECT_EQ(Shown(), (std::vector<int>{1}));
+}
+
 // A file no viewer line covers is stepped over; standard error says so
 // once for each extension met.
 TEST_F(FilerTest, FileWithoutViewerIsSteppedOverAndSaidOncePerExtension) {
