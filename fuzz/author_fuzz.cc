@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos.SetCurrentDir("C:\\WORK");
   pixo::RunState* rs = &pixo::FreshRunState(&dos);
   rs->ProgramDir = "C:\\PIXO\\";
-  rs->EtcDirName = "etc";
   try {
     pixo::ReadConfig(*rs);
   } catch (const pixo::ProcessExit&) {

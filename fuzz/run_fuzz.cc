@@ -192,8 +192,8 @@ class WatchedDos : public MemoryDos {
     if (!InWorkDir(at, false) && !made_.count(at) && Exists(path) && !IsDir(path)) {
       // The filer's d deletes as asked; with -n it files first and needs
       // the copy, unless it filed nothing (an author -s does not ask for).
-      bool asked = (last_key == 'd' || last_key == 'D') && rs->FilerMode &&
-                   (!rs->AlwaysNormal || creates_since_key_ == 0);
+      bool asked = (last_key == 'd' || last_key == 'D') && rs->options.filer_mode &&
+                   (!rs->options.file_by_author || creates_since_key_ == 0);
       if (!asked && !CopyElsewhere(at, Contents(path))) {
         Finding("source erased without a copy: " + at);
       }

@@ -154,14 +154,19 @@ FileOutcome UnpackAndFile(RunState& rs) {
     return filed;
   }
   const int archiver_status = rs.dos->ChildExitStatus();
-  if (run_code == kDosOk && archiver_status == 0) ++rs.Tally.unpacked;
+  const bool unpacked = run_code == kDosOk && archiver_status == 0;
+  // Whatever comes of the archive now, the archiver unpacked it.
+  auto counted = [unpacked](FileOutcome outcome) {
+    outcome.counts.unpacked = unpacked;
+    return outcome;
+  };
 
   // A work directory that cannot be entered holds no image; searching the
   // current directory instead would pick up files that are not ours.
   if (rs.dos->ChangeDir(rs.WorkDir.View()) != kDosOk) {
     Diagnose(rs, archive + " is left where it is: the work directory " +
                      DosAndHostPath(rs, rs.WorkDir.View()) + " cannot be entered");
-    return Outcome(FileResult::kSkipped);
+    return counted(Outcome(FileResult::kSkipped));
   }
 
   // The image scan: the first table extension of which the work directory
@@ -173,7 +178,7 @@ FileOutcome UnpackAndFile(RunState& rs) {
     matched = rs.CurExt == ext;
   }
   if (!matched) {
-    if (run_code == kDosOk && archiver_status == 0) {
+    if (unpacked) {
       std::string kinds;
       for (int k = 1; k <= rs.LoaderCount; ++k) {
         kinds += (k > 1 ? ", ." : ".") + std::string(rs.LoaderTable[k].ext.View());
@@ -184,16 +189,16 @@ FileOutcome UnpackAndFile(RunState& rs) {
       Diagnose(rs, archive + " is left where it is: " + std::string(program) + " " +
                        ArchiverOutcome(rs, run_code, archiver_status) + " and left no image");
     }
-    return Outcome(FileResult::kSkipped);
+    return counted(Outcome(FileResult::kSkipped));
   }
   if (archiver_status != 0) {
     Diagnose(rs, archive + ": " + std::string(program) + " ended with status " +
                      std::to_string(archiver_status) + "; the image it left decides the author");
   }
-  if (auto stop = FindAuthor(rs)) return *stop;
+  if (auto stop = FindAuthor(rs)) return counted(*stop);
   // The image decided the author; the archive is filed.
   rs.CurrentPath = rs.ArchivePath;
-  return FileIntoDestination(rs);
+  return counted(FileIntoDestination(rs));
 }
 
 }  // namespace

@@ -86,21 +86,19 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
   if (IsImageExtension(rs.CurExt.View())) {
     if (auto failed = ReadHeader(rs)) return failed;
     std::string_view header(reinterpret_cast<const char*>(rs.HeaderBuffer), kHeaderSize);
-    if (!FindAuthorText(header, &rs.UserName) && !rs.SearchUser.Empty()) {
+    if (!FindAuthorText(header, &rs.UserName) && !rs.options.author_filter.Empty()) {
       PrintLine(rs, rs.CurrentPath + lines::kNoUserName);
-      ++rs.Tally.filtered;
-      return Outcome(FileResult::kLeftOut);
+      return LeftOutByFilter();
     }
   } else {
     // Not an image: the fixed name, whatever -e says.
     rs.UserName = "etc";
   }
 
-  if (!rs.SearchUser.Empty() && !rs.UserName.Contains(rs.SearchUser.View())) {
-    ++rs.Tally.filtered;
-    return Outcome(FileResult::kLeftOut);
+  if (!rs.options.author_filter.Empty() && !rs.UserName.Contains(rs.options.author_filter.View())) {
+    return LeftOutByFilter();
   }
-  if (rs.DebugMode) {
+  if (rs.options.debug) {
     if (auto failed = DebugDumpUser(rs)) return failed;
   }
 
@@ -114,6 +112,11 @@ std::optional<FileOutcome> FindAuthor(RunState& rs) {
 FileOutcome ClassifyByAuthor(RunState& rs) {
   if (auto stop = FindAuthor(rs)) return *stop;
   return FileIntoDestination(rs);
+}
+
+FileOutcome ClassifyBeforeErase(RunState& rs) {
+  if (auto stop = FindAuthor(rs)) return *stop;
+  return FileBeforeErase(rs);
 }
 
 std::optional<FileOutcome> DebugDumpUser(RunState& rs) {

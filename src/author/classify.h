@@ -18,6 +18,10 @@ namespace pixo {
 /// FindAuthor, then the file filed under that author.
 [[nodiscard]] FileOutcome ClassifyByAuthor(RunState& rs);
 
+/// ClassifyByAuthor for a file the filer deletes after it: FindAuthor,
+/// then FileBeforeErase.
+[[nodiscard]] FileOutcome ClassifyBeforeErase(RunState& rs);
+
 /// Writes UserName, length byte and 79 byte places, to StartDir\pixo.deb.
 /// Nothing when it was written; else the failed outcome.
 [[nodiscard]] std::optional<FileOutcome> DebugDumpUser(RunState& rs);

@@ -8,6 +8,7 @@
 #include "state/fixed_lines.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -129,7 +130,8 @@ TEST_F(ClassifyByAuthorTest, FilesEachImageUnderItsCleanedAuthor) {
   for (const FilingCase& c : cases) {
     SetUp();
     dos_->AddFile("A:\\NEW\\" + c.name, c.contents);
-    rs_->EtcDirName = c.etc_option;
+    if (!c.etc_option.empty())
+      SetOptions(*rs_, [&](RunOptions& o) { o.etc_dir_name = c.etc_option; });
     EXPECT_EQ(Classify("A:\\NEW\\" + c.name), 0) << c.what;
     EXPECT_EQ(Filed(), c.filed) << c.what;
     EXPECT_EQ(dos_->CurrentDirOf('C'), "C:\\TMP") << c.what;
@@ -175,7 +177,7 @@ TEST_F(ClassifyByAuthorTest, SearchUserIsAnExactSubstringOfTheRawText) {
   for (const FilterCase& c : cases) {
     SetUp();
     dos_->AddFile("A:\\NEW\\" + c.name, c.contents);
-    rs_->SearchUser = c.search;
+    SetOptions(*rs_, [&](RunOptions& o) { o.author_filter = c.search; });
     EXPECT_EQ(Classify("A:\\NEW\\" + c.name), 0) << c.what;
     EXPECT_EQ(Filed(), c.filed) << c.what;
     if (c.filed.empty()) {
@@ -205,7 +207,7 @@ TEST_F(ClassifyByAuthorTest, MissingImageIsARuntimeError) {
 }
 
 TEST_F(ClassifyByAuthorTest, DebugFileHoldsTheRawTextOfTheLastDump) {
-  rs_->DebugMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.debug = true; });
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
   dos_->AddFile("A:\\NEW\\B.MAG", HeaderWith("MAKI02", 100, "", 0));
   ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
@@ -222,7 +224,7 @@ TEST_F(ClassifyByAuthorTest, DebugFileHoldsTheRawTextOfTheLastDump) {
 }
 
 TEST_F(ClassifyByAuthorTest, DebugFileAtARootStartDirectory) {
-  rs_->DebugMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.debug = true; });
   rs_->StartDir = "A:\\";
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
   ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
@@ -230,15 +232,15 @@ TEST_F(ClassifyByAuthorTest, DebugFileAtARootStartDirectory) {
 }
 
 TEST_F(ClassifyByAuthorTest, DebugFileNotDumpedForAFilteredFile) {
-  rs_->DebugMode = true;
-  rs_->SearchUser = "Kuro";
+  SetOptions(*rs_, [&](RunOptions& o) { o.debug = true; });
+  SetOptions(*rs_, [&](RunOptions& o) { o.author_filter = "Kuro"; });
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
   ASSERT_EQ(Classify("A:\\NEW\\A.MAG"), 0);
   EXPECT_FALSE(dos_->Exists("A:\\NEW\\PIXO.DEB"));
 }
 
 TEST_F(ClassifyByAuthorTest, DebugFileThatCannotBeMadeIsError103) {
-  rs_->DebugMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.debug = true; });
   rs_->StartDir = "A:\\MISSING";
   dos_->AddFile("A:\\NEW\\A.MAG", MagHeader("Tama"));
   EXPECT_EQ(Classify("A:\\NEW\\A.MAG"), 103);
@@ -250,7 +252,7 @@ TEST_F(ClassifyByAuthorTest, ImageWithoutTagInAnArchiveIsReportedByItsOwnPath) {
   dos_->AddFile("C:\\TMP\\$PIXO$\\CAT.MAG", std::string(128, 'x'));
   dos_->SetCurrentDir("C:\\TMP\\$PIXO$");
   rs_->ZipMode = true;
-  rs_->SearchUser = "Tama";
+  SetOptions(*rs_, [&](RunOptions& o) { o.author_filter = "Tama"; });
   rs_->ArchivePath = "A:\\NEW\\PACK.ZIP";
   EXPECT_EQ(Classify("C:\\TMP\\$PIXO$\\CAT.MAG"), 0);
   EXPECT_EQ(dos_->StdOut(), "C:\\TMP\\$PIXO$\\CAT.MAG" + kNoUserName + "\n");

@@ -91,7 +91,6 @@ void LookupAlias(RunState& rs) {
 }
 
 void ApplyEtcFallback(RunState& rs) {
-  if (rs.EtcDirName.Empty()) rs.EtcDirName = "etc";
   CheckFreeSpace(rs);
 
   // The test is a real directory made and removed at once in the current
@@ -105,7 +104,7 @@ void ApplyEtcFallback(RunState& rs) {
     if (rs.dos->MakeDir(name.View()) == kDosOk) made = rs.dos->RemoveDir(name.View()) == kDosOk;
     if (rs.dos->GetAttr(name.View(), &attr) != kDosOk) attr = 0;
   }
-  if (!made && attr != kAttrDirectory) rs.UserName = rs.EtcDirName;
+  if (!made && attr != kAttrDirectory) rs.UserName = rs.options.etc_dir_name;
 }
 
 }  // namespace pixo

@@ -10,6 +10,7 @@
 #include "platform/memory_dos.h"
 #include "platform/sjis.h"
 #include "state/run_state.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -23,8 +24,8 @@ class AuthorNameTest : public ::testing::Test {
     dos_.SetCurrentDir("C:\\WORK");
     rs_->TmpBase = "C:\\TEMP\\";
     rs_->WorkDir = "C:\\TEMP\\$pixo$";
-    rs_->DestDir = "C:\\PICS";
-    rs_->DestDrive = 3;
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = "C:\\PICS"; });
+    SetOptions(*rs_, [&](RunOptions& o) { o.dest_drive = 3; });
   }
 
   // Alias entries in table order: (alias, group name). Every entry gets a
@@ -167,15 +168,15 @@ class EtcFallbackTest : public AuthorNameTest {
 
 TEST_F(EtcFallbackTest, FirstFallbackSetsEtcForTheRun) {
   EXPECT_EQ(Fallback(""), "etc");
-  EXPECT_EQ(rs_->EtcDirName, "etc");
-  rs_->EtcDirName = "MISC";
+  EXPECT_EQ(rs_->options.etc_dir_name, "etc");
+  SetOptions(*rs_, [&](RunOptions& o) { o.etc_dir_name = "MISC"; });
   EXPECT_EQ(Fallback(""), "MISC");
 }
 
 TEST_F(EtcFallbackTest, NameThatCanBeMadeStaysAndLeavesNothing) {
   EXPECT_EQ(Fallback("Tama"), "Tama");
   EXPECT_TRUE(dos_.ListDir("C:\\WORK").empty());
-  EXPECT_EQ(rs_->EtcDirName, "etc");
+  EXPECT_EQ(rs_->options.etc_dir_name, "etc");
 }
 
 TEST_F(EtcFallbackTest, DoubleByteCharacterWithBackslashSecondByteStays) {
@@ -213,7 +214,7 @@ TEST_F(EtcFallbackTest, UnusableNamesGiveTheEtcName) {
       {"a slash", "TAMADIR/X"},
   };
   dos_.AddDir("C:\\WORK\\TAMADIR");
-  rs_->EtcDirName = "MISC";
+  SetOptions(*rs_, [&](RunOptions& o) { o.etc_dir_name = "MISC"; });
   for (const Case& c : cases) {
     EXPECT_EQ(Fallback(c.name), "MISC") << c.what;
   }

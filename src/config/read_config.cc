@@ -46,13 +46,34 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   StopForConfig(rs, path, why);
 }
 
-// What a run needs of the viewer lines: the filer shows files with them,
-// and archive mode knows an image by their extensions. Plain batch mode
-// needs none.
-bool NeedsViewerLines(const RunState& rs) {
-  if (rs.FilerMode) return true;
-  const PathParts parts = SplitPath(rs.CurrentPath.View());
+bool IsArchivePattern(std::string_view path) {
+  const PathParts parts = SplitPath(path);
   return parts.ext == ".LZH" || parts.ext == ".ZIP";
+}
+
+// Whether a file argument is a directory that holds archives, which its
+// sweep unpacks. A name that is no directory lists nothing below it.
+bool HoldsArchives(RunState& rs, std::string_view argument) {
+  if (argument.find_first_of("*?") != std::string_view::npos) return false;
+  std::string dir(argument);
+  if (!EndsWithSeparator(dir)) dir += '\\';
+  for (const char* pattern : {"*.LZH", "*.ZIP"}) {
+    DosSearchHit hit;
+    if (rs.dos->FindFirst(dir + pattern, kMaskFiles, &hit) == kDosOk) return true;
+  }
+  return false;
+}
+
+// What a run needs of the viewer lines: the filer shows files with them,
+// and archive mode knows an image by their extensions, for an archive
+// pattern and for the archives of a directory argument. Plain batch mode
+// needs none.
+bool NeedsViewerLines(RunState& rs) {
+  if (rs.options.filer_mode || IsArchivePattern(rs.CurrentPath.View())) return true;
+  for (const PathText& argument : rs.options.file_arguments) {
+    if (IsArchivePattern(argument.View()) || HoldsArchives(rs, argument.View())) return true;
+  }
+  return false;
 }
 
 // Reads the next line; a file in UTF-8 is converted to Shift-JIS line by
@@ -149,9 +170,10 @@ void ReadConfig(RunState& rs) {
   if (loaders == 0 && NeedsViewerLines(rs)) {
     PrintLine(rs, lines::kNoLoader);
     StopForConfig(rs, path,
-                  rs.FilerMode ? "defines no viewer line (*EXT=PROGRAM), which filer mode needs"
-                               : "defines no viewer line (*EXT=PROGRAM), whose extensions tell "
-                                 "archive mode the images in an archive");
+                  rs.options.filer_mode
+                      ? "defines no viewer line (*EXT=PROGRAM), which filer mode needs"
+                      : "defines no viewer line (*EXT=PROGRAM), whose extensions tell "
+                        "archive mode the images in an archive");
   }
   rs.LoaderCount = static_cast<int16_t>(loaders);
 }

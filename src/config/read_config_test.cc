@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/def_encoding.h"
 #include "platform/memory_dos.h"
 #include "state/fixed_lines.h"
 #include "testing/run_to_exit.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -139,26 +141,37 @@ TEST_F(ReadConfigTest, AFileThatIsNotThereOrCannotBeReadEndsWith78) {
 }
 
 // Batch mode never runs a viewer: a pixo.def of groups alone serves it.
-// The filer and archive mode need viewer lines.
+// The filer and archive mode need viewer lines: an archive pattern, among
+// the arguments anywhere, or a directory argument that holds archives.
 TEST_F(ReadConfigTest, OnlyTheFilerAndArchiveModeNeedViewerLines) {
   const struct {
     const char* what;
     bool filer;
-    const char* pattern;
+    std::vector<std::string> arguments;
     int status;
   } cases[] = {
-      {"batch", false, "A:\\NEW\\*.MAG", -1},
-      {"filer", true, "A:\\NEW\\*.MAG", kExitConfig},
-      {"archives", false, "A:\\NEW\\*.LZH", kExitConfig},
+      {"batch", false, {"A:\\NEW\\*.MAG"}, -1},
+      {"filer", true, {"A:\\NEW\\*.MAG"}, kExitConfig},
+      {"archives", false, {"A:\\NEW\\*.LZH"}, kExitConfig},
+      {"archives after images", false, {"A:\\NEW\\*.MAG", "A:\\NEW\\*.ZIP"}, kExitConfig},
+      {"a directory of images", false, {"A:\\NEW"}, -1},
+      {"a directory holding an archive", false, {"A:\\NEW", "A:\\ARC\\"}, kExitConfig},
+      {"a file", false, {"A:\\NEW\\A.MAG"}, -1},
   };
   for (const auto& c : cases) {
     for (const char* def : {"", "; only groups\r\n@EXEC=C:\\VIEW\\\r\nTAMA,tama\r\n"}) {
       MemoryDos dos;
       dos.AddDir("C:\\PIXO");
+      dos.AddDrive('A');
+      dos.AddFile("A:\\NEW\\A.MAG", "image");
+      dos.AddFile("A:\\ARC\\X.ZIP", "archive");
       auto rs = std::make_unique<RunState>(&dos);
       rs->ProgramDir = "C:\\PIXO\\";
-      rs->FilerMode = c.filer;
-      rs->CurrentPath = c.pattern;
+      SetOptions(*rs, [&](RunOptions& o) {
+        o.filer_mode = c.filer;
+        o.file_arguments.assign(c.arguments.begin(), c.arguments.end());
+      });
+      rs->CurrentPath = c.arguments.front();
       dos.AddFile(kDefPath, def);
       EXPECT_EQ(RunToExit(*rs, ReadConfig), c.status) << c.what << def;
       EXPECT_EQ(dos.StdOut(), c.status == -1 ? "" : kNoLoader) << c.what;

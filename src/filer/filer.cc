@@ -19,22 +19,16 @@ namespace {
 // Files the shown file: by its author with -n, otherwise straight into
 // the destination.
 FileOutcome FileShownFile(RunState& rs) {
-  return rs.AlwaysNormal ? ClassifyByAuthor(rs) : FileIntoDestination(rs);
-}
-
-// The shown file is filed ahead of its deletion: its copy must be proven.
-void WaitForProof(RunState& rs, const PathText& shown) {
-  rs.ProofFor = shown;
-  rs.ProofResult = CopyProof::kNotFiled;
+  return rs.options.file_by_author ? ClassifyByAuthor(rs) : FileIntoDestination(rs);
 }
 
 // Whether the shown file may go. After a move, and after a delete with -n
 // (which files the file first), only when that filing made or proved a
 // copy: a file that -s left out, or whose copy failed, may be the only one.
 // A delete without -n files nothing and deletes.
-bool MayDelete(const RunState& rs, bool moved) {
-  if (rs.ProofResult == CopyProof::kProven) return true;
-  return !moved && !rs.AlwaysNormal;
+bool MayDelete(const RunState& rs, bool moved, CopyProof proof) {
+  if (proof == CopyProof::kProven) return true;
+  return !moved && !rs.options.file_by_author;
 }
 
 // Why the shown file stays, for its line on standard error.
@@ -52,18 +46,22 @@ FileOutcome DeleteShownFile(RunState& rs, const PathText& shown, const DosFileId
   rs.DeletePending = false;
   rs.CurrentPath = shown;
   PrintLine(rs, "");
-  if (rs.AlwaysNormal) filed = ClassifyByAuthor(rs);
+  if (rs.options.file_by_author) {
+    // After a move the file is filed a second time, by its author.
+    const CopyProof earlier = filed.proof;
+    filed = ClassifyBeforeErase(rs);
+    filed.proof = KeptProof(earlier, filed.proof);
+  }
   // Filing with -a leaves CurrentPath on the last companion it copied;
   // only the shown file is ever deleted.
   rs.CurrentPath = shown;
   ConsoleEscape(rs, kCursorDown);
-  const bool may_delete = MayDelete(rs, moved);
-  const CopyProof proof = rs.ProofResult;
-  rs.ProofFor.Clear();
+  const CopyProof proof = filed.proof;
+  const bool may_delete = MayDelete(rs, moved, proof);
   if (!may_delete) {
     // The only copy stays, and so does its entry.
     Diagnose(rs, DosAndHostPath(rs, shown.View()) + " was not deleted: " + WhyNotDeleted(proof));
-    return Worse(filed, Outcome(moved ? FileResult::kNotCopied : FileResult::kSkipped));
+    return Worse(filed, {moved ? FileResult::kNotCopied : FileResult::kSkipped, kStatusNotDone});
   }
   // Only the file the user saw goes: not one that took its name since.
   int code = rs.dos->DeleteIfSame(rs.CurrentPath.View(), shown_file);
@@ -101,13 +99,24 @@ FileOutcome VisitFile(RunState& rs) {
   // that cannot be identified gets an empty identity, which no file has.
   DosFileIdentity shown_file;
   (void)rs.dos->IdentifyEntry(rs.CurrentPath.View(), &shown_file);
-  if (!LaunchViewer(rs)) return passed;
+  switch (LaunchViewer(rs)) {
+    case ViewerLaunch::kShown:
+      break;
+    case ViewerLaunch::kNoViewer:
+      return passed;
+    case ViewerLaunch::kEndsTheRun:
+      // No file after this one could be shown either: the run ends, with
+      // status 1 unless an earlier file's applies.
+      rs.RunEnded = true;
+      return {FileResult::kSkipped, kExitViewerMissing, true};
+  }
   const PathText shown = rs.CurrentPath;
 
   ConsoleEscape(rs, kCursorDown);
   PrintLine(rs, "");
   PrintLine(rs, rs.CurrentPath + " displayed");
-  PrintLine(rs, rs.DestDir + " Free " + DecimalText(DiskFreeBytes(rs, rs.DestDrive)) + " bytes ");
+  PrintLine(rs, rs.options.destination + " Free " +
+                    DecimalText(DiskFreeBytes(rs, rs.options.dest_drive)) + " bytes ");
   rs.PromptText = lines::kPrompt;
   ShowPrompt(rs, rs.PromptText.View());
   rs.VisitResult = kVisitDone;
@@ -139,16 +148,14 @@ FileOutcome VisitFile(RunState& rs) {
       case 'D':
         rs.DeletePending = true;
         rs.PromptState = kPromptAnswered;
-        if (rs.AlwaysNormal) WaitForProof(rs, shown);
         break;
       case 'm':
       case 'M':
         rs.DeletePending = true;
         rs.PromptState = kPromptAnswered;
         moved = true;
-        WaitForProof(rs, shown);
         PrintLine(rs, "");
-        filed = FileIntoDestination(rs);
+        filed = FileBeforeErase(rs);
         break;
       case ' ':
       case 'n':

@@ -11,6 +11,7 @@
 #include "state/fixed_lines.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -34,7 +35,7 @@ class FilerTest : public LogicTest {
     dos_->AddProgram("C:\\BIN\\VIEW.EXE");
     dos_->SetEnv("PATH", "C:\\BIN;");
     dos_->SetCurrentDir("C:\\HERE");  // where the run started
-    rs_->FilerMode = true;
+    SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
     rs_->PromptState = kPromptAnswered;
     rs_->LoaderTable[1].ext = "MAG";
     rs_->LoaderTable[1].name = "VIEW.EXE";
@@ -236,7 +237,7 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
   for (const Case& c : cases) {
     Reset();
     AddImages(2);
-    rs_->DestDir = c.dest;
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = c.dest; });
     if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
     if (c.copy_present) dos_->AddFile("D:\\PICS\\P01.MAG", MagWithAuthor("TAMA"));
     // A move that kept its file did not do what was asked.
@@ -251,7 +252,7 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
 }
 
 TEST_F(FilerTest, MoveWithAlwaysNormalFilesUnderTheAuthorToo) {
-  rs_->AlwaysNormal = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.file_by_author = true; });
   AddImages(2);
   EXPECT_EQ(Sweep("mq"), 0);
   // First straight into the destination (no author known yet), then under its author.
@@ -261,7 +262,7 @@ TEST_F(FilerTest, MoveWithAlwaysNormalFilesUnderTheAuthorToo) {
 }
 
 TEST_F(FilerTest, CopyWithAlwaysNormalMakesTheAuthorDirectory) {
-  rs_->AlwaysNormal = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.file_by_author = true; });
   AddImages(2);
   EXPECT_EQ(Sweep("yq"), 0);
   EXPECT_TRUE(dos_->Exists("D:\\PICS\\TAMA\\P01.MAG"));
@@ -285,8 +286,8 @@ TEST_F(FilerTest, DeleteWithAlwaysNormalDeletesOnlyAFiledFile) {
   };
   for (const Case& c : cases) {
     Reset();
-    rs_->AlwaysNormal = true;
-    rs_->SearchUser = c.search_user;
+    SetOptions(*rs_, [&](RunOptions& o) { o.file_by_author = true; });
+    SetOptions(*rs_, [&](RunOptions& o) { o.author_filter = c.search_user; });
     if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
     AddImages(2);
     // A delete that was asked for and not done is told by the status.
@@ -451,6 +452,21 @@ TEST_F(FilerTest, MissingPathDirectoryEndsTheRun) {
   EXPECT_EQ(dos_->StdOut(),
             "\x8a\xc2\x8b\xab\x95\xcf\x90\x94path\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8"
             "\x82\xdc\x82\xb7.\npath: C:\\NOWHERE\\\n");
+}
+
+// A viewer that can no longer be found ends the run after the files
+// before it, with the status of an earlier failure where there is one.
+TEST_F(FilerTest, AViewerLostOnTheWayEndsTheRunWithTheFirstFailuresStatus) {
+  AddImages(3);
+  dos_->FailReadAfter(Image(1), 0, 30);
+  // The viewer is gone once it has shown the first file.
+  dos_->AddProgram("C:\\BIN\\VIEW.EXE",
+                   [](MemoryDos& dos, std::string_view) { dos.DeleteFile("C:\\BIN\\VIEW.EXE"); });
+  EXPECT_EQ(Sweep("y"), 30);
+  const std::string out = dos_->StdOut();
+  EXPECT_NE(dos_->StdErr().find("A:\\NEW\\P01.MAG"), std::string::npos) << dos_->StdErr();
+  EXPECT_TRUE(out.ends_with("MAGloader is not found!\n")) << out;
+  EXPECT_EQ(Shown(), (std::vector<int>{1}));
 }
 
 // A file no viewer line covers is stepped over; standard error says so

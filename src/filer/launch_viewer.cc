@@ -39,7 +39,7 @@ void NoteUncovered(RunState& rs) {
 
 }  // namespace
 
-bool LaunchViewer(RunState& rs) {
+ViewerLaunch LaunchViewer(RunState& rs) {
   ProgramSearch search;
   StartProgramSearch(search, rs.dos->GetEnv("PATH"));
   SplitCurrentPath(rs);
@@ -48,7 +48,7 @@ bool LaunchViewer(RunState& rs) {
   if (k == 0) {
     NoteUncovered(rs);
     rs.VisitResult = kVisitDone;
-    return false;
+    return ViewerLaunch::kNoViewer;
   }
   const LoaderEntry& loader = rs.LoaderTable[k];
 
@@ -86,7 +86,7 @@ bool LaunchViewer(RunState& rs) {
                        "status 1");
       PrintLine(rs, lines::kPathError);
       PrintLine(rs, "path: " + rs.LoaderDir);
-      EndProcess(rs, kExitViewerMissing);
+      return ViewerLaunch::kEndsTheRun;
     }
     // Any other result, also a program that could not start for want of
     // memory, counts as shown; the screen goes on as after a viewer, and
@@ -100,13 +100,13 @@ bool LaunchViewer(RunState& rs) {
     rs.LoaderDirKnown = true;
     break;
   }
-  if (launched) return true;
+  if (launched) return ViewerLaunch::kShown;
   Diagnose(rs, std::string(loader.name.View()) + ", the viewer for ." +
                    std::string(loader.ext.View()) +
                    " files, was found in none of the directories tried (" + tried +
                    "); the run ends with status 1");
   PrintLine(rs, loader.ext + "loader is not found!");
-  EndProcess(rs, kExitViewerMissing);
+  return ViewerLaunch::kEndsTheRun;
 }
 
 }  // namespace pixo

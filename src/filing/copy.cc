@@ -43,7 +43,7 @@ FileOutcome FailCopy(RunState& rs, int code, std::string_view where, std::string
 
 // TargetPath := the file's name with ext below the author directory.
 void BuildTargetPath(RunState& rs, const Text<4>& ext) {
-  Text255 target = rs.DestDir + DestSeparator(rs);
+  Text255 target = rs.options.destination + DestSeparator(rs);
   if (!rs.UserName.Empty()) target = target + rs.UserName + "\\";
   rs.TargetPath = target + rs.CurName + ext;
 }
@@ -124,7 +124,7 @@ void DropPartialTarget(RunState& rs) {
 
 // The progress line; the code of a failed size query, 0 otherwise.
 [[nodiscard]] int WriteProgressText(RunState& rs) {
-  if (rs.FilerMode) {
+  if (rs.options.filer_mode) {
     PrintLine(rs, "file copying now!");
     return kDosOk;
   }
@@ -172,7 +172,9 @@ Blocks CopyBlocks(RunState& rs, FileOutcome* failure) {
 
 Text<1> DestSeparator(const RunState& rs) {
   // D: alone means the current directory of drive D, which takes no `\`.
-  if (rs.DestDir.Empty() || rs.DestDir.Length() == 2 || DestDirEndsWithBackslash(rs)) return {};
+  if (rs.options.destination.Empty() || rs.options.destination.Length() == 2 ||
+      DestDirEndsWithBackslash(rs))
+    return {};
   return "\\";
 }
 
@@ -220,13 +222,12 @@ Candidate CreateTarget(RunState& rs, FileOutcome* failure) {
   return Candidate::kFree;
 }
 
-// The stay line; where the source is to be erased, what the file that
+// The stay line; where the filer erases the source, what the file that
 // stays proves.
-void StayAtDirectory(RunState& rs) {
-  if (!rs.Quiet) PrintLine(rs, rs.CurrentPath + " stay at directory!");
-  ++rs.Tally.stayed;
-  if (!rs.FilerMode || !ProofWanted(rs)) return;
-  NoteProof(rs, ProofOfStayingFile(rs));
+CopyProof StayAtDirectory(RunState& rs, SourceFate fate) {
+  if (!rs.options.quiet) PrintLine(rs, rs.CurrentPath + " stay at directory!");
+  if (!rs.options.filer_mode || !ProofWanted(rs, fate)) return CopyProof::kNotFiled;
+  return ProofOfStayingFile(rs);
 }
 
 // Ends a copy that came to nothing: the source closed, the not-copied line.
@@ -239,7 +240,7 @@ FileOutcome NotCopied(RunState& rs) {
 
 }  // namespace
 
-FileOutcome CopyOneFile(RunState& rs) {
+FileOutcome CopyOneFile(RunState& rs, SourceFate fate) {
   SplitCurrentPath(rs);
   int code = rs.dos->OpenRead(rs.CurrentPath.View(), &rs.SourceFile);
   if (code != kDosOk) {
@@ -258,7 +259,7 @@ FileOutcome CopyOneFile(RunState& rs) {
     if (candidate == Candidate::kFailed) return failure;
     if (candidate == Candidate::kFree) break;
     if (candidate == Candidate::kSameFile) {
-      StayAtDirectory(rs);
+      const CopyProof staying = StayAtDirectory(rs, fate);
       code = CloseFile(rs, &rs.SourceFile);
       if (code != kDosOk) {
         return FailCopy(rs, code, "CopyOneFile/close source", rs.CurrentPath.View());
@@ -266,7 +267,9 @@ FileOutcome CopyOneFile(RunState& rs) {
       code = CloseFile(rs, &rs.ProbeFile);
       if (code != kDosOk)
         return FailCopy(rs, code, "CopyOneFile/close probe", rs.TargetPath.View());
-      return Outcome(FileResult::kStayed);
+      FileOutcome stayed = Outcome(FileResult::kStayed);
+      stayed.proof = staying;
+      return stayed;
     }
     // The name and .000 to .009 are all taken by other files: there is no
     // eleventh extension, so the file is left out and the run goes on.
@@ -282,7 +285,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   if (blocks == Blocks::kFailed) return failure;
   if (blocks == Blocks::kShortWrite) {
     DropPartialTarget(rs);
-    PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
+    PrintLine(rs, rs.options.move && !rs.options.filer_mode ? "Not Moved!" : "");
     return NotCopied(rs);
   }
 
@@ -308,7 +311,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   const bool may_erase = MoveMayErase(attr_word);
 
   // A source that is erased next needs its copy on the disk first.
-  const bool erase_follows = ProofWanted(rs) && (rs.FilerMode || may_erase);
+  const bool erase_follows = ProofWanted(rs, fate) && (rs.options.filer_mode || may_erase);
   CopyProof proof = CopyProof::kProven;
   if (erase_follows && rs.dos->SyncFile(rs.TargetFile) != kDosOk) proof = CopyProof::kNotOnDisk;
   DosFileIdentity source;
@@ -320,7 +323,7 @@ FileOutcome CopyOneFile(RunState& rs) {
   if (code == kDosFileExists) {
     // An entry took the name while the copy was written: the copy is gone,
     // and nothing was put over that entry.
-    PrintLine(rs, rs.MoveMode && !rs.FilerMode ? "Not Moved!" : "");
+    PrintLine(rs, rs.options.move && !rs.options.filer_mode ? "Not Moved!" : "");
     ReportNotCopied(rs);
     return Outcome(FileResult::kNotCopied);
   }
@@ -334,12 +337,15 @@ FileOutcome CopyOneFile(RunState& rs) {
     proof = CopyProof::kNotOnDisk;
   }
   if (erase_follows && proof == CopyProof::kProven) proof = ProofOfWrittenCopy(rs, source);
-  if (erase_follows) NoteProof(rs, proof);
+  // What the copy proves goes with every outcome from here on.
+  auto with_proof = [erase_follows, proof](FileOutcome outcome) {
+    if (erase_follows) outcome.proof = proof;
+    return outcome;
+  };
 
-  if (rs.FilerMode || !rs.MoveMode) {
+  if (rs.options.filer_mode || !rs.options.move) {
     PrintLine(rs, "");
-    ++rs.Tally.copied;
-    return Outcome(FileResult::kCopied);
+    return with_proof(Outcome(FileResult::kCopied));
   }
   if (may_erase && proof == CopyProof::kProven) {
     // Only the file that was copied goes: one that took its name meanwhile,
@@ -347,30 +353,31 @@ FileOutcome CopyOneFile(RunState& rs) {
     code = rs.dos->DeleteIfSame(rs.CurrentPath.View(), source);
     if (code == kDosChangedSinceRead) {
       PrintLine(rs, "Not Moved!");
-      ++rs.Tally.copied;
       Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
                        " was kept: it changed since pixo read it");
-      return {FileResult::kCopied, kStatusNotDone};
+      FileOutcome kept = Outcome(FileResult::kCopied);
+      kept.status = kStatusNotDone;
+      return with_proof(kept);
     }
     if (code != kDosOk) {
       // The copy stands: it is counted as one, and the source stays.
-      ++rs.Tally.copied;
       FileOutcome kept = FailFile(rs, code, "CopyOneFile/erase source", rs.CurrentPath.View());
       kept.result = FileResult::kCopied;
-      return kept;
+      kept.counts = CountsOf(FileResult::kCopied);
+      return with_proof(kept);
     }
     PrintLine(rs, "Moved done!");
-    ++rs.Tally.moved;
-    return Outcome(FileResult::kMoved);
+    return with_proof(Outcome(FileResult::kMoved));
   }
   PrintLine(rs, "Not Moved!");
-  ++rs.Tally.copied;
   if (may_erase) {
     Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
                      " was kept: " + std::string(WhyKept(proof)));
   }
   // A move that kept its source did not do what it was asked.
-  return {FileResult::kCopied, kStatusNotDone};
+  FileOutcome kept = Outcome(FileResult::kCopied);
+  kept.status = kStatusNotDone;
+  return with_proof(kept);
 }
 
 }  // namespace pixo

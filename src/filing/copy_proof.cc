@@ -6,16 +6,8 @@
 
 namespace pixo {
 
-bool ProofWanted(const RunState& rs) {
-  return rs.FilerMode ? !rs.ProofFor.Empty() : rs.MoveMode;
-}
-
-void NoteProof(RunState& rs, CopyProof result) {
-  if (rs.ProofFor.Empty() || rs.ProofResult == CopyProof::kProven) return;
-  // With -a the companions pass through here too; only the file itself
-  // counts, however its path was spelled.
-  if (ExpandPath(*rs.dos, rs.CurrentPath.View()) != ExpandPath(*rs.dos, rs.ProofFor.View())) return;
-  rs.ProofResult = result;
+bool ProofWanted(const RunState& rs, SourceFate fate) {
+  return rs.options.filer_mode ? fate == SourceFate::kErased : rs.options.move;
 }
 
 bool SameBytes(RunState& rs, DosHandle a, DosHandle b) {

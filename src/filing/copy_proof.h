@@ -5,18 +5,19 @@
 
 #include <string_view>
 
+#include "state/file_outcome.h"
 #include "state/run_state.h"
 
 namespace pixo {
 
-/// Whether the copy of CurrentPath must be proven (and put on the disk)
-/// because the file is erased after it: a batch move, or the filer filing
-/// the file it is about to delete.
-bool ProofWanted(const RunState& rs);
+/// What becomes of a file once it is filed: erased after it by the
+/// filer (its move, or its delete with -n), or as the options say (a batch
+/// move erases it).
+enum class SourceFate : uint8_t { kByOptions, kErased };
 
-/// Notes what filing showed about the copy of CurrentPath, where the filer
-/// waits for that file's proof. A proof once had is kept: a copy stands.
-void NoteProof(RunState& rs, CopyProof result);
+/// Whether the copy of the file must be proven (and put on the disk)
+/// because the file is erased after it.
+bool ProofWanted(const RunState& rs, SourceFate fate);
 
 /// Whether the two open files, each read from its start, hold the same
 /// bytes. Reads both to their ends through the copy buffer.

@@ -9,6 +9,7 @@
 #include "startup/finish_run.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -65,11 +66,13 @@ class DeletionRuleTest : public LogicTest {
     }
     if (at == AtTarget::kCopyFails) dos_->FailWriteAfter('D', 1000, 0);
     if (erase == Erase::kBatchMove) {
-      rs_->MoveMode = true;
+      SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
       rs_->UserName = "TAMA";
     } else {
-      rs_->FilerMode = true;
-      rs_->AlwaysNormal = erase == Erase::kMoveN || erase == Erase::kDeleteN;
+      SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+      SetOptions(*rs_, [&](RunOptions& o) {
+        o.file_by_author = erase == Erase::kMoveN || erase == Erase::kDeleteN;
+      });
       dos_->AddProgram("C:\\BIN\\VIEW.EXE");
       dos_->SetEnv("PATH", "C:\\BIN;");
       rs_->LoaderTable[1].ext = "MAG";
@@ -93,6 +96,18 @@ class DeletionRuleTest : public LogicTest {
     });
   }
 };
+
+// With -a the companions are filed and proven too; only the copy of the
+// shown file itself lets it go.
+TEST_F(DeletionRuleTest, AProvenCompanionDoesNotLetTheFileGo) {
+  SetUpCase(AtTarget::kOtherBytes, Erase::kMove);
+  dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
+  SetOptions(*rs_, [](RunOptions& o) { o.copy_companions = true; });
+  EXPECT_EQ(RunCase(Erase::kMove), 1);
+  EXPECT_EQ(dos_->Contents("D:\\PICS\\CAT.DOC"), "notes");
+  EXPECT_TRUE(dos_->Exists(kSource));
+  EXPECT_NE(dos_->StdErr().find(kSource + " was not deleted"), std::string::npos) << dos_->StdErr();
+}
 
 TEST_F(DeletionRuleTest, ASourceGoesOnlyWhereAProvenCopyStands) {
   struct Case {
@@ -180,7 +195,7 @@ TEST_F(DeletionRuleTest, AMoveSyncsItsCopyBeforeTheSourceGoes) {
   }
   // A plain copy is not synced.
   SetUpCase(AtTarget::kNothing, Erase::kBatchMove);
-  rs_->MoveMode = false;
+  SetOptions(*rs_, [&](RunOptions& o) { o.move = false; });
   EXPECT_EQ(RunCase(Erase::kBatchMove), 0);
   EXPECT_EQ(dos_->SyncCount(), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "state/fixed_lines.h"
 #include "testing/filing_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -29,7 +30,8 @@ class CopyOneFileTest : public FilingTest {
   // the run, and then the outcome is a failure with its status.
   FileOutcome Copy() {
     FileOutcome outcome;
-    const int exit = Run([&outcome](RunState& r) { outcome = CopyOneFile(r); });
+    const int exit =
+        Run([&outcome](RunState& r) { outcome = CopyOneFile(r, SourceFate::kByOptions); });
     if (exit != -1) return Failed(exit);
     return outcome;
   }
@@ -52,7 +54,7 @@ TEST(DestSeparatorTest, JoinsEveryFormOfTheDestination) {
   };
   for (const Case& c : cases) {
     auto rs = std::make_unique<RunState>(nullptr);
-    rs->DestDir = c.dest;
+    SetOptions(*rs, [&](RunOptions& o) { o.destination = c.dest; });
     EXPECT_EQ(DestSeparator(*rs).View(), c.separator) << c.dest;
   }
 }
@@ -75,7 +77,7 @@ TEST_F(CopyOneFileTest, TargetPathFollowsEveryFormOfTheDestination) {
   dos_->AddDir("D:\\Tama");
   dos_->AddDir("D:\\\x95\x5c\\Tama");
   for (const Case& c : cases) {
-    rs_->DestDir = c.dest;
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = c.dest; });
     rs_->UserName = c.user;
     EXPECT_EQ(Copy().result, FileResult::kCopied) << c.dest;
     EXPECT_EQ(rs_->TargetPath.View(), c.target);
@@ -135,9 +137,9 @@ TEST(CopyBlockLoopTest, ReadsBlocksOfTheOneBufferUntilAnEmptyRead) {
     dos.AddFile("A:\\CAT.MAG", Pattern(c.size));
     auto rs = std::make_unique<RunState>(&dos);
     rs->CurrentPath = "A:\\CAT.MAG";
-    rs->DestDir = "D:\\";
-    rs->DestDrive = 4;
-    EXPECT_EQ(CopyOneFile(*rs).result, FileResult::kCopied) << c.size;
+    SetOptions(*rs, [&](RunOptions& o) { o.destination = "D:\\"; });
+    SetOptions(*rs, [&](RunOptions& o) { o.dest_drive = 4; });
+    EXPECT_EQ(CopyOneFile(*rs, SourceFate::kByOptions).result, FileResult::kCopied) << c.size;
     EXPECT_EQ(dos.reads, c.reads) << c.size;
     EXPECT_EQ(dos.Contents("D:\\CAT.MAG"), Pattern(c.size)) << c.size;
     EXPECT_NE(dos.StdOut().find("  " + std::to_string(c.size) + " bytes copying! \n"),
@@ -149,7 +151,7 @@ TEST(CopyBlockLoopTest, ReadsBlocksOfTheOneBufferUntilAnEmptyRead) {
 TEST_F(CopyOneFileTest, IdenticalTargetStaysEvenInMoveMode) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
   dos_->AddFile("D:\\PICS\\Tama\\CAT.MAG", "purr");  // same size and date-time
-  rs_->MoveMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
 
   EXPECT_EQ(Copy().result, FileResult::kStayed);
 
@@ -190,7 +192,7 @@ TEST_P(CollisionTest, TakesTheNextFreeExtension) {
   size_t present = dos_->ListDir("D:\\PICS\\Tama").size();
   rs_->CurrentPath = source_path;
 
-  EXPECT_EQ(Run(CopyOneFile), -1);
+  EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
 
   // The last name tried.
   EXPECT_TRUE(rs_->TargetPath.View().ends_with(c.ext_after)) << rs_->TargetPath.View();
@@ -277,7 +279,7 @@ TEST_F(CopyOneFileTest, PresentFileWithOtherDateTimeOrSizeIsDifferent) {
     SetUp();
     dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
     dos_->AddFile("D:\\PICS\\Tama\\CAT.MAG", c.present, 0x20, c.time);
-    EXPECT_EQ(Run(CopyOneFile), -1);
+    EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
     EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.000"), "meow") << c.present;
     EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), c.present);
   }
@@ -287,10 +289,10 @@ TEST_F(CopyOneFileTest, SourceNamedAsItsOwnTargetStays) {
   for (uint16_t attr : {uint16_t{0x20}, uint16_t{0x21}}) {
     SetUp();
     dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", attr);
-    rs_->FilerMode = true;
-    rs_->DestDir = "A:\\NEW";
+    SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = "A:\\NEW"; });
     rs_->UserName = "";
-    EXPECT_EQ(Run(CopyOneFile), -1);
+    EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
     EXPECT_EQ(dos_->StdOut(), "A:\\NEW\\CAT.MAG stay at directory!\n") << attr;
     EXPECT_EQ(dos_->Contents("A:\\NEW\\CAT.MAG"), "meow");
     EXPECT_EQ(dos_->ListDir("A:\\NEW").size(), 1u);
@@ -311,8 +313,8 @@ TEST_F(CopyOneFileTest, MoveModeErasesOnlySourcesThatMayBeErased) {
   for (const Case& c : cases) {
     SetUp();
     dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", c.attr);
-    rs_->MoveMode = true;
-    EXPECT_EQ(Run(CopyOneFile), -1);
+    SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
+    EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
     std::string out = dos_->StdOut();
     EXPECT_EQ(out.substr(out.size() - std::string(c.end).size()), c.end) << c.attr;
     EXPECT_EQ(out.find("bytes copying! "), out.size() - std::string(c.end).size() - 15);
@@ -324,7 +326,7 @@ TEST_F(CopyOneFileTest, MoveModeErasesOnlySourcesThatMayBeErased) {
 TEST_F(CopyOneFileTest, MoveKeepsASourceWhoseAttributesCannotBeRead) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", 0x20);
   dos_->FailGetAttr("A:\\NEW\\CAT.MAG", kDosAccessDenied);
-  rs_->MoveMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
   EXPECT_EQ(Copy().status, kStatusNotDone);
   EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
   EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), "meow");
@@ -335,10 +337,10 @@ TEST_F(CopyOneFileTest, MoveKeepsASourceWhoseAttributesCannotBeRead) {
 
 TEST_F(CopyOneFileTest, FailedEraseOfReadOnlySourceFailsTheFileButCountsTheCopy) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow", 0x01);
-  rs_->MoveMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
   const FileOutcome outcome = Copy();
   EXPECT_EQ(outcome.status, 5);
-  EXPECT_EQ(rs_->Tally.copied, 1);
+  EXPECT_EQ(outcome.counts.copied, 1);
   EXPECT_NE(dos_->StdErr().find("A:\\NEW\\CAT.MAG cannot be deleted"), std::string::npos);
   std::string out = dos_->StdOut();
   EXPECT_EQ(out.substr(out.find("copying! ")),
@@ -350,9 +352,9 @@ TEST_F(CopyOneFileTest, FailedEraseOfReadOnlySourceFailsTheFileButCountsTheCopy)
 
 TEST_F(CopyOneFileTest, FilerModeTextsAndNoMove) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
-  rs_->FilerMode = true;
-  rs_->MoveMode = true;
-  EXPECT_EQ(Run(CopyOneFile), -1);
+  SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+  SetOptions(*rs_, [&](RunOptions& o) { o.move = true; });
+  EXPECT_EQ(Run([](RunState& r) { (void)CopyOneFile(r, SourceFate::kByOptions); }), -1);
   EXPECT_EQ(dos_->StdOut(), "file copying now!\n\n");
   EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.MAG"));
   EXPECT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), "meow");
@@ -369,7 +371,7 @@ TEST_F(CopyOneFileTest, ShortWriteRemovesTargetReportsFileAndGoesOn) {
     std::string bytes = Pattern(40000);
     dos_->AddFile("A:\\NEW\\CAT.MAG", bytes);
     dos_->FailWriteAfter('D', 20000, 0);
-    rs_->MoveMode = c.move;
+    SetOptions(*rs_, [&](RunOptions& o) { o.move = c.move; });
     EXPECT_EQ(Copy().status, kStatusNotDone);
     EXPECT_EQ(dos_->StdOut(), "A:\\NEW\\CAT.MAG" + kArrow +
                                   "D:\\PICS\\Tama\\CAT.MAG  40000 bytes copying! " + c.end +

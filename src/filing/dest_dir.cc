@@ -5,7 +5,7 @@
 namespace pixo {
 
 bool DestDirEndsWithBackslash(const RunState& rs) {
-  return EndsWithSeparator(rs.DestDir.View());
+  return EndsWithSeparator(rs.options.destination.View());
 }
 
 }  // namespace pixo

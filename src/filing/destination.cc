@@ -20,7 +20,7 @@ constexpr std::string_view kLastResortDir = "pixo.etc";
 // The etc directory name as it stands: the -e value, or "etc", the name
 // the author fallback gives, while none has been set.
 std::string_view EtcName(const RunState& rs) {
-  return rs.EtcDirName.Empty() ? std::string_view("etc") : rs.EtcDirName.View();
+  return rs.options.etc_dir_name.Empty() ? std::string_view("etc") : rs.options.etc_dir_name.View();
 }
 
 // Whether dir is the work directory or lies below it: what is filed there
@@ -50,7 +50,7 @@ bool InWorkDir(RunState& rs, std::string_view dir) {
   }
 }
 
-// Makes DestDir + separator + UserName, falling back from the author's
+// Makes the destination + separator + UserName, falling back from the author's
 // name to the etc directory and from that to "pixo.etc". False when none
 // of them ends up as a plain directory: the file has been reported as not
 // copied.
@@ -58,7 +58,7 @@ bool MakeAuthorDirectory(RunState& rs) {
   for (;;) {
     Text<8> noted(rs.UserName.Sub(1, 8));
     CheckFreeSpace(rs);
-    Text255 dir = rs.DestDir + DestSeparator(rs) + rs.UserName;
+    Text255 dir = rs.options.destination + DestSeparator(rs) + rs.UserName;
     if (InWorkDir(rs, dir.View())) {
       Diagnose(rs, "the author directory " + DosAndHostPath(rs, dir.View()) +
                        " would lie in the work directory, which is emptied; it is not used");
@@ -67,7 +67,7 @@ bool MakeAuthorDirectory(RunState& rs) {
       uint16_t attr = 0;
       if (rs.dos->GetAttr(dir.View(), &attr) == kDosOk && attr == kAttrDirectory) return true;
     }
-    if (rs.UserName == rs.EtcDirName || rs.UserName == kLastResortDir ||
+    if (rs.UserName == rs.options.etc_dir_name || rs.UserName == kLastResortDir ||
         rs.UserName == EtcName(rs)) {
       if (noted == kLastResortDir) {
         ReportNotCopied(rs);
@@ -84,8 +84,11 @@ bool MakeAuthorDirectory(RunState& rs) {
 // With -a: every ordinary or read-only file of the same base name, the
 // file itself among them, in the order of the directory search. A
 // companion that fails does not stop the others; the worst outcome counts.
-FileOutcome CopyWithCompanions(RunState& rs) {
+// The proof is the file's own: a companion's copy proves nothing about it.
+FileOutcome CopyWithCompanions(RunState& rs, SourceFate fate) {
   const PathText file = rs.CurrentPath;
+  const Text255 file_expanded = ExpandPath(*rs.dos, file.View());
+  CopyProof file_proof = CopyProof::kNotFiled;
   SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + ".*";
   DosSearchHit hit;
@@ -94,7 +97,9 @@ FileOutcome CopyWithCompanions(RunState& rs) {
   int code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);
   while (code == kDosOk) {
     rs.CurrentPath = rs.CurDir + hit.name;
-    const FileOutcome copy = CopyOneFile(rs);
+    const FileOutcome copy = CopyOneFile(rs, fate);
+    // However its path was spelled.
+    if (ExpandPath(*rs.dos, rs.CurrentPath.View()) == file_expanded) file_proof = copy.proof;
     outcome = any ? Worse(outcome, copy) : copy;
     any = true;
     code = rs.dos->FindNext(&hit);
@@ -108,8 +113,9 @@ FileOutcome CopyWithCompanions(RunState& rs) {
     Diagnose(rs, DosAndHostPath(rs, file.View()) +
                      ": no file of its name is found any more (its DOS name changed since it "
                      "was listed), so it is filed without its companions");
-    outcome = CopyOneFile(rs);
+    return CopyOneFile(rs, fate);
   }
+  outcome.proof = file_proof;
   return outcome;
 }
 
@@ -117,34 +123,42 @@ FileOutcome CopyWithCompanions(RunState& rs) {
 // -n has named an author: the directory is made there too, rather than the
 // copy failing on a directory nobody made.
 bool MakesAuthorDirectory(const RunState& rs) {
-  return !rs.FilerMode || (rs.AlwaysNormal && !rs.UserName.Empty());
+  return !rs.options.filer_mode || (rs.options.file_by_author && !rs.UserName.Empty());
 }
 
-}  // namespace
-
-FileOutcome FileIntoDestination(RunState& rs) {
-  // From here on the file has been tried: what the filer deletes after it
-  // needs the copy this makes.
-  NoteProof(rs, CopyProof::kNotCopied);
-  if (!rs.DestDir.Empty() && !rs.DestDir.Contains(":")) {
-    Diagnose(rs, "the destination " + std::string(rs.DestDir.View()) +
-                     " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");
-    EndProcess(rs, kExitBadDestination);
-  }
-  if (!rs.DestDir.Empty()) {
+FileOutcome FileInto(RunState& rs, SourceFate fate) {
+  if (!rs.options.destination.Empty()) {
     // D: and D:\ cannot be made, and the directory may exist: unchecked.
-    PathText dest(rs.DestDir);
-    if (DestDirEndsWithBackslash(rs)) dest = rs.DestDir.Sub(1, rs.DestDir.Length() - 1);
+    PathText dest(rs.options.destination);
+    if (DestDirEndsWithBackslash(rs))
+      dest = rs.options.destination.Sub(1, rs.options.destination.Length() - 1);
     (void)rs.dos->MakeDir(dest.View());
   }
-  if (!MakesAuthorDirectory(rs) && InWorkDir(rs, rs.DestDir.View())) {
-    Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.DestDir.View()) +
+  if (!MakesAuthorDirectory(rs) && InWorkDir(rs, rs.options.destination.View())) {
+    Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.options.destination.View()) +
                      " lies in the work directory, which is emptied; nothing is filed there");
     ReportNotCopied(rs);
     return Outcome(FileResult::kNotCopied);
   }
   if (MakesAuthorDirectory(rs) && !MakeAuthorDirectory(rs)) return Outcome(FileResult::kNotCopied);
-  return rs.SameCopy ? CopyWithCompanions(rs) : CopyOneFile(rs);
+  return rs.options.copy_companions ? CopyWithCompanions(rs, fate) : CopyOneFile(rs, fate);
+}
+
+// From here on the file has been tried: a file erased after it needs the
+// copy this makes, and one that none proves was not copied.
+FileOutcome FileTried(FileOutcome outcome) {
+  if (outcome.proof == CopyProof::kNotFiled) outcome.proof = CopyProof::kNotCopied;
+  return outcome;
+}
+
+}  // namespace
+
+FileOutcome FileIntoDestination(RunState& rs) {
+  return FileTried(FileInto(rs, SourceFate::kByOptions));
+}
+
+FileOutcome FileBeforeErase(RunState& rs) {
+  return FileTried(FileInto(rs, SourceFate::kErased));
 }
 
 }  // namespace pixo

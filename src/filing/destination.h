@@ -13,4 +13,9 @@ namespace pixo {
 /// of it (the worst of the copies with -a).
 [[nodiscard]] FileOutcome FileIntoDestination(RunState& rs);
 
+/// FileIntoDestination for a file that the filer erases after it (its move,
+/// or its delete with -n): the copy is proven and put on the disk, and the
+/// outcome's proof says whether the file may go.
+[[nodiscard]] FileOutcome FileBeforeErase(RunState& rs);
+
 }  // namespace pixo

@@ -7,6 +7,7 @@
 
 #include "state/fixed_lines.h"
 #include "testing/filing_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -20,15 +21,6 @@ class FileIntoDestinationTest : public FilingTest {
     dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
   }
 };
-
-TEST_F(FileIntoDestinationTest, DestinationWithoutDriveEndsSilentlyWithStatusTwo) {
-  rs_->DestDir = "PICS";
-  rs_->LzhMode = true;  // the image of an archive: its work directory goes with the run
-  EXPECT_EQ(Run(FileIntoDestination), 2);
-  EXPECT_EQ(dos_->StdOut(), "");
-  EXPECT_TRUE(WorkDirCleaned());
-  EXPECT_FALSE(dos_->Exists("C:\\TMP\\PICS"));
-}
 
 TEST_F(FileIntoDestinationTest, MakesDestinationAndAuthorDirectories) {
   struct Case {
@@ -46,7 +38,7 @@ TEST_F(FileIntoDestinationTest, MakesDestinationAndAuthorDirectories) {
   };
   for (const Case& c : cases) {
     SetUp();
-    rs_->DestDir = c.dest;
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = c.dest; });
     EXPECT_EQ(Run(FileIntoDestination), -1) << c.dest;
     if (*c.dest_made) {
       EXPECT_TRUE(dos_->IsDir(c.dest_made)) << c.dest;
@@ -79,7 +71,7 @@ TEST_P(FallbackTest, EndsInAPlainDirectoryOrReportsTheFile) {
   dos_->AddFile("A:\\NEW\\CAT.MAG", "meow");
   for (const std::string& name : c.blocked) dos_->AddFile("D:\\PICS\\" + name, "in the way");
   rs_->UserName = c.user;
-  rs_->EtcDirName = c.etc_name;
+  SetOptions(*rs_, [&](RunOptions& o) { o.etc_dir_name = c.etc_name; });
 
   EXPECT_EQ(Run(FileIntoDestination), -1);
 
@@ -116,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileIntoDestinationTest, AuthorEntryWithOtherAttributeBitsTakesTheFallback) {
   dos_->AddDir("D:\\PICS\\Mike", kAttrDirectory | kAttrHidden);
   rs_->UserName = "Mike";
-  rs_->EtcDirName = "MISC";
+  SetOptions(*rs_, [&](RunOptions& o) { o.etc_dir_name = "MISC"; });
   EXPECT_EQ(Run(FileIntoDestination), -1);
   EXPECT_EQ(dos_->Contents("D:\\PICS\\MISC\\CAT.MAG"), "meow");
   EXPECT_TRUE(dos_->ListDir("D:\\PICS\\Mike").empty());
@@ -143,7 +135,7 @@ TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {
     SetUp();
     dos_->AddDrive('Z');
     dos_->AddLink("Z:\\BASE", "C:\\TMP");
-    rs_->DestDir = c.dest;
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = c.dest; });
     rs_->UserName = c.author;
     EXPECT_EQ(Run(FileIntoDestination), -1) << c.dest;
     if (*c.target) {
@@ -158,8 +150,8 @@ TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {
 }
 
 TEST_F(FileIntoDestinationTest, TheFilerFilesNothingIntoTheWorkDirectory) {
-  rs_->FilerMode = true;
-  rs_->DestDir = "C:\\TMP\\$PIXO$";
+  SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+  SetOptions(*rs_, [&](RunOptions& o) { o.destination = "C:\\TMP\\$PIXO$"; });
   EXPECT_EQ(Run(FileIntoDestination), -1);
   EXPECT_EQ(dos_->StdOut(), std::string("A:\\NEW\\CAT.MAG") + kNotCopiedLine);
   EXPECT_FALSE(dos_->Exists("C:\\TMP\\$PIXO$\\CAT.MAG"));
@@ -175,8 +167,8 @@ TEST_F(FileIntoDestinationTest, TooLittleFreeSpaceStopsBeforeTheAuthorDirectory)
 }
 
 TEST_F(FileIntoDestinationTest, FilerModeMakesNoAuthorDirectory) {
-  rs_->FilerMode = true;
-  rs_->DestDir = "D:\\KEEP\\";
+  SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+  SetOptions(*rs_, [&](RunOptions& o) { o.destination = "D:\\KEEP\\"; });
   rs_->UserName = "";
   EXPECT_EQ(Run(FileIntoDestination), -1);
   EXPECT_EQ(dos_->StdOut(), "file copying now!\n\n");
@@ -198,12 +190,12 @@ TEST_F(FileIntoDestinationTest, FilerModeWithAlwaysNormalMakesTheAuthorDirectory
     const char* user;
     const char* target;
   };
-  // Before -n has classified anything the name is empty: straight into DestDir.
+  // Before -n has classified anything the name is empty: straight into the destination.
   const Case cases[] = {{"Mike", "D:\\PICS\\Mike\\CAT.MAG"}, {"", "D:\\PICS\\CAT.MAG"}};
   for (const Case& c : cases) {
     SetUp();
-    rs_->FilerMode = true;
-    rs_->AlwaysNormal = true;
+    SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+    SetOptions(*rs_, [&](RunOptions& o) { o.file_by_author = true; });
     rs_->UserName = c.user;
     EXPECT_EQ(Run(FileIntoDestination), -1) << c.user;
     EXPECT_EQ(dos_->StdOut(), "file copying now!\n\n");
@@ -217,9 +209,13 @@ TEST_F(FileIntoDestinationTest, CompanionsOfTheSameBaseNameGoAlong) {
   dos_->AddFile("A:\\NEW\\CAT.BAK", "hidden", kAttrArchive | kAttrHidden);
   dos_->AddFile("A:\\NEW\\CATS.MAG", "other");
   dos_->AddFile("D:\\PICS\\Tama\\CAT.DOC", "notes");  // already there, identical
-  rs_->SameCopy = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.copy_companions = true; });
 
-  EXPECT_EQ(Run(FileIntoDestination), -1);
+  FileOutcome outcome;
+  EXPECT_EQ(Run([&](RunState& r) { outcome = FileIntoDestination(r); }), -1);
+  // Each copy counts: two made, one that stays.
+  EXPECT_EQ(outcome.counts.copied, 2);
+  EXPECT_EQ(outcome.counts.stayed, 1);
 
   const std::string out = dos_->StdOut();
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), "A:\\NEW\\CAT.DOC stay at directory!\n");

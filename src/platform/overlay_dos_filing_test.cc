@@ -13,6 +13,7 @@
 #include "support/image_files.h"
 #include "testing/run_to_exit.h"
 #include "testing/search_names.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -55,9 +56,9 @@ Outcome FileTwoOfOneName(bool dry_run, bool move) {
   auto rs = std::make_unique<RunState>(dos);
   rs->TmpBase = "C:\\TMP\\";
   rs->WorkDir = "C:\\TMP\\$pixo$";
-  rs->DestDir = "D:\\PICS";
-  rs->DestDrive = 4;
-  rs->MoveMode = move;
+  SetOptions(*rs, [&](RunOptions& o) { o.destination = "D:\\PICS"; });
+  SetOptions(*rs, [&](RunOptions& o) { o.dest_drive = 4; });
+  SetOptions(*rs, [&](RunOptions& o) { o.move = move; });
   Outcome outcome;
   for (const char* source :
        {"A:\\NEW\\CAT.MAG", "B:\\NEW\\CAT.MAG", "B:\\NEW\\DOG.MAG", "A:\\NEW\\CAT.MAG"}) {

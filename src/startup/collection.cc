@@ -46,7 +46,8 @@ bool IdentifyDir(RunState& rs, std::string_view path, DirKey* key, bool* is_link
 // never enters them. Asked afresh each time: the destination may be made
 // while the run goes on.
 bool IsKeptOut(RunState& rs, const DirKey& dir) {
-  for (std::string_view kept : {rs.DestDir.View(), rs.TmpBase.View(), rs.WorkDir.View()}) {
+  for (std::string_view kept :
+       {rs.options.destination.View(), rs.TmpBase.View(), rs.WorkDir.View()}) {
     DirKey key;
     if (!kept.empty() && IdentifyDir(rs, kept, &key, nullptr) && key == dir) return true;
   }
@@ -55,10 +56,10 @@ bool IsKeptOut(RunState& rs, const DirKey& dir) {
 
 // One pattern of the collection. The archive road leaves the path of the
 // last archive behind, which a later pattern's images would be filed as.
-void SweepOnePattern(RunState& rs, std::string_view pattern) {
+void SweepOnePattern(RunState& rs, std::string_view pattern, int16_t* start_number) {
   rs.CurrentPath = pattern;
   rs.ArchivePath.Clear();
-  SweepPattern(rs);
+  SweepPattern(rs, start_number);
 }
 
 bool HasMatch(RunState& rs, const std::string& pattern) {
@@ -103,13 +104,17 @@ bool MayMatch(RunState& rs, const Listing& listing, const std::string& pattern,
 
 class TreeSweep {
  public:
-  TreeSweep(RunState& rs, std::vector<std::string> names, bool report_empty_root)
-      : rs_(rs), names_(std::move(names)), report_empty_root_(report_empty_root) {}
+  TreeSweep(RunState& rs, std::vector<std::string> names, bool report_empty_root,
+            int16_t* start_number)
+      : rs_(rs),
+        names_(std::move(names)),
+        report_empty_root_(report_empty_root),
+        start_number_(start_number) {}
 
   void Sweep(const std::string& root) {
     DirKey key;
     Listing listing = ListDirectory(rs_, root);
-    if (!rs_.Recursive) {
+    if (!rs_.options.recursive) {
       listing.dirs.clear();
     } else if (IdentifyDir(rs_, root, &key, nullptr)) {
       visited_.insert(key);
@@ -163,13 +168,14 @@ class TreeSweep {
       if (rs_.RunEnded) return;
       const std::string pattern = Join(dir, name);
       if (!report_empty && !MayMatch(rs_, listing, pattern, name)) continue;
-      SweepOnePattern(rs_, pattern);
+      SweepOnePattern(rs_, pattern, start_number_);
     }
   }
 
   RunState& rs_;
   const std::vector<std::string> names_;
   const bool report_empty_root_;
+  int16_t* const start_number_;  // the -c number until the sweep has used it
   std::set<DirKey> visited_;
 };
 
@@ -180,26 +186,29 @@ bool IsDirectory(RunState& rs, std::string_view path) {
 
 // A pattern with -r: its name in every directory of the tree below its
 // own, with the default extension as the sweep supplies it.
-void SweepPatternTree(RunState& rs, const PathText& pattern) {
+void SweepPatternTree(RunState& rs, const PathText& pattern, int16_t* start_number) {
   const PathParts parts = SplitPath(pattern.View());
   std::string dir(parts.dir.View());
   if (dir.size() > 3 && EndsWithSeparator(dir)) dir.pop_back();
   std::string name(parts.name.View());
   name += parts.ext.Empty() ? std::string(".MAG") : std::string(parts.ext.View());
-  TreeSweep(rs, {name}, true).Sweep(dir);
+  TreeSweep(rs, {name}, true, start_number).Sweep(dir);
 }
 
 }  // namespace
 
 void SweepCollection(RunState& rs) {
-  for (const PathText& argument : rs.FileArguments) {
+  // -c counts in the first pattern that lists files, whichever argument
+  // that is.
+  int16_t start_number = rs.options.start_number;
+  for (const PathText& argument : rs.options.file_arguments) {
     if (rs.RunEnded) return;
     if (IsDirectory(rs, argument.View())) {
-      TreeSweep(rs, kCollectionPatterns, false).Sweep(std::string(argument.View()));
-    } else if (rs.Recursive && HasWildcard(argument.View())) {
-      SweepPatternTree(rs, argument);
+      TreeSweep(rs, kCollectionPatterns, false, &start_number).Sweep(std::string(argument.View()));
+    } else if (rs.options.recursive && HasWildcard(argument.View())) {
+      SweepPatternTree(rs, argument, &start_number);
     } else {
-      SweepOnePattern(rs, argument.View());
+      SweepOnePattern(rs, argument.View(), &start_number);
     }
   }
 }

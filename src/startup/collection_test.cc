@@ -8,6 +8,7 @@
 #include "startup/finish_run.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -38,9 +39,10 @@ class CollectionTest : public LogicTest {
 
   // Sweeps the arguments as one run; its exit status.
   int Sweep(const Names& arguments, bool recursive = false) {
-    rs_->FileArguments.clear();
-    for (const std::string& a : arguments) rs_->FileArguments.emplace_back(a);
-    rs_->Recursive = recursive;
+    SetOptions(*rs_, [&](RunOptions& o) {
+      o.file_arguments.assign(arguments.begin(), arguments.end());
+      o.recursive = recursive;
+    });
     return Run([](RunState& r) {
       SweepCollection(r);
       FinishRun(r);
@@ -90,13 +92,27 @@ TEST_F(CollectionTest, ADirectoryIsItsImagesThenItsArchivesAndNothingElse) {
   EXPECT_EQ(err.find("no file matches"), std::string::npos) << err;
 }
 
+// -c picks the first file of the first pattern that lists any; the
+// patterns after it are swept whole.
+TEST_F(CollectionTest, TheStartNumberCountsInTheFirstPatternOnly) {
+  for (const char* f :
+       {"A:\\NEW\\A.MAG", "A:\\NEW\\B.MAG", "A:\\NEW\\C.MAG", "A:\\OLD\\D.MAG", "A:\\OLD\\E.MAG"})
+    Image(f);
+  SetOptions(*rs_, [](RunOptions& o) { o.start_number = 2; });
+  EXPECT_EQ(Sweep({"A:\\NEW\\*.PI", "A:\\NEW\\*.MAG", "A:\\OLD\\*.MAG"}), 0);
+  EXPECT_EQ(Handled(),
+            (Names{"A:\\NEW\\B.MAG", "A:\\NEW\\C.MAG", "A:\\OLD\\D.MAG", "A:\\OLD\\E.MAG"}));
+}
+
 TEST_F(CollectionTest, TheTreeInNameOrderDepthFirstPastLinksAndTheDestination) {
   for (const char* f :
        {"A:\\NEW\\TOP.MAG", "A:\\NEW\\B\\B1.MAG", "A:\\NEW\\A\\A1.PI", "A:\\NEW\\A\\A1.MAG",
         "A:\\NEW\\A\\DEEP\\D1.MAG", "A:\\OTHER\\O1.MAG", "A:\\NEW\\PICS\\TAMA\\OLD.MAG"})
     Image(f);
   dos_->AddLink("A:\\NEW\\LINK", "A:\\OTHER");  // a link to a directory
-  rs_->DestDir = "A:\\NEW\\PICS";               // the destination inside the tree
+  SetOptions(*rs_, [&](RunOptions& o) {
+    o.destination = "A:\\NEW\\PICS";
+  });  // the destination inside the tree
   EXPECT_EQ(Sweep({"A:\\NEW"}, true), 0);
   EXPECT_EQ(Handled(), (Names{"A:\\NEW\\TOP.MAG", "A:\\NEW\\A\\A1.MAG", "A:\\NEW\\A\\A1.PI",
                               "A:\\NEW\\A\\DEEP\\D1.MAG", "A:\\NEW\\B\\B1.MAG"}));
@@ -110,7 +126,9 @@ TEST_F(CollectionTest, TheTreeInNameOrderDepthFirstPastLinksAndTheDestination) {
 TEST_F(CollectionTest, AnAuthorDirectoryMadeInTheTreeIsNotEnteredOnTheFirstRunNorTheNext) {
   Image("A:\\NEW\\TOP.MAG");
   Image("A:\\NEW\\SUB\\S.MAG");
-  rs_->DestDir = "A:\\NEW";  // the tree is the destination itself
+  SetOptions(*rs_, [&](RunOptions& o) {
+    o.destination = "A:\\NEW";
+  });  // the tree is the destination itself
   EXPECT_EQ(Sweep({"A:\\NEW"}, true), 0);
   EXPECT_EQ(Handled(), (Names{"A:\\NEW\\TOP.MAG"}));
   EXPECT_NE(dos_->StdErr().find("is the destination or the temporary directory itself"),
@@ -171,7 +189,7 @@ namespace {
 // only the list it was pressed in.
 TEST_F(CollectionTest, TheFilerGoesOnToTheNextPatternAndQEndsTheRun) {
   dos_->AddProgram("C:\\BIN\\VIEW.EXE");
-  rs_->FilerMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
   rs_->PromptState = kPromptAnswered;
   Image("A:\\NEW\\A.MAG");
   Image("A:\\NEW\\B.MAG");

@@ -28,10 +28,10 @@ int ListPattern(RunState& rs) {
 
 // Applies the -c start number once. False, after one line saying why,
 // when it lies outside the list.
-bool ApplyStartNumber(RunState& rs) {
-  if (rs.ContinueNo == 0) return true;
-  const int start = rs.ContinueNo;
-  rs.ContinueNo = 0;
+bool ApplyStartNumber(RunState& rs, int16_t* start_number) {
+  if (*start_number == 0) return true;
+  const int start = *start_number;
+  *start_number = 0;
   const int index = rs.FileIndex + start - 1;
   if (index >= 1 && index <= rs.FileCount) {
     rs.FileIndex = index;
@@ -93,10 +93,10 @@ bool HandleFile(RunState& rs) {
   return !outcome.ends_sweep;
 }
 
-void SweepList(RunState& rs) {
+void SweepList(RunState& rs, int16_t* start_number) {
   rs.FileIndex = 1;
   for (;;) {
-    if (!ApplyStartNumber(rs)) return;
+    if (!ApplyStartNumber(rs, start_number)) return;
     // An entry emptied in filer mode is stepped over, one step only.
     if (rs.FileList[rs.FileIndex].Empty()) ++rs.FileIndex;
     // The step, or the filer walking the list, may leave it: nothing to read.
@@ -110,19 +110,19 @@ void SweepList(RunState& rs) {
 
 }  // namespace
 
-void SweepPattern(RunState& rs) {
+void SweepPattern(RunState& rs, int16_t* start_number) {
   SplitCurrentPath(rs);
   rs.CurrentPath = rs.CurDir + rs.CurName + (rs.CurExt.Empty() ? Text<4>(".MAG") : rs.CurExt);
   rs.SourceDir = rs.CurDir;
   rs.LzhMode = rs.CurExt == ".LZH";
   rs.ZipMode = rs.CurExt == ".ZIP";
 
-  rs.Tally.sweeping = !rs.FilerMode;
+  rs.Tally.sweeping = !rs.options.filer_mode;
 
   if (rs.CurrentPath.Contains("*")) {
     const int search_code = ListPattern(rs);
     if (rs.FileCount > 0) {
-      SweepList(rs);
+      SweepList(rs, start_number);
     } else {
       ReportEmptyListing(rs, search_code);
     }
@@ -134,8 +134,13 @@ void SweepPattern(RunState& rs) {
   }
 }
 
+void SweepPattern(RunState& rs) {
+  int16_t start_number = rs.options.start_number;
+  SweepPattern(rs, &start_number);
+}
+
 FileOutcome ProcessFile(RunState& rs) {
-  if (rs.FilerMode) return RunFilerLoop(rs);
+  if (rs.options.filer_mode) return RunFilerLoop(rs);
   if (rs.LzhMode || rs.ZipMode) return OpenArchive(rs);
   NoteArchiveOutsideArchiveMode(rs);
   return ClassifyByAuthor(rs);

@@ -8,6 +8,7 @@
 #include "startup/finish_run.h"
 #include "support/image_files.h"
 #include "testing/logic_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -91,12 +92,11 @@ TEST_F(FileSweepTest, StartNumberIsAppliedOnce) {
   for (const Case& c : cases) {
     SetUp();
     AddImages(10);
-    rs_->ContinueNo = static_cast<int16_t>(c.start);
+    SetOptions(*rs_, [&](RunOptions& o) { o.start_number = static_cast<int16_t>(c.start); });
     EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 0) << c.start;
     Names expected;
     for (int i = c.first; c.first != 0 && i <= 10; ++i) expected.push_back(Image(i));
     EXPECT_EQ(FiledUnder("TAMA"), expected) << c.start;
-    EXPECT_EQ(rs_->ContinueNo, 0) << c.start;
     if (c.first == 0) {
       EXPECT_EQ(dos_->StdOut(), "") << c.start;
       EXPECT_EQ(dos_->StdErr().rfind(c.out, 0), 0u) << dos_->StdErr();
@@ -136,7 +136,7 @@ TEST_F(FileSweepTest, EveryFileOfALongListingIsHandled) {
     dos_->AddFile("A:\\NEW\\F" + std::to_string(i) + ".MAG", MagWithAuthor("Tama"));
   }
   dos_->AddFile("A:\\NEW\\LAST.MAG", MagWithAuthor("Mika"));
-  rs_->SearchUser = "Mika";
+  SetOptions(*rs_, [&](RunOptions& o) { o.author_filter = "Mika"; });
   EXPECT_EQ(Sweep("A:\\NEW\\*.MAG"), 0);
   EXPECT_EQ(rs_->FileCount, count);
   EXPECT_EQ(rs_->Tally.filtered, count - 1);
@@ -150,7 +150,7 @@ TEST_F(FileSweepTest, EntryDeletedInFilerModeIsNotShownAgain) {
   AddImages(4);
   dos_->AddProgram("C:\\BIN\\VIEW.EXE");
   dos_->SetEnv("PATH", "C:\\BIN;");
-  rs_->FilerMode = true;
+  SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
   rs_->PromptState = kPromptAnswered;
   rs_->LoaderTable[1].ext = "MAG";
   rs_->LoaderTable[1].name = "VIEW.EXE";

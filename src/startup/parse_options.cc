@@ -1,8 +1,10 @@
 // The command line: the option fields and the file pattern.
 #include <charconv>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/sjis.h"
+#include "startup/dest_drive.h"
 #include "startup/file_argument.h"
 #include "startup/long_options.h"
 #include "startup/path_fit.h"
@@ -37,8 +39,8 @@ void NoteIgnored(RunState& rs, const Text255& s, std::string_view why) {
 
 // An etc directory name is one name below the destination: a separator, a
 // drive or a name of dots only would put its files somewhere else.
-void CheckEtcDirName(RunState& rs) {
-  const std::string_view name = rs.EtcDirName.View();
+void CheckEtcDirName(RunState& rs, const RunOptions& options) {
+  const std::string_view name = options.etc_dir_name.View();
   bool separator = false;
   for (SjisChar c : SjisChars(name)) separator = separator || c.Is('\\') || c.Is(':') || c.Is('/');
   const bool dots_only = name.find_first_not_of('.') == std::string_view::npos;
@@ -59,12 +61,12 @@ bool IsHostWord(const Text255& word) {
 
 // The -d destination: a DOS path as it stands, or a host path reached
 // through a drive of its own.
-void TakeDestination(RunState& rs, const Text255& value, bool host) {
+void TakeDestination(RunState& rs, RunOptions& options, const Text255& value, bool host) {
   if (!host) {
     // A longer value would be cut into another directory.
     if (value.Length() > kPathBound)
       RefusePathTooLong(rs, "the -d destination", value.View(), kPathBound);
-    rs.DestDir = value.Sub(1, kPathBound);
+    options.destination = value.Sub(1, kPathBound);
     return;
   }
   Text255 dos;
@@ -76,25 +78,25 @@ void TakeDestination(RunState& rs, const Text255& value, bool host) {
   }
   if (dos.Length() > kPathBound)
     RefusePathTooLong(rs, "the -d destination", dos.View(), kPathBound);
-  rs.DestDir = dos.Sub(1, kPathBound);
+  options.destination = dos.Sub(1, kPathBound);
 }
 
 // An option with a value: the letter is the second byte, the value follows
 // in the same argument.
-void ValueOption(RunState& rs, const Text255& s) {
+void ValueOption(RunState& rs, RunOptions& options, const Text255& s) {
   switch (AsciiLower(static_cast<char>(s.At(2)))) {  // either letter case
     case 'c':
-      rs.ContinueNo = ParseIntOrOne(s.Sub(3, 4));
+      options.start_number = ParseIntOrOne(s.Sub(3, 4));
       break;
     case 'd':
-      TakeDestination(rs, s.From(3), IsHostPath(s.From(3)));
+      TakeDestination(rs, options, s.From(3), IsHostPath(s.From(3)));
       break;
     case 'e':
-      rs.EtcDirName = s.Sub(3, 12);
-      CheckEtcDirName(rs);
+      options.etc_dir_name = s.Sub(3, 12);
+      CheckEtcDirName(rs, options);
       break;
     case 's':
-      rs.SearchUser = s.Sub(3, 16);
+      options.author_filter = s.Sub(3, 16);
       break;
     default:
       NoteIgnored(rs, s, "is no option of pixo");
@@ -103,34 +105,34 @@ void ValueOption(RunState& rs, const Text255& s) {
 }
 
 // A switch: one byte after the prefix, or none.
-void SwitchOption(RunState& rs, const Text255& s) {
+void SwitchOption(RunState& rs, RunOptions& options, const Text255& s) {
   switch (s.At(2)) {
     case 'a':
     case 'A':
-      rs.SameCopy = true;
+      options.copy_companions = true;
       break;
     case 'f':
     case 'F':
-      rs.FilerMode = true;
+      options.filer_mode = true;
       break;
     case 'm':
     case 'M':
-      rs.MoveMode = true;
+      options.move = true;
       break;
     case 'n':
     case 'N':
-      rs.AlwaysNormal = true;
+      options.file_by_author = true;
       break;
     case 'q':
     case 'Q':
-      rs.Quiet = true;
+      options.quiet = true;
       break;
     case 'r':
     case 'R':
-      rs.Recursive = true;
+      options.recursive = true;
       break;
     case '#':
-      rs.DebugMode = true;
+      options.debug = true;
       break;
     case '?':
       ShowUsage(rs);  // ends the run
@@ -164,8 +166,8 @@ bool TakesNextWord(const Text255& s, const Text255& next) {
 // A file argument: a host path is reached through a drive of its own; the
 // DOS path must fit as given and once expanded. One that cannot be reached
 // is left out, with a line saying why.
-void TakeFileArgument(RunState& rs, const Text255& given) {
-  rs.NamedAFile = true;
+void TakeFileArgument(RunState& rs, RunOptions& options, const Text255& given) {
+  options.named_a_file = true;
   Text255 path = given;
   if (IsHostPath(given.View())) {
     const int code = rs.dos->MountHostPath(given.View(), &path);
@@ -174,7 +176,7 @@ void TakeFileArgument(RunState& rs, const Text255& given) {
       return;
     }
   }
-  rs.FileArguments.push_back(ExpandFileArgument(rs, path));
+  options.file_arguments.push_back(ExpandFileArgument(rs, path));
 }
 
 }  // namespace
@@ -190,16 +192,18 @@ std::string HostPathProblem(int code) {
   }
 }
 
-void ParseOptions(RunState& rs) {
-  rs.FileArguments.clear();
-  rs.NamedAFile = false;
+void ParseOptions(RunState& rs, const Text<128>& start_dir) {
+  // Every option starts from its default; the destination from the start
+  // directory.
+  RunOptions options;
+  options.destination = start_dir;
   bool options_ended = false;
   const int count = rs.dos->ArgCount();
   for (int i = 1; i <= count; ++i) {
     Text255 s = rs.dos->Arg(i);
     if (s.Empty()) continue;
     if (options_ended || IsFileArgument(*rs.dos, s.View())) {
-      TakeFileArgument(rs, s);
+      TakeFileArgument(rs, options, s);
       continue;
     }
     if (s.View().substr(0, 2) == "--") {
@@ -207,22 +211,24 @@ void ParseOptions(RunState& rs) {
       if (s == kEndOfOptions) options_ended = true;
       if (s == "--help") ShowHelp(rs);  // both end the run
       if (s == "--version") ShowVersion(rs);
-      if (s == "--recursive") rs.Recursive = true;
-      if (s == "--quiet") rs.Quiet = true;
+      if (s == "--recursive") options.recursive = true;
+      if (s == "--quiet") options.quiet = true;
       continue;
     }
     if (i < count && TakesNextWord(s, rs.dos->Arg(i + 1))) {
       const Text255 word = rs.dos->Arg(++i);
-      TakeDestination(rs, word, IsHostWord(word));
+      TakeDestination(rs, options, word, IsHostWord(word));
       continue;
     }
     if (s.Length() >= 3) {
-      ValueOption(rs, s);
+      ValueOption(rs, options, s);
     } else {
-      SwitchOption(rs, s);
+      SwitchOption(rs, options, s);
     }
   }
-  TakePattern(rs, rs.FileArguments.empty() ? PathText() : rs.FileArguments.front());
+  options.dest_drive = DestDriveNumber(options.destination);
+  TakePattern(rs, options.file_arguments.empty() ? PathText() : options.file_arguments.front());
+  rs.FixOptions(std::move(options));
 }
 
 }  // namespace pixo

@@ -11,6 +11,18 @@
 namespace pixo {
 namespace {
 
+// The command line read as StartUp reads it, started in C:\WORK.
+void ParseInWork(RunState& rs) {
+  ParseOptions(rs, "C:\\WORK");
+}
+
+// Started in the current directory of the machine.
+void ParseInCurrentDir(RunState& rs) {
+  Text255 current;
+  ASSERT_EQ(rs.dos->GetCurrentDir(0, &current), kDosOk);
+  ParseOptions(rs, current);
+}
+
 TEST(ParseIntOrOneTest, DecimalTextsConvertAndOthersGiveOne) {
   const struct {
     const char* text;
@@ -26,7 +38,7 @@ struct OptionsCase {
   std::vector<std::string> args;
   int16_t continue_no = 0;
   const char* dest_dir = "C:\\WORK";
-  const char* etc_dir = "";
+  const char* etc_dir = "etc";
   const char* search_user = "";
   const char* current_path = "C:\\WORK";
   bool same_copy = false;
@@ -45,21 +57,19 @@ TEST_P(ParseOptionsTest, FillsTheOptionFields) {
   dos.SetCurrentDir("C:\\WORK");
   dos.SetArgs(c.args);
   auto rs = std::make_unique<RunState>(&dos);
-  rs->DestDir = "C:\\WORK";  // as StartUp leaves it before the options
-
-  EXPECT_EQ(RunToExit(*rs, ParseOptions), -1);
+  EXPECT_EQ(RunToExit(*rs, ParseInWork), -1);
   std::string args;
   for (const std::string& a : c.args) args += a + " ";
-  EXPECT_EQ(rs->ContinueNo, c.continue_no) << args;
-  EXPECT_EQ(rs->DestDir, c.dest_dir) << args;
-  EXPECT_EQ(rs->EtcDirName, c.etc_dir) << args;
-  EXPECT_EQ(rs->SearchUser, c.search_user) << args;
+  EXPECT_EQ(rs->options.start_number, c.continue_no) << args;
+  EXPECT_EQ(rs->options.destination, c.dest_dir) << args;
+  EXPECT_EQ(rs->options.etc_dir_name, c.etc_dir) << args;
+  EXPECT_EQ(rs->options.author_filter, c.search_user) << args;
   EXPECT_EQ(rs->CurrentPath, c.current_path) << args;
-  EXPECT_EQ(rs->SameCopy, c.same_copy) << args;
-  EXPECT_EQ(rs->FilerMode, c.filer) << args;
-  EXPECT_EQ(rs->MoveMode, c.move) << args;
-  EXPECT_EQ(rs->AlwaysNormal, c.normal) << args;
-  EXPECT_EQ(rs->DebugMode, c.debug) << args;
+  EXPECT_EQ(rs->options.copy_companions, c.same_copy) << args;
+  EXPECT_EQ(rs->options.filer_mode, c.filer) << args;
+  EXPECT_EQ(rs->options.move, c.move) << args;
+  EXPECT_EQ(rs->options.file_by_author, c.normal) << args;
+  EXPECT_EQ(rs->options.debug, c.debug) << args;
   EXPECT_EQ(dos.StdOut(), "") << args;
 }
 
@@ -109,10 +119,10 @@ TEST(ParseOptionsUsageTest, QuestionMarkShowsTheUsageAndStops) {
   MemoryDos dos;
   dos.SetArgs({"-s", "/?", "x.mag", "-f"});
   auto rs = std::make_unique<RunState>(&dos);
-  EXPECT_EQ(RunToExit(*rs, ParseOptions), 0);
+  EXPECT_EQ(RunToExit(*rs, ParseInCurrentDir), 0);
   EXPECT_EQ(dos.StdOut().rfind("Picsort (pixo.exe) ver1.35", 0), 0u);
   EXPECT_TRUE(rs->CurrentPath.Empty());
-  EXPECT_FALSE(rs->FilerMode);
+  EXPECT_FALSE(rs->options.filer_mode);
 }
 
 // A pattern or -d that does not fit where the run keeps it is refused with
@@ -145,7 +155,7 @@ TEST(ParseOptionsUsageTest, APathThatDoesNotFitEndsTheRunWithStatus3) {
     dos.SetCurrentDir(c.current);
     dos.SetArgs(c.args);
     auto rs = std::make_unique<RunState>(&dos);
-    EXPECT_EQ(RunToExit(*rs, ParseOptions), c.status) << c.args[0];
+    EXPECT_EQ(RunToExit(*rs, ParseInCurrentDir), c.status) << c.args[0];
     if (c.status == 3) {
       EXPECT_EQ(dos.StdErr().rfind("pixo: the ", 0), 0u) << dos.StdErr();
       EXPECT_NE(dos.StdErr().find("more than the "), std::string::npos) << dos.StdErr();
@@ -190,7 +200,7 @@ TEST(ParseOptionsDiagnosticTest, SaysWhatAnArgumentReallyDoes) {
     dos.SetCurrentDir("C:\\WORK");
     dos.SetArgs(c.args);
     auto rs = std::make_unique<RunState>(&dos);
-    EXPECT_EQ(RunToExit(*rs, ParseOptions), -1);
+    EXPECT_EQ(RunToExit(*rs, ParseInCurrentDir), -1);
     EXPECT_EQ(dos.StdErr(), c.err) << c.args[0];
     EXPECT_EQ(dos.StdOut(), "");
   }
@@ -269,8 +279,7 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
     dos.SetHostWorkingDir("/home/me");
     dos.SetArgs(c.args);
     auto rs = std::make_unique<RunState>(&dos);
-    rs->DestDir = "C:\\WORK";
-    EXPECT_EQ(RunToExit(*rs, ParseOptions), c.status) << args;
+    EXPECT_EQ(RunToExit(*rs, ParseInWork), c.status) << args;
     if (c.err_has.empty()) {
       EXPECT_EQ(dos.StdErr(), "") << args;
     } else {
@@ -278,12 +287,12 @@ TEST(CommandLineTest, FileArgumentsHostPathsAndTheNewSwitches) {
     }
     if (c.status != -1) continue;
     std::vector<std::string> files;
-    for (const PathText& f : rs->FileArguments) files.emplace_back(f.View());
+    for (const PathText& f : rs->options.file_arguments) files.emplace_back(f.View());
     EXPECT_EQ(files, c.files) << args;
-    EXPECT_TRUE(rs->NamedAFile || c.files.empty()) << args;
-    EXPECT_EQ(rs->DestDir, c.dest) << args;
-    EXPECT_EQ(rs->Recursive, c.recursive) << args;
-    EXPECT_EQ(rs->Quiet, c.quiet) << args;
+    EXPECT_TRUE(rs->options.named_a_file || c.files.empty()) << args;
+    EXPECT_EQ(rs->options.destination, c.dest) << args;
+    EXPECT_EQ(rs->options.recursive, c.recursive) << args;
+    EXPECT_EQ(rs->options.quiet, c.quiet) << args;
   }
 }
 

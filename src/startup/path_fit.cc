@@ -50,17 +50,26 @@ void TakePattern(RunState& rs, const PathText& first) {
   if (here.Length() <= kPathBound) rs.CurrentPath = here;
 }
 
+void CheckDestinationDrive(RunState& rs) {
+  const Text<128>& destination = rs.options.destination;
+  if (destination.Empty() || destination.Contains(":")) return;
+  Diagnose(rs, "the destination " + std::string(destination.View()) +
+                   " has no drive letter; give it as -dD:\\DIR (the run ends with status 2)");
+  EndProcess(rs, kExitBadDestination);
+}
+
 void CheckTargetsFit(RunState& rs) {
   int below = kAuthorNameBound;
-  if (rs.EtcDirName.Length() > below) below = rs.EtcDirName.Length();
+  if (rs.options.etc_dir_name.Length() > below) below = rs.options.etc_dir_name.Length();
   if (static_cast<int>(kLastResortDir.size()) > below)
     below = static_cast<int>(kLastResortDir.size());
-  int longest = rs.DestDir.Length() + DestSeparator(rs).Length() + below + 1 + kLongestName;
+  int longest =
+      rs.options.destination.Length() + DestSeparator(rs).Length() + below + 1 + kLongestName;
   if (longest <= kPathBound) return;
   std::string what = "the destination directory";
-  if (rs.EtcDirName.Length() > kAuthorNameBound)
-    what += " with the etc directory " + std::string(rs.EtcDirName.View());
-  Diagnose(rs, what + " " + DosAndHostPath(rs, rs.DestDir.View()) +
+  if (rs.options.etc_dir_name.Length() > kAuthorNameBound)
+    what += " with the etc directory " + std::string(rs.options.etc_dir_name.View());
+  Diagnose(rs, what + " " + DosAndHostPath(rs, rs.options.destination.View()) +
                    " leaves no room for the targets below it: they would be up to " +
                    std::to_string(longest) + " bytes, more than the " + std::to_string(kPathBound) +
                    " a path may have; nothing was done");

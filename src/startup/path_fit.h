@@ -23,9 +23,14 @@ PathText ExpandFileArgument(RunState& rs, const Text255& given);
 /// directory when none is named (the usage text follows).
 void TakePattern(RunState& rs, const PathText& first);
 
-/// Every target the run can build, DestDir + separator + a directory below
+/// Every target the run can build, the destination + separator + a directory below
 /// it (an author name of 8 bytes, the etc directory name or "pixo.etc") +
 /// "\" + an 8.3 name, must fit 79 bytes; otherwise the run ends.
 void CheckTargetsFit(RunState& rs);
+
+/// A destination without a drive letter (-dPICS, -d\PICS) names no place
+/// the run could file into: the run ends with status 2 before anything is
+/// made.
+void CheckDestinationDrive(RunState& rs);
 
 }  // namespace pixo

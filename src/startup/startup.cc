@@ -3,7 +3,6 @@
 
 #include "config/read_config.h"
 #include "platform/dos_path.h"
-#include "startup/dest_drive.h"
 #include "startup/long_options.h"
 #include "startup/path_fit.h"
 #include "state/diagnostic.h"
@@ -15,31 +14,21 @@ namespace pixo {
 namespace {
 
 void ResetRunState(RunState& rs) {
-  rs.SearchUser.Clear();
+  rs.FixOptions(RunOptions());  // until the command line is read
   rs.ArchivePath.Clear();
-  rs.DestDir.Clear();
-  rs.EtcDirName.Clear();
   rs.UserName.Clear();
   rs.TmpBase.Clear();
   rs.LoaderDir.Clear();
   rs.DeletePending = false;
-  rs.MoveMode = false;
-  rs.FilerMode = false;
-  rs.AlwaysNormal = false;
   rs.LoaderDirKnown = false;
   rs.LzhMode = false;
   rs.ZipMode = false;
   rs.LzhToolSet = false;
   rs.ZipToolSet = false;
-  rs.SameCopy = false;
-  rs.DebugMode = false;
-  rs.Recursive = false;
-  rs.Quiet = false;
   rs.RunEnded = false;
   rs.PromptState = kPromptAnswered;
   rs.FileCount = 0;
   rs.DeletedCount = 0;
-  rs.ContinueNo = 0;
   rs.LoaderCount = 0;
   for (int i = 1; i <= kLoaderCapacity; ++i) rs.LoaderTable[i] = LoaderEntry();
   // Files are always opened read-only (Dos::OpenRead), so images on
@@ -91,21 +80,24 @@ void StartUp(RunState& rs) {
   Text255 current;
   int code = dos.GetCurrentDir(0, &current);
   if (code != kDosOk) RunError(rs, code, "StartUp/getdir", "");
-  rs.DestDir = current;
-  rs.StartDir = rs.DestDir;
+  rs.StartDir = current;
 
   TakeProgramDir(rs);
 
   bool base_given = TakeTempBase(rs);
 
-  ParseOptions(rs);
+  ParseOptions(rs, current);
   // The debug file goes to the start directory, which must fit whole.
-  if (rs.DebugMode && current.Length() > kDirPartBound) {
+  if (rs.options.debug && current.Length() > kDirPartBound) {
     RefusePathTooLong(rs, "the start directory", current.View(), kDirPartBound);
   }
-  const bool names_a_file = rs.NamedAFile;
-  // Targets that would not fit end the run before anything is made.
-  if (names_a_file) CheckTargetsFit(rs);
+  const bool names_a_file = rs.options.named_a_file;
+  // A destination without a drive, or targets that would not fit, end the
+  // run before anything is made.
+  if (names_a_file) {
+    CheckDestinationDrive(rs);
+    CheckTargetsFit(rs);
+  }
 
   if (!EndsWithBackslash(rs.TmpBase)) rs.TmpBase.Append('\\');
   DecideWorkDir(rs, base_given);
@@ -119,8 +111,6 @@ void StartUp(RunState& rs) {
   CleanWorkDir(rs);
 
   if (!names_a_file) ShowUsage(rs);
-
-  rs.DestDrive = DestDriveNumber(rs.DestDir);
 
   ReadConfig(rs);
 }

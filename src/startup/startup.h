@@ -16,8 +16,10 @@ namespace pixo {
 /// reads the configuration. Ends the process itself on those stops.
 void StartUp(RunState& rs);
 
-/// Reads the program arguments into the option fields and the pattern.
-void ParseOptions(RunState& rs);
+/// Reads the program arguments into the options of the run, which it
+/// fixes (the destination is start_dir unless -d names one), and the
+/// pattern.
+void ParseOptions(RunState& rs, const Text<128>& start_dir);
 
 /// Why a host path given on the command line cannot be used, in words
 /// (from the code of Dos::MountHostPath).

@@ -11,6 +11,7 @@
 #include "startup/dest_drive.h"
 #include "startup/startup_test_machine.h"
 #include "testing/run_to_exit.h"
+#include "testing/set_options.h"
 #include "testing/usage_text.h"
 
 namespace pixo {
@@ -33,12 +34,12 @@ TEST_F(StartUpTest, RecordsTheDirectoriesAndReadsTheConfiguration) {
   EXPECT_EQ(Start({"-dD:\\PICS", "new\\*.mag"}), -1);
   EXPECT_EQ(dos_.StdOut(), "");
   EXPECT_EQ(rs_->StartDir, "C:\\WORK");
-  EXPECT_EQ(rs_->DestDir, "D:\\PICS");
+  EXPECT_EQ(rs_->options.destination, "D:\\PICS");
   EXPECT_EQ(rs_->ProgramDir, "C:\\PIXO\\");
   EXPECT_EQ(rs_->TmpBase, "C:\\TEMP\\");
   EXPECT_EQ(rs_->WorkDir, "C:\\TEMP\\$pixo$");
   EXPECT_EQ(rs_->CurrentPath, "C:\\WORK\\NEW\\*.MAG");
-  EXPECT_EQ(rs_->DestDrive, 4);
+  EXPECT_EQ(rs_->options.dest_drive, 4);
   EXPECT_EQ(rs_->PromptState, kPromptAnswered);
   EXPECT_EQ(rs_->LoaderCount, 1);
   EXPECT_EQ(rs_->AliasCount, 4);
@@ -46,20 +47,20 @@ TEST_F(StartUpTest, RecordsTheDirectoriesAndReadsTheConfiguration) {
 
 TEST_F(StartUpTest, TheDestinationDefaultsToTheStartDirectory) {
   EXPECT_EQ(Start({"cat.mag"}), -1);
-  EXPECT_EQ(rs_->DestDir, "C:\\WORK");
-  EXPECT_EQ(rs_->DestDrive, 3);
+  EXPECT_EQ(rs_->options.destination, "C:\\WORK");
+  EXPECT_EQ(rs_->options.dest_drive, 3);
 }
 
 TEST_F(StartUpTest, ResetsWhatAnEarlierRunLeft) {
-  rs_->FilerMode = true;
-  rs_->SearchUser = "OLD";
+  SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
+  SetOptions(*rs_, [&](RunOptions& o) { o.author_filter = "OLD"; });
   rs_->LoaderTable[50].ext = "OLD";
-  rs_->ContinueNo = 9;
+  SetOptions(*rs_, [&](RunOptions& o) { o.start_number = 9; });
   EXPECT_EQ(Start({"cat.mag"}), -1);
-  EXPECT_FALSE(rs_->FilerMode);
-  EXPECT_TRUE(rs_->SearchUser.Empty());
+  EXPECT_FALSE(rs_->options.filer_mode);
+  EXPECT_TRUE(rs_->options.author_filter.Empty());
   EXPECT_TRUE(rs_->LoaderTable[50].ext.Empty());
-  EXPECT_EQ(rs_->ContinueNo, 0);
+  EXPECT_EQ(rs_->options.start_number, 0);
 }
 
 TEST_F(StartUpTest, TheTemporaryBaseComesFromTmpThenPixotmp) {
@@ -136,6 +137,25 @@ TEST_F(StartUpTest, WithoutAPrivateTemporaryBaseTheRunEndsWithStatus5) {
   auto rs = std::make_unique<RunState>(&dos_);
   EXPECT_EQ(RunToExit(*rs, StartUp), -1);
   EXPECT_EQ(rs->WorkDir, "C:\\TEMP\\$pixo$");
+}
+
+// A destination without a drive letter names no place to file into: the
+// run ends with status 2 at start-up, whether or not any file would have
+// been filed, before anything is cleaned, locked or made.
+TEST_F(StartUpTest, ADestinationWithoutADriveEndsTheRunWithStatus2) {
+  for (const char* dest : {"-dPICS", "-d\\PICS"}) {
+    StartUpMachine machine;
+    MemoryDos& dos = machine.dos;
+    dos.AddFile("C:\\TEMP\\$PIXO$\\LEFT.MAG", "left over");
+    dos.SetEnv("TMP", "C:\\TEMP");
+    EXPECT_EQ(machine.Start({dest, "nothing.mag"}), kExitBadDestination) << dest;
+    EXPECT_EQ(dos.StdOut(), "") << dest;
+    EXPECT_EQ(dos.StdErr(), "pixo: the destination " + std::string(dest + 2) +
+                                " has no drive letter; give it as -dD:\\DIR (the run ends with "
+                                "status 2)\n");
+    EXPECT_TRUE(dos.Exists("C:\\TEMP\\$PIXO$\\LEFT.MAG")) << dest;
+    EXPECT_FALSE(dos.HoldsRunLock("C:\\TEMP\\$PIXO$.LCK")) << dest;
+  }
 }
 
 // A destination (from -d or the start directory) or an etc directory name

@@ -27,18 +27,19 @@ int32_t DiskFreeBytes(RunState& rs, uint8_t drive) {
 
 void CheckFreeSpace(RunState& rs) {
   // Signed on purpose: an invalid drive (-1) fails too.
-  const int32_t free = DiskFreeBytes(rs, rs.DestDrive);
+  const int32_t free = DiskFreeBytes(rs, rs.options.dest_drive);
   if (free > kMinFreeBytes) return;
-  std::string why = DriveProblem(rs, rs.DestDrive);
+  std::string why = DriveProblem(rs, rs.options.dest_drive);
   if (why.empty()) {
     Text255 current;
     // Only named in a diagnostic: one that fails names no letter.
     (void)rs.dos->GetCurrentDir(0, &current);
-    const char letter = rs.DestDrive == 0 ? current.At(1) : static_cast<char>('@' + rs.DestDrive);
+    const char letter =
+        rs.options.dest_drive == 0 ? current.At(1) : static_cast<char>('@' + rs.options.dest_drive);
     why = std::string(1, letter) + ": has " + Grouped(free) +
           " bytes free; pixo needs more than 65,536";
   }
-  Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.DestDir.View()) + ": " + why +
+  Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.options.destination.View()) + ": " + why +
                    " (the run ends with status 101)");
   PrintLine(rs, lines::kNoRoom);
   CleanWorkDir(rs);

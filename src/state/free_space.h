@@ -11,7 +11,7 @@ namespace pixo {
 /// for an invalid drive.
 int32_t DiskFreeBytes(RunState& rs, uint8_t drive);
 
-/// Returns only when drive DestDrive has more than 65536 bytes free;
+/// Returns only when the destination drive has more than 65536 bytes free;
 /// otherwise prints its message, cleans the work directory and ends the
 /// process with status 101.
 void CheckFreeSpace(RunState& rs);

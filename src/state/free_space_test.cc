@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testing/filing_fixture.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 namespace {
@@ -19,7 +20,7 @@ class CheckFreeSpaceTest : public FilingTest {};
 
 TEST_F(CheckFreeSpaceTest, PassesOnlyAboveSixtyFourKilobytes) {
   struct Case {
-    int64_t free;  // -1: DestDrive names no drive
+    int64_t free;  // -1: the destination drive names no drive
     int status;    // -1: returned
   };
   const Case cases[] = {{65537, -1}, {65536, 101}, {0, 101}, {-1, 101}};
@@ -28,7 +29,7 @@ TEST_F(CheckFreeSpaceTest, PassesOnlyAboveSixtyFourKilobytes) {
     if (c.free >= 0) {
       dos_->SetFreeBytes('D', c.free);
     } else {
-      rs_->DestDrive = 5;  // E:
+      SetOptions(*rs_, [&](RunOptions& o) { o.dest_drive = 5; });  // E:
     }
     EXPECT_EQ(Run(CheckFreeSpace), c.status) << c.free;
     EXPECT_EQ(dos_->StdOut(), c.status == 101 ? kTooLittleSpace : "") << c.free;

@@ -41,7 +41,7 @@ std::string_view FailedStep(std::string_view where) {
 
 void EndProcess(RunState& rs, int status) {
   // An archive being handled when the run ends leaves nothing behind.
-  if ((rs.LzhMode || rs.ZipMode) && !rs.FilerMode) CleanWorkDir(rs);
+  if ((rs.LzhMode || rs.ZipMode) && !rs.options.filer_mode) CleanWorkDir(rs);
   if (rs.Tally.sweeping) DiagnoseSummary(rs);
   rs.dos->Exit(status & 0xFF);
   __builtin_unreachable();  // Exit never returns; the call is virtual
@@ -96,6 +96,12 @@ void NoteOutcome(RunState& rs, const FileOutcome& outcome, const PathText& path)
     t.last_done = path;
   }
   t.status = FirstStatus(t.status, outcome.status);
+  t.copied += outcome.counts.copied;
+  t.moved += outcome.counts.moved;
+  t.stayed += outcome.counts.stayed;
+  t.not_copied += outcome.counts.not_copied;
+  t.filtered += outcome.counts.filtered;
+  if (outcome.counts.unpacked) ++t.unpacked;
 }
 
 void Print(RunState& rs, std::string_view text) {

@@ -9,12 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/text.h"
 #include "state/file_list.h"
 #include "state/path_bounds.h"
+#include "state/run_options.h"
 
 namespace pixo {
 
@@ -39,20 +41,6 @@ inline constexpr int kGroupCapacity = 32767;
 inline constexpr int kAliasCapacity = 32767;
 inline constexpr int kCopyBufferSize = 16384;
 inline constexpr int kHeaderSize = 128;
-
-/// What the filing of one file showed about its copy in the destination:
-/// whether a copy of identical bytes stands there apart from the file, so
-/// that the file may be erased.
-enum class CopyProof : uint8_t {
-  kNotFiled,    // no filing was tried
-  kProven,      // a copy of identical bytes, another file, its data on disk
-  kNotCopied,   // no copy came about (no free name, no directory)
-  kOtherBytes,  // the file there has the same date-time and size, other bytes
-  kSameFile,    // the target is the file itself
-  kIncomplete,  // the copy was cut short or came out at another size
-  kNotOnDisk,   // the copy's data could not be put on the disk
-  kReadOnly,    // the file carries attributes a move keeps (0x21 and above)
-};
 
 /// PromptState: where the filer's prompt for the shown file stands.
 inline constexpr uint8_t kPromptWaiting = 0;   // the last key chose nothing; read another
@@ -108,21 +96,23 @@ struct RunState {
 
   Dos* dos;  // the platform every procedure talks to
 
+  /// The options of the run, read-only. StartUp fixes them once the
+  /// command line is read (tests before they run a procedure).
+  const RunOptions& options = fixed_options_;
+  void FixOptions(RunOptions fixed) { fixed_options_ = std::move(fixed); }
+
   // Paths and names.
   PathText CurrentPath;
   DirPartText CurDir;
   Text<8> CurName;
   Text<4> CurExt;
   Text<128> SourceDir;
-  Text<128> DestDir;
   DirPartText StartDir;
   DirPartText ProgramDir;
   Text<255> TmpBase;
   PathText WorkDir;
   PathText ArchivePath;
   PathText UserName;
-  PathText SearchUser;
-  PathText EtcDirName;
   Text<255> LoaderDir;
   PathText LzhTool;
   PathText ZipTool;
@@ -133,20 +123,13 @@ struct RunState {
   int32_t FileCount = 0;  // the file list grows past 16 bits
   int32_t FileIndex = 0;
   int32_t DeletedCount = 0;  // at most FileCount
-  int16_t ContinueNo = 0;
   int16_t LoaderCount = 0;
   int16_t AliasCount = 0;
   int16_t GroupCount = 0;  // groups filled; kept so that nothing is written past the table
-  uint8_t DestDrive = 0;
   uint8_t VisitResult = 0;
   uint8_t PromptState = 0;
 
   // Flags.
-  bool SameCopy = false;
-  bool FilerMode = false;
-  bool MoveMode = false;
-  bool AlwaysNormal = false;
-  bool DebugMode = false;
   bool LzhMode = false;
   bool ZipMode = false;
   bool LoaderDirKnown = false;
@@ -160,20 +143,7 @@ struct RunState {
   bool ArchiverMissingReported = false;   // an archiver found nowhere is reported once
   Text255 UncoveredExts;  // extensions no viewer line covers, each said once: ".PI;.FAR;"
   RunTally Tally;
-  // The command line beyond the one pattern: the file arguments in their
-  // order (expanded DOS paths: patterns, files or directories), whether
-  // any was named, and the switches of the whole collection. Fixed after
-  // start-up.
-  std::vector<PathText> FileArguments;
-  bool NamedAFile = false;
-  bool Recursive = false;  // -r: a directory argument is the tree below it
-  bool Quiet = false;      // -q: no line for a file that stays
-  bool RunEnded = false;   // the filer's q (or a refused delete) ends the whole run
-  // The file that the filer is about to delete after filing it (move, or
-  // delete with -n), empty otherwise; and what its filing showed. Its
-  // copies are then proven and put on the disk, as a batch move's are.
-  PathText ProofFor;
-  CopyProof ProofResult = CopyProof::kNotFiled;
+  bool RunEnded = false;  // the filer's q (or a refused delete) ends the whole run
 
   // Files and buffers. Handles are -1 while closed.
   DosHandle SourceFile = -1;
@@ -187,6 +157,9 @@ struct RunState {
   LoaderEntry LoaderTable[kLoaderCapacity + 1];
   Text<8> GroupNames[kGroupCapacity + 1];
   AliasEntry AliasTable[kAliasCapacity + 1];
+
+ private:
+  RunOptions fixed_options_;
 };
 
 }  // namespace pixo

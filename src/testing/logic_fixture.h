@@ -11,6 +11,7 @@
 #include "platform/memory_dos.h"
 #include "state/run_state.h"
 #include "testing/run_to_exit.h"
+#include "testing/set_options.h"
 
 namespace pixo {
 
@@ -27,8 +28,8 @@ class LogicTest : public ::testing::Test {
     dos_->AddDir(tmp_base);
     rs_->TmpBase = tmp_base + "\\";
     rs_->WorkDir = tmp_base + "\\$pixo$";
-    rs_->DestDir = "D:\\PICS";
-    rs_->DestDrive = 4;
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = "D:\\PICS"; });
+    SetOptions(*rs_, [&](RunOptions& o) { o.dest_drive = 4; });
   }
 
   /// A batch run started in A:\NEW with the temporary base C:\TMP.
