@@ -226,7 +226,10 @@ int MemoryDos::GetFileTime(DosHandle handle, uint32_t* date_time) {
   *date_time = 0;
   auto it = impl_->handles.find(handle);
   if (it == impl_->handles.end()) return kDosInvalidHandle;
-  *date_time = it->second.node->date_time;
+  // A handle that set a date-time reports its own, as DOS keeps one for
+  // each open handle, whatever another handle of the file set or closed
+  // with since.
+  *date_time = it->second.time_set ? it->second.date_time : it->second.node->date_time;
   return kDosOk;
 }
 

@@ -949,18 +949,20 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
   EXPECT_EQ(d.Close(second), kDosOk);
   EXPECT_EQ(d.Close(first), kDosOk);
-  EXPECT_EQ(
-      this->HitOf("C:\\F.MAG").date_time,
-      kContractOtherTime);  // The same, closed in the order they were timed: the time the first
-  // close gives the file is a change the second one's close undoes.
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
+  // The same, closed in the order they were timed: the time the first
+  // close gives the file is a change the second one's close undoes. The
+  // handle still open reports the time it set meanwhile.
   ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
   ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
   ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
   ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
   EXPECT_EQ(d.Close(first), kDosOk);
+  EXPECT_EQ(d.GetFileTime(second, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractTime);
   EXPECT_EQ(d.Close(second), kDosOk);
-  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time,
-            kContractTime);  // A write through one of them sets both times again; the handle closed
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  // A write through one of them sets both times again; the handle closed
   // last still gives its own.
   ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
   ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
