@@ -28,8 +28,14 @@ int FindLoader(const RunState& rs) {
 // The filer steps over a file that no viewer line covers; standard error
 // says so once for each extension it meets.
 void NoteUncovered(RunState& rs) {
-  const std::string key = std::string(rs.CurExt.View()) + ";";
-  if ((";" + std::string(rs.UncoveredExts.View())).find(";" + key) != std::string::npos) return;
+  // UncoveredExts holds each extension reported, ";" after each.
+  std::string key(rs.CurExt.View());
+  key += ';';
+  std::string reported(";");
+  reported += rs.UncoveredExts.View();
+  std::string wanted(";");
+  wanted += key;
+  if (reported.find(wanted) != std::string::npos) return;
   rs.UncoveredExts.Append(key);
   const std::string kind = rs.CurExt.Empty() ? std::string("files without an extension")
                                              : std::string(rs.CurExt.View()) + " files";
