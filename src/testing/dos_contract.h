@@ -943,20 +943,20 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   // Two handles set a date-time each: the handle closed last gives its own.
   DosHandle first;
   DosHandle second;
-  ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
-  ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
-  ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
-  ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  const auto open_two_timed = [&] {
+    ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
+    ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
+    ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
+    ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  };
+  open_two_timed();
   EXPECT_EQ(d.Close(second), kDosOk);
   EXPECT_EQ(d.Close(first), kDosOk);
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
   // The same, closed in the order they were timed: the time the first
   // close gives the file is a change the second one's close undoes. The
   // handle still open reports the time it set meanwhile.
-  ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
-  ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
-  ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
-  ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  open_two_timed();
   EXPECT_EQ(d.Close(first), kDosOk);
   EXPECT_EQ(d.GetFileTime(second, &seen), kDosOk);
   EXPECT_EQ(seen, kContractTime);
@@ -964,10 +964,7 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
   // A write through one of them sets both times again; the handle closed
   // last still gives its own.
-  ASSERT_EQ(d.Create("C:\\F.MAG", &first), kDosOk);
-  ASSERT_EQ(d.Create("C:\\F.MAG", &second), kDosOk);
-  ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
-  ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  open_two_timed();
   uint16_t done = 0;
   ASSERT_EQ(d.Write(second, "", 0, &done), kDosOk);
   EXPECT_EQ(d.Close(second), kDosOk);
