@@ -128,7 +128,8 @@ class Dos {
   // is gone; kDosFileExists). Create refuses a name that the host holds
   // for an entry the DOS view does not show with kDosFileExists too.
   // Discard closes such a file and leaves nothing behind; so does
-  // the end of the process, by any road, before Close.
+  // the end of the process, by any road, before Close. A file that had its
+  // name already Discard closes as Close does.
   [[nodiscard]] virtual int OpenRead(std::string_view path, DosHandle* handle) = 0;
   [[nodiscard]] virtual int Create(std::string_view path, DosHandle* handle) = 0;
   [[nodiscard]] virtual int Read(DosHandle handle, void* buffer, uint16_t count,

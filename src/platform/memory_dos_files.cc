@@ -260,7 +260,13 @@ int MemoryDos::Close(DosHandle handle) {
 int MemoryDos::Discard(DosHandle handle) {
   MemoryHandle open;
   if (!impl_->TakeHandle(handle, &open)) return kDosInvalidHandle;
-  if (open.pending_parent != nullptr) impl_->DropPending(open);
+  if (open.pending_parent != nullptr) {
+    impl_->DropPending(open);
+  } else if (open.time_set) {
+    // A file that had its name already is only closed, as Close would:
+    // the time set on the handle is the file's.
+    open.node->date_time = open.date_time;
+  }
   return kDosOk;
 }
 

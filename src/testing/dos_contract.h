@@ -970,6 +970,11 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   EXPECT_EQ(d.Close(second), kDosOk);
   EXPECT_EQ(d.Close(first), kDosOk);
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
+  // Discard of a file that had its name already closes it, its time too.
+  open_two_timed();
+  EXPECT_EQ(d.Close(second), kDosOk);
+  EXPECT_EQ(d.Discard(first), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
 }
 
 // An erase by identity takes the file that was read, and only that file:
