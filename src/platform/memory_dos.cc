@@ -241,6 +241,31 @@ void MemoryDos::AddLink(std::string_view alias, std::string_view existing) {
 
 // --- Host paths --------------------------------------------------------------
 
+namespace {
+
+// A host path of the tests' host split at its last slash, closing slashes
+// dropped: the directory that holds it ("/" for the root's entries; empty
+// when it holds no slash) and its last part.
+struct HostPathParts {
+  std::string whole;
+  std::string dir;
+  std::string leaf;
+};
+
+HostPathParts SplitHostPath(std::string host) {
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  HostPathParts parts;
+  const size_t cut = host.rfind('/');
+  if (cut != std::string::npos) {
+    parts.dir = cut == 0 ? "/" : host.substr(0, cut);
+    parts.leaf = host.substr(cut + 1);
+  }
+  parts.whole = std::move(host);
+  return parts;
+}
+
+}  // namespace
+
 void MemoryDos::AddHostDir(std::string_view host_dir, std::string_view dos_dir) {
   if (!IsDir(dos_dir)) throw std::invalid_argument("no directory: " + std::string(dos_dir));
   impl_->host_dirs[std::string(host_dir)] = std::string(dos_dir);
@@ -255,11 +280,10 @@ int MemoryDos::MountHostPath(std::string_view host_path, Text255* dos_path) {
   std::string host(host_path);
   if (host.empty()) return kDosPathNotFound;
   if (host[0] != '/') host = (impl_->host_cwd == "/" ? "" : impl_->host_cwd) + "/" + host;
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
   // The drive stands at the directory that holds the last part.
-  const size_t cut = host.rfind('/');
-  const std::string leaf = host.substr(cut + 1);
-  auto dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
+  const HostPathParts parts = SplitHostPath(std::move(host));
+  const std::string& leaf = parts.leaf;
+  auto dir = impl_->host_dirs.find(parts.dir);
   if (dir == impl_->host_dirs.end()) return kDosPathNotFound;
   char& letter = impl_->host_drives[dir->second];
   for (char l = 'Z'; letter == 0 && l >= 'A'; --l) {
@@ -280,15 +304,13 @@ int MemoryDos::MountHostPath(std::string_view host_path, Text255* dos_path) {
 }
 
 bool MemoryDos::HostPathExists(std::string_view host_path) {
-  std::string host(host_path);
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  if (impl_->host_dirs.count(host) > 0) return true;
-  const size_t cut = host.rfind('/');
-  if (cut == std::string::npos) return false;
-  auto dir = impl_->host_dirs.find(cut == 0 ? "/" : host.substr(0, cut));
+  const HostPathParts parts = SplitHostPath(std::string(host_path));
+  if (impl_->host_dirs.count(parts.whole) > 0) return true;
+  if (parts.dir.empty()) return false;
+  auto dir = impl_->host_dirs.find(parts.dir);
   if (dir == impl_->host_dirs.end()) return false;
   const std::string& dos_dir = dir->second;
-  return Exists(dos_dir + (dos_dir.back() == '\\' ? "" : "\\") + host.substr(cut + 1));
+  return Exists(dos_dir + (EndsWithSeparator(dos_dir) ? "" : "\\") + parts.leaf);
 }
 
 int MemoryDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) {

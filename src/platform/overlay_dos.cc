@@ -15,10 +15,6 @@ namespace {
 // drive really has is the lower layer's to say (DiskFree).
 constexpr int64_t kStoreBytes = int64_t{1} << 60;
 
-bool EndsWithBackslash(std::string_view s) {
-  return !s.empty() && s.back() == '\\' && !IsSjisTrailByteAt(s, s.size() - 1);
-}
-
 }  // namespace
 
 bool TakeDryRunSwitch(int* argc, char** argv) {
@@ -47,7 +43,7 @@ OverlayDos::OverlayDos(Dos& lower) : lower_(lower) {
     if (lower_.SuppliedTempBase(&base, &problem) != kDosOk) base.Clear();
   }
   std::string dir(base.View());
-  if (!EndsWithBackslash(dir)) dir += '\\';
+  if (!EndsWithSeparator(dir)) dir += '\\';
   dir += "$pixo$";
   Key work = MakeKey(dir);
   if (work.ok && !work.parts.empty() && work.valid_name) work_dir_ = work.key;
@@ -95,7 +91,7 @@ OverlayDos::Key OverlayDos::MakeKey(std::string_view path) {
   k.ok = true;
   k.drive = letter;
   std::string_view rest = full.View().substr(3);
-  k.trailing_separator = EndsWithBackslash(rest);
+  k.trailing_separator = EndsWithSeparator(rest);
   if (k.trailing_separator) rest.remove_suffix(1);
   k.path = std::string(full.View().substr(0, 3)) + std::string(rest);
   k.key = std::string(1, letter) + ":";
