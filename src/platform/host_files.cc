@@ -393,10 +393,14 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   auto given = time_given_by_.find(f.host_path);
   const bool other_time = f.time_set && given != time_given_by_.end() && given->second != handle;
   int code = Finish(f, WrittenSinceTime(f) || other_time);
-  if (f.time_set && given != time_given_by_.end()) given->second = handle;
-  bool still_open = false;
-  for (const auto& [other_handle, other] : open_) still_open |= other.host_path == f.host_path;
-  if (!still_open) time_given_by_.erase(f.host_path);
+  if (given != time_given_by_.end()) {
+    if (f.time_set) given->second = handle;
+    // Kept only while the file has handles open: a copy's target, alone,
+    // drops its entry here.
+    bool still_open = false;
+    for (const auto& [other_handle, other] : open_) still_open |= other.host_path == f.host_path;
+    if (!still_open) time_given_by_.erase(given);
+  }
   if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
   if (f.pending) {
     // Only a file that was written and closed without fault takes its name.
