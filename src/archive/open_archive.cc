@@ -3,6 +3,7 @@
 #include <string>
 
 #include "author/classify.h"
+#include "config/def_path.h"
 #include "filing/destination.h"
 #include "state/current_path.h"
 #include "state/diagnostic.h"
@@ -178,6 +179,17 @@ FileOutcome UnpackAndFile(RunState& rs) {
     matched = rs.CurExt == ext;
   }
   if (!matched) {
+    if (rs.LoaderCount == 0) {
+      // Start-up asks for viewer lines only when an argument shows
+      // archives; one deeper in a tree (-r) meets a pixo.def without them.
+      Diagnose(rs, archive +
+                       " is left where it is: " + DosAndHostPath(rs, DefPathInUse(rs).View()) +
+                       " defines no viewer line (*EXT=PROGRAM), whose extensions tell which file "
+                       "of an archive is its image");
+      FileOutcome skipped = Outcome(FileResult::kSkipped);
+      skipped.status = kExitConfig;
+      return counted(skipped);
+    }
     if (unpacked) {
       std::string kinds;
       for (int k = 1; k <= rs.LoaderCount; ++k) {

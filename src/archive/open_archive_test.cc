@@ -224,6 +224,24 @@ TEST_F(OpenArchiveTest, ArchiveWithoutImageIsSkippedSilently) {
   EXPECT_FALSE(dos_->Exists("C:\\TEMP\\$pixo$"));
 }
 
+// A pixo.def without viewer lines cannot tell an archive's image; with -r
+// such an archive is met only deep in a tree, after start-up. It is left
+// where it is with the reason, and the run ends as a pixo.def that cannot
+// be used does.
+TEST_F(OpenArchiveTest, WithoutViewerLinesAnArchiveIsLeftWithTheReason) {
+  dos_->SetEnv("PATH", "C:\\BIN;");
+  SetLoaders({});
+  AddArchiver("C:\\BIN\\LHA.EXE", {{"CAT.MAG", MagWithAuthor("TAMA")}});
+  const FileOutcome outcome = Open("A:\\NEW\\CAT.LZH");
+  EXPECT_EQ(outcome.result, FileResult::kSkipped);
+  EXPECT_EQ(outcome.status, kExitConfig);
+  EXPECT_EQ(dos_->ListDir("D:\\PICS"), std::vector<std::string>{});
+  EXPECT_TRUE(dos_->Exists("A:\\NEW\\CAT.LZH"));
+  EXPECT_EQ(dos_->StdOut(), "");
+  EXPECT_NE(dos_->StdErr().find("defines no viewer line"), std::string::npos) << dos_->StdErr();
+  EXPECT_FALSE(dos_->Exists("C:\\TEMP\\$pixo$"));
+}
+
 TEST_F(OpenArchiveTest, WorkDirectoryThatCannotBeEnteredSkipsTheArchive) {
   dos_->SetEnv("PATH", "C:\\BIN;");
   dos_->AddFile("C:\\TEMP\\$pixo$", "a file where the work directory should be");

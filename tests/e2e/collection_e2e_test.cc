@@ -119,6 +119,23 @@ TEST_F(CollectionE2eTest, OneCommandSortsTheTreeAndASecondRunOnlyStays) {
   EXPECT_NE(quiet.err.find("10 stayed"), std::string::npos) << quiet.err;
 }
 
+// Start-up sees no archive at the top of messy/, so a pixo.def without
+// viewer lines passes it; the archives deeper down are left with the
+// reason and the run ends as for an unusable pixo.def, the images filed.
+TEST_F(CollectionE2eTest, ArchivesDeepInATreeWithoutViewerLinesAreLeftWithTheReason) {
+  tmp_.Write("prog/pixo.def", "Tama,Tama\r\n");
+  RunResult r = Pixo({"-r", "-d", "sorted", "messy/"});
+  EXPECT_EQ(r.status, 78) << r.err;
+  for (const char* archive : {"Best of 1993.lzh", "pack.zip"}) {
+    const size_t said = r.err.find(archive);
+    ASSERT_NE(said, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("defines no viewer line", said), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(tmp_.Exists("home/messy/archives lzh/Best of 1993.lzh"));
+  EXPECT_TRUE(tmp_.Exists("home/sorted/Tama/beach.mag"));
+  EXPECT_FALSE(tmp_.Exists("home/sorted/Kuro/Best of 1993.lzh"));
+}
+
 TEST_F(CollectionE2eTest, HostPathsShowBothFormsOnStandardError) {
   // A pattern in a folder with a long name, typed as it is.
   RunResult r = Pixo({"-d", "sorted", "messy/Summer holidays 2024/*.MAG"});
