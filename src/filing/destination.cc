@@ -50,6 +50,16 @@ bool InWorkDir(RunState& rs, std::string_view dir) {
   }
 }
 
+// A link where an author directory would be takes the fallbacks as a
+// file of that name does; the line says why the file goes elsewhere.
+void SayIfLink(RunState& rs, std::string_view dir) {
+  DosFileIdentity id;
+  bool is_link = false;
+  if (rs.dos->IdentifyDir(dir, &id, &is_link) != kDosOk || !is_link) return;
+  Diagnose(rs, "the author directory " + DosAndHostPath(rs, dir) +
+                   " is a symbolic link; nothing is written through it, so it is not used");
+}
+
 // Makes the destination + separator + UserName, falling back from the author's
 // name to the etc directory and from that to "pixo.etc". False when none
 // of them ends up as a plain directory: the file has been reported as not
@@ -66,6 +76,7 @@ bool MakeAuthorDirectory(RunState& rs) {
       (void)rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
       uint16_t attr = 0;
       if (rs.dos->GetAttr(dir.View(), &attr) == kDosOk && attr == kAttrDirectory) return true;
+      if (attr == kAttrLinkedDir) SayIfLink(rs, dir.View());
     }
     if (rs.UserName == rs.options.etc_dir_name || rs.UserName == kLastResortDir ||
         rs.UserName == EtcName(rs)) {

@@ -114,6 +114,23 @@ TEST_F(FileIntoDestinationTest, AuthorEntryWithOtherAttributeBitsTakesTheFallbac
   EXPECT_TRUE(dos_->ListDir("D:\\PICS\\Mike").empty());
 }
 
+// Links where the author directory and etc would be take the fallbacks as
+// files of those names do, each with a line; nothing lands where they lead.
+TEST_F(FileIntoDestinationTest, LinksAtTheAuthorDirectoryAndEtcTakeTheFallbacks) {
+  dos_->AddDir("D:\\ELSE");
+  dos_->AddLink("D:\\PICS\\Mike", "D:\\ELSE");
+  dos_->AddLink("D:\\PICS\\MISC", "D:\\ELSE");
+  rs_->UserName = "Mike";
+  SetOptions(*rs_, [&](RunOptions& o) { o.etc_dir_name = "MISC"; });
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+  EXPECT_EQ(dos_->Contents("D:\\PICS\\pixo.etc\\CAT.MAG"), "meow");
+  EXPECT_TRUE(dos_->ListDir("D:\\ELSE").empty());
+  const std::string err = dos_->StdErr();
+  EXPECT_NE(err.find("D:\\PICS\\Mike is a symbolic link"), std::string::npos) << err;
+  EXPECT_NE(err.find("D:\\PICS\\MISC"), std::string::npos) << err;
+  EXPECT_NE(err.find("is a symbolic link"), std::string::npos) << err;
+}
+
 // The work directory is emptied after every archive: nothing is filed
 // into it, whatever names it.
 TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {

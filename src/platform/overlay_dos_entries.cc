@@ -128,6 +128,12 @@ int OverlayDos::SetAttr(std::string_view path, uint16_t attr) {
   int code = lower_.GetAttr(k.path, &now);
   if (code != kDosOk) return code;
   if (k.parts.empty() || (attr & kAttrVolume) != 0) return kDosAccessDenied;
+  if (now == kAttrLinkedDir) {
+    // A link's word would be its target's, which the host never sets.
+    DosFileIdentity id;
+    bool is_link = false;
+    if (lower_.IdentifyDir(k.path, &id, &is_link) == kDosOk && is_link) return kDosAccessDenied;
+  }
   if (now & kAttrDirectory) {
     attr = static_cast<uint16_t>(attr | kAttrDirectory);
   } else if (attr & kAttrDirectory) {
