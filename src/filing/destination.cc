@@ -116,14 +116,11 @@ FileOutcome CopyWithCompanions(RunState& rs, SourceFate fate) {
     code = rs.dos->FindNext(&hit);
   }
   if (!any) {
-    // The file is always among its companions; a search that finds none
-    // means its DOS name has moved since it was listed (its case twin was
-    // moved away, and it took the twin's plain name). It is filed alone,
-    // under the name it was listed by, rather than left out in silence.
+    // The file is among its companions while it is there (a short name
+    // stays its entry's for the run): a search that finds none means it
+    // went since it was listed. Its copy then fails as it would without
+    // -a, saying why, rather than leaving it out in silence.
     rs.CurrentPath = file;
-    Diagnose(rs, DosAndHostPath(rs, file.View()) +
-                     ": no file of its name is found any more (its DOS name changed since it "
-                     "was listed), so it is filed without its companions");
     return CopyOneFile(rs, fate);
   }
   outcome.proof = file_proof;
