@@ -105,23 +105,29 @@ FileOutcome CopyWithCompanions(RunState& rs, SourceFate fate) {
   DosSearchHit hit;
   FileOutcome outcome = Outcome(FileResult::kNotCopied);
   bool any = false;
+  bool itself = false;
   int code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);
   while (code == kDosOk) {
     rs.CurrentPath = rs.CurDir + hit.name;
     const FileOutcome copy = CopyOneFile(rs, fate);
     // However its path was spelled.
-    if (ExpandPath(*rs.dos, rs.CurrentPath.View()) == file_expanded) file_proof = copy.proof;
+    if (ExpandPath(*rs.dos, rs.CurrentPath.View()) == file_expanded) {
+      file_proof = copy.proof;
+      itself = true;
+    }
     outcome = any ? Worse(outcome, copy) : copy;
     any = true;
     code = rs.dos->FindNext(&hit);
   }
-  if (!any) {
+  if (!itself) {
     // The file is among its companions while it is there (a short name
-    // stays its entry's for the run): a search that finds none means it
-    // went since it was listed. Its copy then fails as it would without
-    // -a, saying why, rather than leaving it out in silence.
+    // stays its entry's for the run): a search without it means it went
+    // since it was listed. Its copy then fails as it would without -a,
+    // saying why, rather than leaving it out in silence.
     rs.CurrentPath = file;
-    return CopyOneFile(rs, fate);
+    const FileOutcome copy = CopyOneFile(rs, fate);
+    file_proof = copy.proof;
+    outcome = any ? Worse(outcome, copy) : copy;
   }
   outcome.proof = file_proof;
   return outcome;

@@ -244,6 +244,34 @@ TEST_F(FileIntoDestinationTest, CompanionsOfTheSameBaseNameGoAlong) {
   EXPECT_EQ(rs_->CurrentPath.View(), "A:\\NEW\\CAT.TXT");  // the last one handed over
 }
 
+// A file gone since it was listed is not among its companions: they are
+// filed, and its own copy fails as it does without -a, saying why.
+TEST_F(FileIntoDestinationTest, AFileGoneSinceItWasListedFailsAsWithoutCompanions) {
+  std::vector<std::string> said;
+  std::vector<FileOutcome> outcomes;
+  for (bool companions : {false, true}) {
+    SetUp();
+    dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
+    ASSERT_EQ(dos_->DeleteFile("A:\\NEW\\CAT.MAG"), kDosOk);
+    SetOptions(*rs_, [&](RunOptions& o) { o.copy_companions = companions; });
+    FileOutcome outcome;
+    EXPECT_EQ(Run([&](RunState& r) { outcome = FileIntoDestination(r); }), -1);
+    outcomes.push_back(outcome);
+    said.push_back(dos_->StdOut() + dos_->StdErr());
+    EXPECT_EQ(dos_->Exists("D:\\PICS\\Tama\\CAT.DOC"), companions);
+  }
+  const std::string companion = "A:\\NEW\\CAT.DOC" + std::string(lines::kArrow) +
+                                "D:\\PICS\\Tama\\CAT.DOC  5 bytes copying! \n";
+  EXPECT_EQ(said[1], companion + said[0]);
+  EXPECT_NE(said[0].find("A:\\NEW\\CAT.MAG cannot be opened"), std::string::npos) << said[0];
+  for (const FileOutcome& outcome : outcomes) {
+    EXPECT_EQ(outcome.result, FileResult::kFailed);
+    EXPECT_EQ(outcome.status, outcomes[0].status);
+    EXPECT_NE(outcome.proof, CopyProof::kProven);
+  }
+  EXPECT_EQ(outcomes[1].counts.copied, 1);
+}
+
 TEST_F(FileIntoDestinationTest, WithoutCompanionsCurrentPathIsUnchanged) {
   dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
   EXPECT_EQ(Run(FileIntoDestination), -1);
