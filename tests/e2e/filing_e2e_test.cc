@@ -188,6 +188,24 @@ TEST_F(FilingE2eTest, LinksWherePixoFilesTakeTheFallbacks) {
   }
 }
 
+// Where pixo only reads, a link to a directory stays what it was: a
+// pattern through it lists and files its images, and -r still names it and
+// passes it by.
+TEST_F(FilingE2eTest, ALinkToASourceDirectoryIsReadAsBefore) {
+  tmp_.Write("elsewhere/cat.mag", Mag("Tama", 1000));
+  ASSERT_EQ(symlink(tmp_.Path("elsewhere").c_str(), tmp_.Path("new/LINK").c_str()), 0);
+  RunResult through = Pixo({"-dD:\\PICS", "A:\\LINK\\*.MAG"});
+  EXPECT_EQ(through.status, 0) << through.out << through.err;
+  EXPECT_EQ(through.out,
+            "A:\\LINK\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! \n");
+  RunResult tree = Pixo({"-r", "-dD:\\SORTED", "A:\\*.MAG"});
+  EXPECT_NE(tree.err.find("A:\\LINK (" + tmp_.Path("new/LINK") +
+                          ") is a link to a directory; it is not followed"),
+            std::string::npos)
+      << tree.err;
+  EXPECT_FALSE(tmp_.Exists("dest/SORTED/Tama")) << tree.out;
+}
+
 TEST_F(FilingE2eTest, MoveErasesOnlyTheSourcesItCopied) {
   tmp_.Write("new/cat.mag", Mag("Tama", 1000));
   tmp_.Write("new/dog.mag", Mag("Tama", 2000));
