@@ -103,6 +103,14 @@ void ApplyEtcFallback(RunState& rs) {
     PathText name = rs.UserName;
     if (rs.dos->MakeDir(name.View()) == kDosOk) made = rs.dos->RemoveDir(name.View()) == kDosOk;
     if (rs.dos->GetAttr(name.View(), &attr) != kDosOk) attr = 0;
+    // A link to a directory shows as one that is read-only, yet the name
+    // it stands under is as good a directory name as any.
+    DosFileIdentity id;
+    bool is_link = false;
+    if (attr == kAttrLinkedDir && rs.dos->IdentifyDir(name.View(), &id, &is_link) == kDosOk &&
+        is_link) {
+      attr = kAttrDirectory;
+    }
   }
   if (!made && attr != kAttrDirectory) rs.UserName = rs.options.etc_dir_name;
 }

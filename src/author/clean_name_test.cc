@@ -191,6 +191,17 @@ TEST_F(EtcFallbackTest, ExistingPlainDirectoryStaysAndIsKept) {
   EXPECT_TRUE(dos_.IsDir("C:\\WORK\\TAMA"));
 }
 
+// A link of that name in the current directory shows as a read-only
+// directory, but it says the name can be a directory's; a read-only
+// directory itself is a directory with another bit set.
+TEST_F(EtcFallbackTest, ALinkToADirectoryKeepsTheNameWhereAReadOnlyOneDoesNot) {
+  dos_.AddDir("C:\\ELSE");
+  dos_.AddLink("C:\\WORK\\TAMA", "C:\\ELSE");
+  dos_.AddDir("C:\\WORK\\NEKO", kAttrDirectory | kAttrReadOnly);
+  EXPECT_EQ(Fallback("Tama"), "Tama");
+  EXPECT_EQ(Fallback("Neko"), "etc");
+}
+
 TEST_F(EtcFallbackTest, UnusableNamesGiveTheEtcName) {
   struct Case {
     const char* what;

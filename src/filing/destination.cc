@@ -50,6 +50,16 @@ bool InWorkDir(RunState& rs, std::string_view dir) {
   }
 }
 
+// A link where an author directory would be takes the fallbacks as a
+// file of that name does; the line says why the file goes elsewhere.
+void SayIfLink(RunState& rs, std::string_view dir) {
+  DosFileIdentity id;
+  bool is_link = false;
+  if (rs.dos->IdentifyDir(dir, &id, &is_link) != kDosOk || !is_link) return;
+  Diagnose(rs, "the author directory " + DosAndHostPath(rs, dir) +
+                   " is a symbolic link; nothing is written through it, so it is not used");
+}
+
 // Makes the destination + separator + UserName, falling back from the author's
 // name to the etc directory and from that to "pixo.etc". False when none
 // of them ends up as a plain directory: the file has been reported as not
@@ -66,6 +76,7 @@ bool MakeAuthorDirectory(RunState& rs) {
       (void)rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
       uint16_t attr = 0;
       if (rs.dos->GetAttr(dir.View(), &attr) == kDosOk && attr == kAttrDirectory) return true;
+      if (attr == kAttrLinkedDir) SayIfLink(rs, dir.View());
     }
     if (rs.UserName == rs.options.etc_dir_name || rs.UserName == kLastResortDir ||
         rs.UserName == EtcName(rs)) {
@@ -94,26 +105,29 @@ FileOutcome CopyWithCompanions(RunState& rs, SourceFate fate) {
   DosSearchHit hit;
   FileOutcome outcome = Outcome(FileResult::kNotCopied);
   bool any = false;
+  bool itself = false;
   int code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskFiles, &hit);
   while (code == kDosOk) {
     rs.CurrentPath = rs.CurDir + hit.name;
     const FileOutcome copy = CopyOneFile(rs, fate);
     // However its path was spelled.
-    if (ExpandPath(*rs.dos, rs.CurrentPath.View()) == file_expanded) file_proof = copy.proof;
+    if (ExpandPath(*rs.dos, rs.CurrentPath.View()) == file_expanded) {
+      file_proof = copy.proof;
+      itself = true;
+    }
     outcome = any ? Worse(outcome, copy) : copy;
     any = true;
     code = rs.dos->FindNext(&hit);
   }
-  if (!any) {
-    // The file is always among its companions; a search that finds none
-    // means its DOS name has moved since it was listed (its case twin was
-    // moved away, and it took the twin's plain name). It is filed alone,
-    // under the name it was listed by, rather than left out in silence.
+  if (!itself) {
+    // The file is among its companions while it is there (a short name
+    // stays its entry's for the run): a search without it means it went
+    // since it was listed. Its copy then fails as it would without -a,
+    // saying why, rather than leaving it out in silence.
     rs.CurrentPath = file;
-    Diagnose(rs, DosAndHostPath(rs, file.View()) +
-                     ": no file of its name is found any more (its DOS name changed since it "
-                     "was listed), so it is filed without its companions");
-    return CopyOneFile(rs, fate);
+    const FileOutcome copy = CopyOneFile(rs, fate);
+    file_proof = copy.proof;
+    outcome = any ? Worse(outcome, copy) : copy;
   }
   outcome.proof = file_proof;
   return outcome;

@@ -114,6 +114,23 @@ TEST_F(FileIntoDestinationTest, AuthorEntryWithOtherAttributeBitsTakesTheFallbac
   EXPECT_TRUE(dos_->ListDir("D:\\PICS\\Mike").empty());
 }
 
+// Links where the author directory and etc would be take the fallbacks as
+// files of those names do, each with a line; nothing lands where they lead.
+TEST_F(FileIntoDestinationTest, LinksAtTheAuthorDirectoryAndEtcTakeTheFallbacks) {
+  dos_->AddDir("D:\\ELSE");
+  dos_->AddLink("D:\\PICS\\Mike", "D:\\ELSE");
+  dos_->AddLink("D:\\PICS\\MISC", "D:\\ELSE");
+  rs_->UserName = "Mike";
+  SetOptions(*rs_, [&](RunOptions& o) { o.etc_dir_name = "MISC"; });
+  EXPECT_EQ(Run(FileIntoDestination), -1);
+  EXPECT_EQ(dos_->Contents("D:\\PICS\\pixo.etc\\CAT.MAG"), "meow");
+  EXPECT_TRUE(dos_->ListDir("D:\\ELSE").empty());
+  const std::string err = dos_->StdErr();
+  EXPECT_NE(err.find("D:\\PICS\\Mike is a symbolic link"), std::string::npos) << err;
+  EXPECT_NE(err.find("D:\\PICS\\MISC"), std::string::npos) << err;
+  EXPECT_NE(err.find("is a symbolic link"), std::string::npos) << err;
+}
+
 // The work directory is emptied after every archive: nothing is filed
 // into it, whatever names it.
 TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {
@@ -225,6 +242,34 @@ TEST_F(FileIntoDestinationTest, CompanionsOfTheSameBaseNameGoAlong) {
             (std::vector<std::string>{"CAT.DOC", "CAT.MAG", "CAT.TXT"}));
   EXPECT_EQ(dos_->AttrOf("D:\\PICS\\Tama\\CAT.TXT"), 0x21);
   EXPECT_EQ(rs_->CurrentPath.View(), "A:\\NEW\\CAT.TXT");  // the last one handed over
+}
+
+// A file gone since it was listed is not among its companions: they are
+// filed, and its own copy fails as it does without -a, saying why.
+TEST_F(FileIntoDestinationTest, AFileGoneSinceItWasListedFailsAsWithoutCompanions) {
+  std::vector<std::string> said;
+  std::vector<FileOutcome> outcomes;
+  for (bool companions : {false, true}) {
+    SetUp();
+    dos_->AddFile("A:\\NEW\\CAT.DOC", "notes");
+    ASSERT_EQ(dos_->DeleteFile("A:\\NEW\\CAT.MAG"), kDosOk);
+    SetOptions(*rs_, [&](RunOptions& o) { o.copy_companions = companions; });
+    FileOutcome outcome;
+    EXPECT_EQ(Run([&](RunState& r) { outcome = FileIntoDestination(r); }), -1);
+    outcomes.push_back(outcome);
+    said.push_back(dos_->StdOut() + dos_->StdErr());
+    EXPECT_EQ(dos_->Exists("D:\\PICS\\Tama\\CAT.DOC"), companions);
+  }
+  const std::string companion = "A:\\NEW\\CAT.DOC" + std::string(lines::kArrow) +
+                                "D:\\PICS\\Tama\\CAT.DOC  5 bytes copying! \n";
+  EXPECT_EQ(said[1], companion + said[0]);
+  EXPECT_NE(said[0].find("A:\\NEW\\CAT.MAG cannot be opened"), std::string::npos) << said[0];
+  for (const FileOutcome& outcome : outcomes) {
+    EXPECT_EQ(outcome.result, FileResult::kFailed);
+    EXPECT_EQ(outcome.status, outcomes[0].status);
+    EXPECT_NE(outcome.proof, CopyProof::kProven);
+  }
+  EXPECT_EQ(outcomes[1].counts.copied, 1);
 }
 
 TEST_F(FileIntoDestinationTest, WithoutCompanionsCurrentPathIsUnchanged) {

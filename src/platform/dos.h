@@ -56,6 +56,12 @@ enum DosAttr : uint16_t {
   kAttrArchive = 0x20,
 };
 
+/// What GetAttr gives for a symbolic link to a directory below a drive's
+/// root: a read-only directory. Nothing is written through a link, so the
+/// name is no plain directory to file into; a search shows the directory
+/// the link leads to.
+inline constexpr uint16_t kAttrLinkedDir = kAttrDirectory | kAttrReadOnly;
+
 /// Search masks of the directory search.
 inline constexpr uint8_t kMaskFiles = 0x01;        // ordinary and read-only files
 inline constexpr uint8_t kMaskDirectories = 0x10;  // ordinary files and directories

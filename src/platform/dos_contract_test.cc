@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/host_dos.h"
 #include "platform/memory_dos.h"
@@ -32,6 +34,10 @@ class MemoryDosMaker {
     dos_.SetFreeBytes('C', kContractFreeBytes);
   }
   Dos& dos() { return dos_; }
+  void MakeLinkedDir(std::string_view target, std::string_view link) {
+    dos_.AddDir(target);
+    dos_.AddLink(link, target);
+  }
 
  private:
   MemoryDos dos_;
@@ -43,6 +49,12 @@ class HostDosMaker {
  public:
   HostDosMaker() : host_(",free=" + std::to_string(kContractFreeBytes)) {}
   Dos& dos() { return host_.dos(); }
+  // C:\NAME is the folder c/NAME.
+  void MakeLinkedDir(std::string_view target, std::string_view link) {
+    const fs::path c = host_.tmp().Path("c");
+    fs::create_directory(c / std::string(target.substr(3)));
+    fs::create_directory_symlink(std::string(target.substr(3)), c / std::string(link.substr(3)));
+  }
 
  private:
   TempHostDos host_;
@@ -57,15 +69,25 @@ class OverlayDosMaker {
   ~OverlayDosMaker() {
     for (const char* everything : {"C:\\*.*", "D:\\*.*"}) {
       DosSearchHit hit;
-      int code = lower_.dos().FindFirst(everything, kMaskEverything, &hit);
-      EXPECT_NE(code, kDosOk) << "the view wrote " << hit.name.View() << " below it";
+      for (int code = lower_.dos().FindFirst(everything, kMaskEverything, &hit); code == kDosOk;
+           code = lower_.dos().FindNext(&hit)) {
+        const std::string name(hit.name.View());
+        EXPECT_TRUE(made_below_.count(name) > 0) << "the view wrote " << name << " below it";
+      }
     }
   }
   Dos& dos() { return view_; }
+  // Below the view, where the host keeps its links.
+  void MakeLinkedDir(std::string_view target, std::string_view link) {
+    lower_.MakeLinkedDir(target, link);
+    made_below_.insert(std::string(target.substr(3)));
+    made_below_.insert(std::string(link.substr(3)));
+  }
 
  private:
   LowerMaker lower_;
   OverlayDos view_;
+  std::set<std::string> made_below_;  // by the maker, not by the view
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, DosContractTest, MemoryDosMaker);

@@ -95,6 +95,33 @@ uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
   return attr;
 }
 
+bool IsLinkToDir(const std::string& host_path, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return false;
+  // An author directory is asked about for every file filed into it: the
+  // answer is kept for the directory it led to. A link put in its place
+  // later that leads to another directory is seen; one that leads to the
+  // very same directory is refused by the writes, which never follow one.
+  struct Known {
+    dev_t dev;
+    ino_t ino;
+    bool link;
+  };
+  static std::map<std::string, Known> known;
+  auto it = known.find(host_path);
+  if (it != known.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino) {
+    return it->second.link;
+  }
+  struct stat own;
+  const bool link = lstat(host_path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+  if (known.size() >= kMaxKnownAttribs) known.clear();
+  known[host_path] = Known{st.st_dev, st.st_ino, link};
+  return link;
+}
+
+uint16_t HostEntryAttr(const std::string& host_path, const struct stat& st) {
+  return IsLinkToDir(host_path, st) ? kAttrLinkedDir : HostAttr(host_path, st);
+}
+
 void ForgetHostAttr(const struct stat& st) {
   KnownAttribs().erase(std::make_pair(st.st_dev, st.st_ino));
 }

@@ -15,6 +15,15 @@ namespace pixo {
 /// The attribute word of the entry at host_path (st is its stat).
 uint16_t HostAttr(const std::string& host_path, const struct stat& st);
 
+/// GetAttr's word for the entry at host_path (st is its stat, links
+/// followed; not a drive's root): HostAttr, or kAttrLinkedDir where the
+/// entry is a symbolic link to a directory.
+uint16_t HostEntryAttr(const std::string& host_path, const struct stat& st);
+
+/// Whether the directory at host_path (st: its stat, links followed) is a
+/// symbolic link itself.
+bool IsLinkToDir(const std::string& host_path, const struct stat& st);
+
 /// Forgets what user.DOSATTRIB of the entry st held: it is gone, and its
 /// inode may come back as another entry within the tick of its ctime.
 void ForgetHostAttr(const struct stat& st);

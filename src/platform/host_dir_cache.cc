@@ -87,11 +87,17 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   struct stat st;
   bool ok = false;
   if (Listing* current = Current(dir, &st, &ok)) return *current;
-  if (listings_.size() >= kMaxListings && !listings_.count(dir)) listings_.clear();
+  if (listings_.size() >= kMaxListings && !listings_.count(dir)) Retire();
   Listing& l = listings_[dir];
+  // The names the directory showed so far in the run stay its entries'.
+  Given before = TakeGivenNames(dir, l);
   l = Listing();
   NamesMayMove();
-  if (!ok) return l;  // stays stale: read again next time
+  if (!ok) {
+    // Stays stale: read again next time, around the names given so far.
+    retired_[dir] = std::move(before);
+    return l;
+  }
   ++reads_;
   const int64_t started_ns = clock_.MonotonicNs();
   l.verified_ns = started_ns;
@@ -111,7 +117,9 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
     }
     closedir(d);
   }
-  l.entries.Seal();
+  // A directory made anew under the same path is another one.
+  const bool same_dir = before.dev == st.st_dev && before.ino == st.st_ino;
+  l.entries.Seal(same_dir ? &before.entries : nullptr);
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;
@@ -134,23 +142,14 @@ const DirListing& DirCache::Entries(const std::string& dir) {
 
 std::optional<HostEntryRef> DirCache::FindShort(const std::string& dir,
                                                 std::string_view short_name) {
-  Listing& l = Fresh(dir);
-  std::optional<HostEntryRef> e = l.entries.FindShort(short_name);
-  if (e || former_.empty()) return e;
-  // A name the entry showed before the layer removed a twin of it.
-  auto dir_it = former_.find(dir);
-  if (dir_it == former_.end()) return std::nullopt;
-  auto it = dir_it->second.find(std::string(short_name));
-  if (it == dir_it->second.end()) return std::nullopt;
-  const HostEntry& was = it->second;
-  std::optional<HostEntryRef> now = l.entries.FindHost(was.host);
-  if (!now || now->is_dir != was.is_dir) return std::nullopt;
-  return HostEntryRef{was.host, was.short_name, was.is_dir};
+  return Fresh(dir).entries.FindShort(short_name);
 }
 
 std::optional<HostEntryRef> DirCache::FindShortIfListed(const std::string& dir,
                                                         std::string_view short_name, bool* listed) {
-  *listed = listings_.count(dir) != 0;
+  // A retired listing holds names given out: the directory is read again
+  // around them rather than looked at by a stat of a plain name.
+  *listed = listings_.count(dir) != 0 || retired_.count(dir) != 0;
   return *listed ? FindShort(dir, short_name) : std::nullopt;
 }
 
@@ -190,22 +189,31 @@ void DirCache::Forget(int64_t since_ns) {
   }
 }
 
-void DirCache::KeepFormerNames(const std::string& dir, const Listing& l,
-                               const std::string& host_name) {
-  // The rest named afresh: where an entry's name changes, the one it
-  // showed still finds it.
-  DirListing rest;
-  for (HostEntryRef e : l.entries) {
-    if (e.host != host_name) rest.Read(e.host, e.is_dir);
+DirCache::Given DirCache::TakeGivenNames(const std::string& dir, Listing& l) {
+  Given given;
+  auto retired = retired_.find(dir);
+  if (retired != retired_.end()) {
+    given = std::move(retired->second);
+    retired_.erase(retired);
+  } else {
+    given.dev = l.dev;
+    given.ino = l.ino;
+    given.entries = std::move(l.entries);
   }
-  rest.Seal();
-  for (HostEntryRef e : l.entries) {
-    if (e.host == host_name) continue;
-    std::optional<HostEntryRef> now = rest.FindHost(e.host);
-    if (now && now->short_name != e.short_name) {
-      former_[dir][std::string(e.short_name)] = e.Copy();
-    }
+  given.entries.Merge();
+  return given;
+}
+
+void DirCache::Retire() {
+  // The listings go, but not the names they gave out: those are kept,
+  // compactly, until their directories are read again.
+  for (auto& [dir, listing] : listings_) {
+    Given& given = retired_[dir];
+    given.dev = listing.dev;
+    given.ino = listing.ino;
+    given.entries = std::move(listing.entries);
   }
+  listings_.clear();
 }
 
 void DirCache::Removed(const std::string& dir, const std::string& host_name) {
@@ -216,20 +224,19 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
   if (l.stale) return;
   std::optional<HostEntryRef> at = l.entries.FindHost(host_name);
   struct stat st;
-  std::string plain = PlainShortName(host_name);
-  // The entry gave up a plain name: a case twin, which shows a mangled
-  // name while the plain one is taken, would show it after a read. A name
-  // with a '~' may be one that a mangled name had to step around.
-  bool keep = at && !plain.empty() && at->short_name == plain &&
-              plain.find('~') == std::string::npos &&
-              !l.entries.HasTwinWaitingFor(plain, host_name) && stat(dir.c_str(), &st) == 0 &&
-              st.st_dev == l.dev && st.st_ino == l.ino;
-  if (!keep) {
-    l.entries.Merge();
-    KeepFormerNames(dir, l, host_name);
+  if (!at || stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
     l.stale = true;
     return;
   }
+  // Every other entry keeps the name it shows. A first read would give
+  // others where the entry gave up a plain name (a case twin, which shows
+  // a mangled name while the plain one is taken, would show it) or a name
+  // with a '~' (one that a mangled name may have had to step around).
+  std::string plain = PlainShortName(host_name);
+  const bool names_stay = !plain.empty() && at->short_name == plain &&
+                          plain.find('~') == std::string::npos &&
+                          !l.entries.HasTwinWaitingFor(plain, host_name);
+  if (!names_stay) l.entries.NoLongerAsFirstRead();
   l.entries.Remove(host_name);
   TakeOwnChange(l, st);
 }

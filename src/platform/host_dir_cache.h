@@ -91,11 +91,11 @@ class DirCache {
   const DirListing& Entries(const std::string& dir);
   /// The entry with this (upper-case) short name; none when there is
   /// none. What the cache gives stays good until it is next asked or told
-  /// anything about dir. A
-  /// name that an entry showed before the layer removed another entry of
-  /// dir (a case twin, a mangled name it had to step around) still finds
-  /// it, unless another entry shows that name now: the names the logic
-  /// listed stay good while it files and deletes.
+  /// anything about dir. A short name once given out stays its entry's
+  /// for the run: a listing read again keeps every entry that is still
+  /// there under the name it showed (DirListing::Seal), whatever the
+  /// layer or another program removed or added meanwhile, so the names
+  /// the logic listed stay good while it files and deletes.
   std::optional<HostEntryRef> FindShort(const std::string& dir, std::string_view short_name);
   /// As FindShort where dir has a listing (read again where it is no
   /// longer good); otherwise *listed is false and nothing is read.
@@ -124,9 +124,10 @@ class DirCache {
   /// the listing is marked stale, as Changed does.
   void Added(const std::string& dir, const std::string& host_name, bool is_dir);
   /// The layer has just removed host_name from dir: the entry leaves a
-  /// trusted listing where that changes no other entry's short name (it
-  /// held its plain one, which no case twin would take over); otherwise
-  /// the listing is marked stale.
+  /// trusted listing, and the others keep their names. Where a first read
+  /// would now give them others (it held a name a case twin waits for, or
+  /// one a mangled name stepped around), the listing is no longer as a
+  /// first read gives it (DirListing::AsFirstRead).
   void Removed(const std::string& dir, const std::string& host_name);
   /// The layer has just made or removed an entry in dir that no listing
   /// shows (a file being created under its temporary name): a trusted
@@ -168,9 +169,18 @@ class DirCache {
   // The layer's own change of the directory, now in l: l takes on the
   // directory's new time st and becomes racy.
   void TakeOwnChange(Listing& l, const struct stat& st);
-  // Before host_name leaves l in a way that moves other entries' names:
-  // the names those entries showed, to find them by.
-  void KeepFormerNames(const std::string& dir, const Listing& l, const std::string& host_name);
+  // The names a directory's entries showed so far in the run, and which
+  // directory that was.
+  struct Given {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    DirListing entries;
+  };
+  // What dir showed so far, taken from its listing l or from a retired
+  // one, to read it again around.
+  Given TakeGivenNames(const std::string& dir, Listing& l);
+  // Drops every listing, keeping the names they gave out.
+  void Retire();
 
   // When a listing that has just become racy stops being trusted.
   int64_t RacyTrustEnds(const Listing& l) const;
@@ -179,8 +189,8 @@ class DirCache {
   const int64_t racy_trust_ns_;
   const int64_t verify_ns_;
   std::unordered_map<std::string, Listing> listings_;
-  // Per directory: names entries showed before a removal moved them.
-  std::unordered_map<std::string, std::unordered_map<std::string, HostEntry>> former_;
+  // Per directory: what a listing dropped for room had given out.
+  std::unordered_map<std::string, Given> retired_;
   int reads_ = 0;
   uint64_t generation_ = 0;
   void NamesMayMove() { ++generation_; }

@@ -289,16 +289,17 @@ TEST_F(DirCacheTest, AnAdditionJoinsTheListingUnderTheNameAReadWouldGiveIt) {
   struct Case {
     std::vector<std::string> present;  // before the listing is read
     std::string added;
-    bool read_again;  // adding it changes another entry's name
+    bool read_again;  // a first read would give another entry another name
   };
   const Case cases[] = {
       {{"a.txt"}, "NEW.TXT", false},
-      // CAT.TXT sorts first of the twins: it takes CAT.TXT from cat.txt.
+      // CAT.TXT sorts first of the twins: a first read gives it CAT.TXT,
+      // which cat.txt keeps for the run.
       {{"cat.txt"}, "CAT.TXT", true},
       // cat.txt comes after the plain holder: a mangled name of its own.
       {{"CAT.TXT"}, "cat.txt", false},
       {{"a.txt", "b long name.text"}, "long name.text", false},
-      // A plain name that a mangled one shows: the mangled one would move.
+      // A plain name that a mangled one shows: the mangled one keeps it.
       {{"long name.text"}, LongNameShort(), true},
       // The other way round: the mangled name steps over the plain one.
       {{LongNameShort()}, "long name.text", false},
@@ -311,6 +312,7 @@ TEST_F(DirCacheTest, AnAdditionJoinsTheListingUnderTheNameAReadWouldGiveIt) {
       Touch(name);
       all.push_back({name, "", false});
     }
+    const std::vector<HostEntry> before = AssignShortNames(all);
     all.push_back({c.added, "", false});
     const std::vector<HostEntry> truth = AssignShortNames(all);
     DirCache cache(clock_, kHour);
@@ -326,12 +328,19 @@ TEST_F(DirCacheTest, AnAdditionJoinsTheListingUnderTheNameAReadWouldGiveIt) {
     const DirListing& listed = cache.Entries(dir_);
     EXPECT_EQ(cache.Reads(), reads + (c.read_again ? 1 : 0));
     ASSERT_EQ(listed.Size(), truth.size());
-    size_t k = 0;
-    for (HostEntryRef e : listed) {
-      EXPECT_EQ(e.host, truth[k].host);
-      EXPECT_EQ(e.short_name, truth[k].short_name);
-      ++k;
+    // What was there keeps its name; the addition shows what a first read
+    // gives it where that takes no name from another.
+    for (const HostEntry& e : before) {
+      ASSERT_TRUE(listed.FindHost(e.host));
+      EXPECT_EQ(listed.FindHost(e.host)->short_name, e.short_name);
     }
+    ASSERT_TRUE(listed.FindHost(c.added));
+    const std::string shown(listed.FindHost(c.added)->short_name);
+    EXPECT_EQ(listed.FindShort(shown)->host, c.added);
+    if (!c.read_again) {
+      EXPECT_EQ(shown, ShortOf(truth, c.added));
+    }
+    EXPECT_EQ(listed.AsFirstRead(), !c.read_again);
   }
 }
 
@@ -412,43 +421,66 @@ TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
   }
 }
 
-TEST_F(DirCacheTest, WhatTheLayerRemovesLeavesTheListingWithoutAReadWhereNoNameChanges) {
+// Whatever the layer removes, the listing loses that entry alone, read
+// again or not: every other entry keeps the name it showed.
+TEST_F(DirCacheTest, WhatTheLayerRemovesLeavesEveryOtherNameAsItWas) {
   struct Case {
     std::vector<const char*> present;
     const char* removed;
-    bool read_again;
-    const char* twin;  // a remaining entry and the short name it shows after
-    const char* twin_short;
+    bool as_first_read;  // the others' names may be those of a first read
   };
   const Case cases[] = {
-      {{"a.txt", "B.TXT", "c.txt"}, "B.TXT", false, "c.txt", "C.TXT"},
+      {{"a.txt", "B.TXT", "c.txt"}, "B.TXT", true},
       // cat.txt showed a mangled name while CAT.TXT held the plain one.
-      {{"CAT.TXT", "cat.txt"}, "CAT.TXT", true, "cat.txt", "CAT.TXT"},
+      {{"CAT.TXT", "cat.txt"}, "CAT.TXT", false},
       // A mangled name: the others' names may depend on it.
-      {{"a.txt", "long name.text"}, "long name.text", true, "a.txt", "A.TXT"},
+      {{"a.txt", "long name.text"}, "long name.text", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.removed);
-    Remake();
-    for (const char* name : c.present) Touch(name);
-    Age();
-    DirCache cache(clock_, kHour, /*verify_ns=*/0);
-    cache.Entries(dir_);
-    int reads = cache.Reads();
-    std::filesystem::remove(dir_ + "/" + c.removed);
-    cache.Removed(dir_, c.removed);
-    EXPECT_FALSE(cache.FindHost(dir_, c.removed));
-    ASSERT_TRUE(cache.FindHost(dir_, c.twin));
-    EXPECT_EQ(cache.FindHost(dir_, c.twin)->short_name, c.twin_short);
-    EXPECT_EQ(cache.Entries(dir_).Size(), c.present.size() - 1);
-    EXPECT_EQ(cache.Reads(), reads + (c.read_again ? 1 : 0));
+    for (bool read_again : {false, true}) {
+      Remake();
+      std::vector<HostEntry> all;
+      for (const char* name : c.present) {
+        Touch(name);
+        all.push_back({name, "", false});
+      }
+      Age();
+      DirCache cache(clock_, kHour, /*verify_ns=*/0);
+      cache.Entries(dir_);
+      int reads = cache.Reads();
+      std::filesystem::remove(dir_ + "/" + c.removed);
+      cache.Removed(dir_, c.removed);
+      if (read_again) cache.Changed(dir_);
+      const DirListing& listed = cache.Entries(dir_);
+      EXPECT_EQ(cache.Reads(), reads + (read_again ? 1 : 0));
+      EXPECT_EQ(listed.Size(), c.present.size() - 1);
+      EXPECT_FALSE(listed.FindHost(c.removed));
+      for (const HostEntry& e : AssignShortNames(all)) {
+        if (e.host == c.removed) continue;
+        ASSERT_TRUE(listed.FindHost(e.host)) << e.host;
+        EXPECT_EQ(listed.FindHost(e.host)->short_name, e.short_name);
+      }
+      // Read again, it says what it is; otherwise it says what it may be.
+      std::vector<HostEntry> rest;
+      for (const HostEntry& e : all) {
+        if (e.host != c.removed) rest.push_back(e);
+      }
+      bool as_first = true;
+      for (const HostEntry& e : AssignShortNames(rest)) {
+        as_first = as_first && listed.FindHost(e.host)->short_name == e.short_name;
+      }
+      EXPECT_EQ(listed.AsFirstRead(), read_again ? as_first : c.as_first_read);
+    }
   }
 }
 
-TEST_F(DirCacheTest, ANameMovedByARemovalStillFindsItsEntry) {
+TEST_F(DirCacheTest, AShortNameStaysItsEntrysForTheRun) {
   // The logic lists a directory, then files and erases its entries one by
-  // one: a twin that shows a plain name once the other is gone is still
-  // found by the name it was listed under.
+  // one: a twin that a first read would now give the plain name is still
+  // found, and searched, by the name it was listed under, also after the
+  // directory is read again and after the cache has dropped its listing
+  // for room. Another program's CAT.TXT takes no name either.
   Touch("CAT.TXT");
   Touch("cat.txt");
   Touch("long name.text");
@@ -457,17 +489,39 @@ TEST_F(DirCacheTest, ANameMovedByARemovalStillFindsItsEntry) {
   ASSERT_NE(twin, "CAT.TXT");
   std::filesystem::remove(dir_ + "/CAT.TXT");
   cache.Removed(dir_, "CAT.TXT");
-  ASSERT_TRUE(cache.FindShort(dir_, twin));
-  EXPECT_EQ(cache.FindShort(dir_, twin)->host, "cat.txt");
-  EXPECT_EQ(cache.FindShort(dir_, "CAT.TXT")->host, "cat.txt");
-  // A search shows the names as they are now.
-  std::vector<std::string> names;
-  for (HostEntryRef e : cache.Entries(dir_)) names.emplace_back(e.short_name);
-  EXPECT_EQ(names, (std::vector<std::string>{"CAT.TXT", LongNameShort()}));
+  auto names = [&] {
+    std::vector<std::string> shown;
+    for (HostEntryRef e : cache.Entries(dir_)) shown.emplace_back(e.short_name);
+    return shown;
+  };
+  const std::vector<std::string> listed = {twin, LongNameShort()};
+  EXPECT_EQ(names(), listed);
+  EXPECT_FALSE(cache.FindShort(dir_, "CAT.TXT"));
+  cache.Changed(dir_);
+  EXPECT_EQ(names(), listed);
+  for (int k = 0; k < 300; ++k) cache.Entries(dir_ + "/d" + std::to_string(k));
+  bool is_listed = false;
+  ASSERT_TRUE(cache.FindShortIfListed(dir_, twin, &is_listed));
+  EXPECT_TRUE(is_listed);
+  EXPECT_EQ(names(), listed);
   // Once the entry is gone, so is the name.
   std::filesystem::remove(dir_ + "/cat.txt");
   cache.Removed(dir_, "cat.txt");
   EXPECT_FALSE(cache.FindShort(dir_, twin));
+  // cat.txt, listed alone, shows CAT.TXT; a CAT.TXT that another program
+  // saves takes a name of its own, though a new run gives it the plain one.
+  Touch("cat.txt");
+  cache.Changed(dir_);
+  EXPECT_EQ(cache.FindShort(dir_, "CAT.TXT")->host, "cat.txt");
+  Touch("CAT.TXT");
+  cache.Changed(dir_);
+  EXPECT_EQ(cache.FindShort(dir_, "CAT.TXT")->host, "cat.txt");
+  ASSERT_TRUE(cache.FindHost(dir_, "CAT.TXT"));
+  const std::string other(cache.FindHost(dir_, "CAT.TXT")->short_name);
+  EXPECT_NE(other, "CAT.TXT");
+  EXPECT_EQ(cache.FindShort(dir_, other)->host, "CAT.TXT");
+  DirCache next_run(clock_, kHour);
+  EXPECT_EQ(next_run.FindHost(dir_, "CAT.TXT")->short_name, "CAT.TXT");
 }
 
 // A large directory that the layer fills and empties while it is listed:

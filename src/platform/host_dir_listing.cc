@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 
 #include "platform/dos_name.h"
 #include "platform/encoding.h"
@@ -224,7 +225,7 @@ void DirListing::Read(std::string_view host, bool is_dir) {
   records_.push_back(MakeRecord(host, plain, is_dir, !plain.empty() && plain == host));
 }
 
-void DirListing::Seal() {
+void DirListing::Seal(const DirListing* before) {
   std::sort(records_.begin(), records_.end(),
             [this](const Record& a, const Record& b) { return NameLess(HostOf(a), HostOf(b)); });
   const size_t n = records_.size();
@@ -266,11 +267,70 @@ void DirListing::Seal() {
           &used);
     }
   }
+  // Most often every entry that was there before shows the name it showed
+  // then; otherwise the names given out so far stand, and the others are
+  // named around them.
+  if (before != nullptr && before->Size() > 0) {
+    for (const Record& r : records_) {
+      std::optional<HostEntryRef> was = before->FindHost(HostOf(r));
+      if (was && was->short_name != ShortOf(r)) {
+        NameAround(*before);
+        break;
+      }
+    }
+  }
+  SortByShort();
+}
+
+void DirListing::SortByShort() {
+  const size_t n = records_.size();
   by_short_.resize(n);
   std::iota(by_short_.begin(), by_short_.end(), uint32_t{0});
   std::sort(by_short_.begin(), by_short_.end(), [this](uint32_t a, uint32_t b) {
     return NameLess(ShortOf(records_[a]), ShortOf(records_[b]));
   });
+}
+
+void DirListing::NameAround(const DirListing& before) {
+  // Rare (a twin went, a name came that a given one holds): plain strings
+  // will do.
+  const size_t n = records_.size();
+  std::vector<std::string> hosts(n), names(n);
+  std::vector<bool> dirs(n);
+  for (size_t k = 0; k < n; ++k) {
+    hosts[k] = std::string(HostOf(records_[k]));
+    dirs[k] = (records_[k].flags & kDir) != 0;
+  }
+  std::set<std::string> taken;
+  // The names given out first, then plain names in host order, then
+  // mangled ones, as a first read gives them.
+  for (size_t k = 0; k < n; ++k) {
+    std::optional<HostEntryRef> was = before.FindHost(hosts[k]);
+    if (was && taken.insert(std::string(was->short_name)).second) names[k] = was->short_name;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    if (!names[k].empty()) continue;
+    std::string plain = PlainShortName(hosts[k]);
+    if (!plain.empty() && taken.insert(plain).second) names[k] = plain;
+  }
+  std::map<std::string, uint32_t> used;
+  for (size_t k = 0; k < n; ++k) {
+    if (!names[k].empty()) continue;
+    names[k] = FirstFreeMangledName(
+        hosts[k], [&taken](const std::string& name) { return taken.insert(name).second; }, &used);
+  }
+  records_.clear();
+  names_.clear();
+  lost_plain_ = 0;
+  for (size_t k = 0; k < n; ++k) {
+    records_.push_back(MakeRecord(hosts[k], names[k], dirs[k], hosts[k] == names[k]));
+    const std::string plain = PlainShortName(hosts[k]);
+    if (!plain.empty() && plain != names[k]) {
+      records_.back().flags |= kLostPlain;
+      ++lost_plain_;
+    }
+  }
+  as_first_read_ = false;
 }
 
 DirListing::Iterator DirListing::After(std::string_view short_name) const {
@@ -308,6 +368,7 @@ std::optional<HostEntryRef> DirListing::FindHost(std::string_view host) const {
 }
 
 std::string DirListing::NameIfAdded(std::string_view host) const {
+  if (!as_first_read_) return {};
   // The listing is what Seal gives for the directory; this replays its
   // steps for one more entry. Plain names go first, in host order; then
   // each other entry, in host order, takes the first of its mangled names

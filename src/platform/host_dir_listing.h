@@ -57,8 +57,19 @@ class DirListing {
   /// NAME_MAX bytes; each is read once.
   void Read(std::string_view host, bool is_dir);
   /// Gives every entry read its short name (as AssignShortNames does):
-  /// the listing can then be searched.
-  void Seal();
+  /// the listing can then be searched. before: the listing of the same
+  /// directory read earlier in the run, where there is one; an entry that
+  /// is still there keeps the name it showed then (a short name stays its
+  /// entry's for the run), and the others take theirs around those.
+  void Seal(const DirListing* before = nullptr);
+  /// Whether every entry shows the name a first read of the directory
+  /// gives it now: false once an entry keeps a name that a first read
+  /// would give otherwise (its case twin went, one that came sorts before
+  /// it).
+  bool AsFirstRead() const { return as_first_read_; }
+  /// The layer removes an entry whose going would give others other names
+  /// at a first read: they keep theirs for the run.
+  void NoLongerAsFirstRead() { as_first_read_ = false; }
 
   size_t Size() const { return records_.size() - gone_ + added_.size(); }
 
@@ -67,7 +78,8 @@ class DirListing {
   /// The short name host would show if it were added now, where adding it
   /// changes no other entry's short name; empty where it would (it would
   /// take a name another entry shows, or one a later entry would have to
-  /// give up).
+  /// give up), and where the listing is not as a first read gives it (the
+  /// name could not be foreseen for a later run).
   std::string NameIfAdded(std::string_view host) const;
   /// How many additions are kept apart (Merge brings them in).
   size_t Additions() const { return added_.size(); }
@@ -133,6 +145,10 @@ class DirListing {
                     bool host_is_short);
   // Drops the records of removed entries.
   void Compact();
+  // Names the records again, the names of before first (see Seal).
+  void NameAround(const DirListing& before);
+  // Orders by_short_ by the records' short names.
+  void SortByShort();
 
   std::string names_;               // the host names that are not short names
   std::vector<Record> records_;     // in host name order
@@ -143,6 +159,7 @@ class DirListing {
   std::vector<uint32_t> added_by_host_;
   size_t gone_ = 0;        // records of removed entries
   size_t lost_plain_ = 0;  // entries marked kLostPlain
+  bool as_first_read_ = true;
 };
 
 }  // namespace pixo

@@ -188,7 +188,7 @@ class HostDos : public Dos {
     if (!r.exists) return kDosFileNotFound;
     struct stat st;
     if (!fs_.StatOf(r, &st)) return DosCodeFromErrno(errno);
-    *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostAttr(r.host_path, st);
+    *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostEntryAttr(r.host_path, st);
     return kDosOk;
   }
 
@@ -197,6 +197,9 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_root) return kDosAccessDenied;
+    // A link's bits would land on the directory it leads to.
+    struct stat st;
+    if (r.is_dir && fs_.StatOf(r, &st) && IsLinkToDir(r.host_path, st)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     files_.NoteAttrChange();
     return SetHostAttr(r.host_path, attr);

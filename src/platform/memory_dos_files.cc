@@ -86,13 +86,15 @@ int MemoryDos::GetAttr(std::string_view path, uint16_t* attr) {
   auto fault = impl_->attr_faults.find(Impl::FullKey(at));
   if (fault != impl_->attr_faults.end()) return fault->second;
   *attr = at.node->attr;
+  if (impl_->IsLinkedDir(at)) *attr = kAttrLinkedDir;
   return kDosOk;
 }
 
 int MemoryDos::SetAttr(std::string_view path, uint16_t attr) {
   Located at = impl_->Locate(path);
   if (at.node == nullptr) return MissingCode(at);
-  if (at.parent == nullptr) return kDosAccessDenied;  // the root has no attribute word
+  if (at.parent == nullptr) return kDosAccessDenied;    // the root has no attribute word
+  if (impl_->IsLinkedDir(at)) return kDosAccessDenied;  // its word is its target's
   // The directory and volume bits are no attributes one sets.
   if ((attr & kAttrVolume) != 0) return kDosAccessDenied;
   if (at.node->IsDir()) {

@@ -153,6 +153,12 @@ struct MemoryDos::Impl {
   void DropPending(const MemoryHandle& open);
   /// The upper-case full path of a located entry ("C:\PICS\CAT.MAG").
   static std::string FullKey(const Located& at);
+  /// Whether a located entry below a drive's root is a link that AddLink
+  /// made to a directory.
+  bool IsLinkedDir(const Located& at) const {
+    return at.node != nullptr && at.parent != nullptr && at.node->IsDir() &&
+           link_keys.count(FullKey(at)) > 0;
+  }
 };
 
 /// Upper-case key of a name for the directory maps.

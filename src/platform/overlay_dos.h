@@ -21,9 +21,9 @@
 /// erased) gets a diagnostic line on standard error before the program
 /// starts.
 ///
-/// Names follow the host's: a case twin that showed a mangled name drops
-/// out of the searches once the view erases its twin, as it does on the
-/// host, where it takes over the plain name.
+/// Names are the host's: a short name stays its entry's for the run there,
+/// so a case twin that shows a mangled name keeps it once the view erases
+/// its twin, as it does on the host once the file is gone.
 ///
 /// Free space is the lower layer's, less the bytes of the files the view
 /// holds. A copy of a lower file is not held in memory: it shares the bytes
@@ -178,7 +178,6 @@ class OverlayDos : public Dos {
   bool IsCurrentDir(const Key& k);
   int EnsureStoreDir(const Key& dir);
   void DropMirror(const Key& k);
-  void HideTwinsOf(const Key& erased);
   int CollectHits(const Key& dir, std::string_view name, uint8_t mask,
                   std::vector<DosSearchHit>* hits);
   DosHandle AddHandle(bool in_store, DosHandle inner, std::string key);
@@ -195,7 +194,6 @@ class OverlayDos : public Dos {
   std::string work_dir_;                       // key of the work directory; empty when none
   std::set<std::string> owned_;                // keys of store entries the view made
   std::set<std::string> erased_;               // keys of lower entries hidden from the view
-  std::set<std::string> unsearched_;           // keys of lower entries no search shows
   std::map<std::string, uint16_t> attrs_;      // attribute words set on lower entries
   std::map<std::string, uint32_t> times_;      // date-times set on lower files
   std::map<char, std::string> virtual_cwd_;    // current directories only the view has

@@ -18,18 +18,6 @@ std::string Join(const std::string& dir_key, std::string_view name) {
   return dir_key.back() == '\\' ? dir_key + std::string(name) : dir_key + "\\" + std::string(name);
 }
 
-// The last component of a host path.
-std::string_view HostBaseName(std::string_view host_path) {
-  size_t slash = host_path.rfind('/');
-  return slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
-}
-
-// The extension of a DOS name, with its dot; empty when it has none.
-std::string_view DosExtensionOf(std::string_view name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
 }  // namespace
 
 // --- Directory search ----------------------------------------------------
@@ -60,8 +48,7 @@ int OverlayDos::CollectHits(const Key& dir, std::string_view name, uint8_t mask,
     code = first == kDosOk ? kDosNoMoreFiles : first;
     for (int c = first; c == kDosOk; c = lower_.FindNext(&hit)) {
       std::string entry = Join(dir.key, hit.name.View());
-      if (owned_.count(entry) > 0 || erased_.count(entry) > 0 || unsearched_.count(entry) > 0)
-        continue;
+      if (owned_.count(entry) > 0 || erased_.count(entry) > 0) continue;
       auto attr = attrs_.find(entry);
       if (attr != attrs_.end()) hit.attr = attr->second;
       auto time = times_.find(entry);
@@ -128,6 +115,12 @@ int OverlayDos::SetAttr(std::string_view path, uint16_t attr) {
   int code = lower_.GetAttr(k.path, &now);
   if (code != kDosOk) return code;
   if (k.parts.empty() || (attr & kAttrVolume) != 0) return kDosAccessDenied;
+  if (now == kAttrLinkedDir) {
+    // A link's word would be its target's, which the host never sets.
+    DosFileIdentity id;
+    bool is_link = false;
+    if (lower_.IdentifyDir(k.path, &id, &is_link) == kDosOk && is_link) return kDosAccessDenied;
+  }
   if (now & kAttrDirectory) {
     attr = static_cast<uint16_t>(attr | kAttrDirectory);
   } else if (attr & kAttrDirectory) {
@@ -317,28 +310,7 @@ int OverlayDos::DeleteFile(std::string_view path) {
   erased_.insert(k.key);
   attrs_.erase(k.key);
   times_.erase(k.key);
-  HideTwinsOf(k);
   return kDosOk;
-}
-
-// Once a file is gone from the host, a case twin of it that showed a
-// mangled name takes over the plain name in the host's searches, while the
-// mangled name still opens it. The view cannot rename a lower entry, but
-// it can keep the mangled name out of its searches, as the host does.
-void OverlayDos::HideTwinsOf(const Key& erased) {
-  const std::string erased_host = lower_.HostPathOf(erased.path);
-  if (erased_host.empty() || erased.parts.empty()) return;
-  const Key dir = erased.Parent();
-  const std::string_view ext = DosExtensionOf(erased.parts.back());
-  DosSearchHit hit;
-  for (int c = lower_.FindFirst(Join(dir.path, "*.*"), kMaskEverything, &hit); c == kDosOk;
-       c = lower_.FindNext(&hit)) {
-    std::string_view name = hit.name.View();
-    if (name.find('~') == std::string_view::npos || DosExtensionOf(name) != ext) continue;
-    const std::string host = lower_.HostPathOf(Join(dir.path, name));
-    if (host != erased_host && SameIgnoringAsciiCase(HostBaseName(host), HostBaseName(erased_host)))
-      unsearched_.insert(Join(dir.key, name));
-  }
 }
 
 }  // namespace pixo

@@ -15,7 +15,10 @@
 /// A maker's DOS has drive C: empty, current and at its root, reporting
 /// kContractFreeBytes free, and drive D: empty and at its root; drive Q: is
 /// not mapped. The cases set up everything else through the services
-/// themselves, so a new implementation needs nothing beyond Dos.
+/// themselves, but for what no service makes: the maker's
+/// `void MakeLinkedDir(std::string_view target, std::string_view link)`
+/// makes the directory target (an absolute DOS path of C:) and, beside it,
+/// a symbolic link link that leads to it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,6 +45,7 @@ template <class Maker>
 class DosContractTest : public testing::Test {
  protected:
   Dos& dos() { return maker_.dos(); }
+  Maker& maker() { return maker_; }
 
   // A file with these bytes, made through Create, Write and Close.
   void MakeFile(std::string_view path, std::string_view bytes = "") {
@@ -321,6 +325,28 @@ TYPED_TEST_P(DosContractTest, AttributeRefusalsGiveTheirCodes) {
     EXPECT_EQ(d.SetAttr(c.path, kAttrArchive), c.code) << c.path;
   }
   EXPECT_EQ(d.SetAttr("C:\\", kAttrArchive), kDosAccessDenied);  // the root has no word
+}
+
+// A symbolic link to a directory is no directory to write into: its word
+// says read-only, its target's word is never set through it, and no
+// directory is made over it. It still leads to its directory for reading.
+TYPED_TEST_P(DosContractTest, ALinkToADirectoryShowsAsReadOnly) {
+  Dos& d = this->dos();
+  this->maker().MakeLinkedDir("C:\\REAL", "C:\\LINK");
+  EXPECT_EQ(this->AttrOf("C:\\LINK"), kAttrLinkedDir);
+  EXPECT_EQ(this->AttrOf("C:\\link\\"), kAttrLinkedDir);
+  EXPECT_EQ(d.SetAttr("C:\\LINK", kAttrDirectory), kDosAccessDenied);
+  EXPECT_EQ(d.SetAttr("C:\\LINK", kAttrDirectory | kAttrHidden), kDosAccessDenied);
+  EXPECT_EQ(d.MakeDir("C:\\LINK"), kDosAccessDenied);
+  EXPECT_EQ(this->AttrOf("C:\\REAL"), kAttrDirectory) << "the target keeps its word";
+  DosFileIdentity link, real;
+  bool is_link = false;
+  ASSERT_EQ(d.IdentifyDir("C:\\LINK", &link, &is_link), kDosOk);
+  EXPECT_TRUE(is_link);
+  ASSERT_EQ(d.IdentifyDir("C:\\REAL", &real, &is_link), kDosOk);
+  EXPECT_FALSE(is_link);
+  EXPECT_EQ(link.file, real.file);
+  EXPECT_EQ(this->Search("C:\\LINK\\*.*", kMaskEverything).code, kDosNoMoreFiles);
 }
 
 // --- Files -----------------------------------------------------------------
@@ -1046,6 +1072,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
     AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
     ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
-    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
+    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
+    ALinkToADirectoryShowsAsReadOnly);
 
 }  // namespace pixo

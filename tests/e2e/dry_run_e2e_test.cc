@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,12 +170,15 @@ TEST_F(DryRunE2eTest, AMoveThatIsADryRunKeepsEverySource) {
   EXPECT_TRUE(tmp_.Exists("moved/TAMA/A1.LZH"));
 }
 
-// Case twins: cat.mag and CAT.MAG are two files, one of them under a
-// mangled DOS name, each with companions of its own spelling. The dry run
-// of a move with companions says what the real one does, file for file.
+// Case twins: cat.mag, Cat.mag and CAT.MAG are three files, two of them
+// under mangled DOS names, with companions of their own spelling. Each
+// keeps the DOS name it was listed under while its twins are moved away,
+// so the move with companions takes every one of them by that name, and
+// its dry run says so, file for file.
 TEST_F(DryRunE2eTest, AMoveWithCompanionsOverCaseTwinsIsForeseen) {
   tmp_.Write("new/cat.mag", Mag("Tama", '1'));
   tmp_.Write("new/CAT.MAG", Mag("neko", '2'));
+  tmp_.Write("new/Cat.mag", Mag("Mike", '3'));
   tmp_.Write("new/cat.doc", "lower doc");
   tmp_.Write("new/CAT.DOC", "upper doc");
   tmp_.Write("new/Cat.txt", "mixed txt");
@@ -182,11 +186,29 @@ TEST_F(DryRunE2eTest, AMoveWithCompanionsOverCaseTwinsIsForeseen) {
   EXPECT_EQ(moved.status, 0) << moved.out << moved.err;
   EXPECT_EQ(tmp_.Read("MOVED/neko/CAT.MAG"), Mag("neko", '2'));
   EXPECT_EQ(tmp_.Read("MOVED/neko/CAT.DOC"), "upper doc");
-  EXPECT_EQ(tmp_.Read("new/cat.doc"), "lower doc") << "a companion of the other twin";
-  // cat.mag took its twin's plain DOS name when the twin went: it is moved
-  // all the same, without companions, and says so.
-  EXPECT_FALSE(tmp_.Exists("new/cat.mag")) << moved.out << moved.err;
-  EXPECT_NE(moved.err.find("filed without its companions"), std::string::npos) << moved.err;
+  for (const char* twin : {"new/cat.mag", "new/CAT.MAG", "new/Cat.mag", "new/CAT.DOC"}) {
+    EXPECT_FALSE(tmp_.Exists(twin)) << twin << "\n" << moved.out << moved.err;
+  }
+  // Cat.txt shows its plain name, a companion of CAT.MAG; cat.doc, a twin
+  // under a mangled name, is no companion of the mangled images.
+  EXPECT_EQ(tmp_.Read("MOVED/neko/Cat.txt"), "mixed txt");
+  EXPECT_EQ(tmp_.Read("new/cat.doc"), "lower doc");
+  // Three images moved, each line naming the image by its listed name.
+  std::vector<std::string> images;
+  std::istringstream out(moved.out);
+  for (std::string line; std::getline(out, line);) {
+    if (line.find(".MAG ") != std::string::npos && line.find("Moved done!") != std::string::npos)
+      images.push_back(line.substr(0, line.find(' ')));
+  }
+  ASSERT_EQ(images.size(), 3u) << moved.out;
+  EXPECT_EQ(images[0], "C:\\NEW\\CAT.MAG");
+  for (size_t k = 1; k < images.size(); ++k) {
+    EXPECT_EQ(images[k].rfind("C:\\NEW\\CAT~", 0), 0u) << images[k];
+  }
+  EXPECT_NE(images[1], images[2]);
+  EXPECT_TRUE(tmp_.Exists("MOVED/TAMA")) << moved.out;  // by pixo.def's group
+  EXPECT_TRUE(tmp_.Exists("MOVED/Mike")) << moved.out;
+  EXPECT_EQ(moved.err.find("companions"), std::string::npos) << moved.err;
 }
 
 TEST_F(DryRunE2eTest, TheFilersKeysActOnTheViewAndTheViewerRunsForReal) {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -132,6 +134,76 @@ TEST_F(FilingE2eTest, FilesIntoAuthorDirectoriesAndKeepsWhatIsThere) {
   EXPECT_EQ(third.out, "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.000  20000 bytes copying! \n");
   EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.000"), Mag("Tama", 20000, 'y'));
   EXPECT_EQ(tmp_.Read("dest/PICS/Tama/cat.mag"), Mag("Tama", 20480));
+}
+
+// A link where pixo would file takes the fallbacks that a file of that
+// name takes: a link at the author directory sends the image to etc, one
+// at etc as well to pixo.etc, and one at pixo.etc too leaves it not
+// copied. Each link is named on standard error, the dry run says the same,
+// and nothing lands in the directory they lead to (root's own, for a run
+// as root).
+TEST_F(FilingE2eTest, LinksWherePixoFilesTakeTheFallbacks) {
+  tmp_.MakeDir("private");
+  ASSERT_EQ(chmod(tmp_.Path("private").c_str(), 0700), 0);
+  tmp_.Write("new/cat.mag", Mag("Tama", 1000));
+  const struct {
+    const char* what;
+    std::vector<std::string> links;
+    std::string lands;  // empty: not copied
+  } cases[] = {
+      {"at the author directory", {"Tama"}, "etc"},
+      {"at the author directory and etc", {"Tama", "etc"}, "pixo.etc"},
+      {"at all three", {"Tama", "etc", "pixo.etc"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tmp_.Path("dest/PICS"));
+    tmp_.MakeDir("dest/PICS");
+    for (const std::string& link : c.links) {
+      ASSERT_EQ(symlink(tmp_.Path("private").c_str(), tmp_.Path("dest/PICS/" + link).c_str()), 0);
+    }
+    RunResult dry = Pixo({"--dry-run", "-dD:\\PICS", "A:\\CAT.MAG"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp_.Path("dest/PICS")), {}),
+              static_cast<long>(c.links.size()))
+        << "the dry run made something";
+    RunResult real = Pixo({"-dD:\\PICS", "A:\\CAT.MAG"});
+    EXPECT_EQ(dry.out, real.out);
+    EXPECT_EQ(dry.status, real.status);
+    if (c.lands.empty()) {
+      EXPECT_EQ(real.status, 1) << real.out << real.err;
+      EXPECT_EQ(real.out, "A:\\CAT.MAG" + kNotCopied + "\n");
+    } else {
+      EXPECT_EQ(real.status, 0) << real.out << real.err;
+      EXPECT_EQ(real.out, "A:\\CAT.MAG" + kArrow + "D:\\PICS\\" + c.lands +
+                              "\\CAT.MAG  1000 bytes copying! \n");
+      EXPECT_EQ(tmp_.Read("dest/PICS/" + c.lands + "/cat.mag"), Mag("Tama", 1000));
+    }
+    for (const std::string& link : c.links) {
+      const std::string line = "D:\\PICS\\" + link + " (" + tmp_.Path("dest/PICS/" + link) +
+                               ") is a symbolic link; nothing is written through it";
+      EXPECT_NE(real.err.find(line), std::string::npos) << real.err;
+      EXPECT_NE(dry.err.find(line), std::string::npos) << dry.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_.Path("private")));
+  }
+}
+
+// Where pixo only reads, a link to a directory stays what it was: a
+// pattern through it lists and files its images, and -r still names it and
+// passes it by.
+TEST_F(FilingE2eTest, ALinkToASourceDirectoryIsReadAsBefore) {
+  tmp_.Write("elsewhere/cat.mag", Mag("Tama", 1000));
+  ASSERT_EQ(symlink(tmp_.Path("elsewhere").c_str(), tmp_.Path("new/LINK").c_str()), 0);
+  RunResult through = Pixo({"-dD:\\PICS", "A:\\LINK\\*.MAG"});
+  EXPECT_EQ(through.status, 0) << through.out << through.err;
+  EXPECT_EQ(through.out,
+            "A:\\LINK\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! \n");
+  RunResult tree = Pixo({"-r", "-dD:\\SORTED", "A:\\*.MAG"});
+  EXPECT_NE(tree.err.find("A:\\LINK (" + tmp_.Path("new/LINK") +
+                          ") is a link to a directory; it is not followed"),
+            std::string::npos)
+      << tree.err;
+  EXPECT_FALSE(tmp_.Exists("dest/SORTED/Tama")) << tree.out;
 }
 
 TEST_F(FilingE2eTest, MoveErasesOnlyTheSourcesItCopied) {
