@@ -97,6 +97,7 @@ int HostFiles::AddAhead(AheadFile file, const std::string& host_path,
   f.ahead = true;
   f.head = std::move(file.head);
   f.whole = file.whole;
+  f.attr_changes_seen = attr_changes_;
   return handle;
 }
 
@@ -111,7 +112,14 @@ bool HostFiles::Release(int handle, AheadFile* file) {
   file->st = f.st;
   file->head = std::move(f.head);
   file->whole = f.whole;
+  const std::string host_path = f.host_path;
   open_.erase(it);
+  // As Close does: a time another handle gave the file is remembered only
+  // while one of its handles is open.
+  const bool other_handles = std::any_of(open_.begin(), open_.end(), [&](const auto& entry) {
+    return entry.second.host_path == host_path;
+  });
+  if (!other_handles) time_given_by_.erase(host_path);
   return true;
 }
 

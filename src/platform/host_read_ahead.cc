@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,7 +97,22 @@ int FilesInFlightFromEnv(const char* value, unsigned processors, std::string* pr
   return static_cast<int>(n);
 }
 
-ReadAhead::ReadAhead(int in_flight) : in_flight_(std::clamp(in_flight, 0, kMaxInFlight)) {}
+namespace {
+
+// At most a quarter of what the descriptor limit leaves beyond the few
+// dozen the run itself may hold at once, so that reading ahead never
+// brings an open of the logic near the limit.
+int InFlightWithinLimit(int in_flight) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return in_flight;
+  const rlim_t spare = limit.rlim_cur > 64 ? (limit.rlim_cur - 64) / 4 : 0;
+  return static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(in_flight), spare));
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(int in_flight)
+    : in_flight_(InFlightWithinLimit(std::clamp(in_flight, 0, kMaxInFlight))) {}
 
 ReadAhead::~ReadAhead() {
   Stop();
@@ -163,15 +179,18 @@ void ReadAhead::CloseLater(int fd) {
   to_close_.push_back(fd);
 }
 
-void ReadAhead::DropWindowLocked() {
-  for (const std::shared_ptr<Job>& job : window_) {
-    if (job->state == State::kRunning) {
-      job->abandoned = true;
-    } else if (job->state == State::kDone && job->ok) {
-      CloseLater(job->file.fd);
-    }
+void ReadAhead::DropJobLocked(Job& job) {
+  if (job.state == State::kRunning) {
+    job.abandoned = true;  // its worker closes what it opens
+  } else if (job.state == State::kDone && job.ok) {
+    CloseLater(job.file.fd);
   }
+}
+
+void ReadAhead::DropWindowLocked() {
+  for (const std::shared_ptr<Job>& job : window_) DropJobLocked(*job);
   window_.clear();
+  if (!to_close_.empty()) work_cv_.notify_one();  // the window's files go now
 }
 
 void ReadAhead::DropKeptLocked() {
@@ -258,13 +277,7 @@ bool ReadAhead::Take(const std::string& dir, const std::string& leaf, std::strin
   }
   // The files before it in the window were passed by: they go.
   std::shared_ptr<Job> job = *found;
-  for (auto it = window_.begin(); it != found; ++it) {
-    if ((*it)->state == State::kRunning) {
-      (*it)->abandoned = true;
-    } else if ((*it)->state == State::kDone && (*it)->ok) {
-      CloseLater((*it)->file.fd);
-    }
-  }
+  for (auto it = window_.begin(); it != found; ++it) DropJobLocked(**it);
   window_.erase(window_.begin(), std::next(found));
   last_taken_ = job->short_name;
   if (job->state == State::kQueued) {
@@ -311,11 +324,7 @@ void ReadAhead::Erased(const std::string& dir, const std::string& leaf) {
   if (!dir_ || dir_->path != dir) return;
   for (auto it = window_.begin(); it != window_.end(); ++it) {
     if ((*it)->leaf != leaf) continue;
-    if ((*it)->state == State::kRunning) {
-      (*it)->abandoned = true;
-    } else if ((*it)->state == State::kDone && (*it)->ok) {
-      CloseLater((*it)->file.fd);
-    }
+    DropJobLocked(**it);
     window_.erase(it);
     return;
   }

@@ -123,7 +123,9 @@ class ReadAhead {
 
   void Work();
   void StartWorkers();
-  // Drops every job of the window (under mu_).
+  // Drops a job of the window, or every one, and the kept file (under
+  // mu_): what is open is closed by a worker.
+  void DropJobLocked(Job& job);
   void DropWindowLocked();
   void DropKeptLocked();
   void CloseLater(int fd);  // under mu_
