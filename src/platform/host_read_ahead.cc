@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -30,8 +31,42 @@ constexpr int kMaxWorkers = 4;
 // Entries of a listing looked at by one refill: a pattern that matches
 // few files of a large directory costs a bounded walk a refill.
 constexpr size_t kMaxLookedPerRefill = 4096;
+// How long an idle worker looks for the next job before it sleeps, and
+// the deciding thread for a file being read before it sleeps: a sleep and
+// its wake cost two calls, a file read ahead a few microseconds.
+constexpr auto kWorkerSpin = std::chrono::milliseconds(1);
+constexpr auto kTakerSpin = std::chrono::milliseconds(2);
+
+void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() holds or the time is up; whether it holds.
+template <typename Done>
+bool SpinFor(std::chrono::nanoseconds time, Done done) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  for (unsigned k = 1;; ++k) {
+    if (done()) return true;
+    CpuPause();
+    if (k % 64 == 0 && std::chrono::steady_clock::now() > until) return done();
+  }
+}
 
 }  // namespace
+
+void ReadAhead::SpinLock::lock() {
+  while (held_.test_and_set(std::memory_order_acquire)) {
+    for (unsigned k = 1; held_.test(std::memory_order_relaxed); ++k) {
+      if (k % 1024 == 0) {
+        std::this_thread::yield();  // its holder lost its processor
+      } else {
+        CpuPause();
+      }
+    }
+  }
+}
 
 // The directory of the listing followed, opened by the first worker that
 // needs it; its descriptor lives as long as a job of it does.
@@ -131,7 +166,7 @@ void ReadAhead::StartWorkers() {
 }
 
 void ReadAhead::Work() {
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<SpinLock> lock(mu_);
   for (;;) {
     if (!to_close_.empty()) {
       std::vector<int> fds = std::exchange(to_close_, {});
@@ -149,10 +184,14 @@ void ReadAhead::Work() {
       }
     }
     if (!job) {
-      work_cv_.wait(lock);
+      lock.unlock();
+      SpinFor(kWorkerSpin, [this] { return queued_.load() > 0 || stopping_.load(); });
+      lock.lock();
+      if (queued_.load() == 0 && !stopping_.load() && to_close_.empty()) work_cv_.wait(lock);
       continue;
     }
     job->state = State::kRunning;
+    --queued_;
     lock.unlock();
     AheadFile file;
     const int dir_fd = job->dir->Fd();
@@ -180,9 +219,12 @@ void ReadAhead::CloseLater(int fd) {
 }
 
 void ReadAhead::DropJobLocked(Job& job) {
-  if (job.state == State::kRunning) {
+  const State state = job.state;
+  if (state == State::kQueued) {
+    --queued_;
+  } else if (state == State::kRunning) {
     job.abandoned = true;  // its worker closes what it opens
-  } else if (job.state == State::kDone && job.ok) {
+  } else if (job.ok) {
     CloseLater(job.file.fd);
   }
 }
@@ -202,7 +244,7 @@ void ReadAhead::DropKeptLocked() {
 
 void ReadAhead::NewSearch() {
   if (!On()) return;
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   DropWindowLocked();
   dir_.reset();
   pattern_.clear();
@@ -214,7 +256,7 @@ void ReadAhead::NewSearch() {
 void ReadAhead::Follow(const std::string& dir, std::string_view pattern) {
   if (!On()) return;
   if (workers_.empty()) StartWorkers();
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   dir_ = std::make_shared<Dir>(dir);
   pattern_ = std::string(pattern);
   listing_done_ = false;
@@ -222,13 +264,14 @@ void ReadAhead::Follow(const std::string& dir, std::string_view pattern) {
 
 std::string ReadAhead::WantsListing() const {
   if (!On() || !dir_ || listing_done_) return std::string();
-  // window_ changes on this thread only: its size needs no lock here.
-  if (window_.size() > static_cast<size_t>(in_flight_) / 2) return std::string();
+  // window_ changes on this thread only: its size needs no lock here. A
+  // job for every file taken keeps the workers busy rather than asleep.
+  if (window_.size() >= static_cast<size_t>(in_flight_)) return std::string();
   return dir_->path;
 }
 
 void ReadAhead::Refill(const DirListing& listing) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   if (!dir_) return;
   auto it = queued_through_.empty() ? listing.begin() : listing.After(queued_through_);
   size_t looked = 0;
@@ -243,6 +286,7 @@ void ReadAhead::Refill(const DirListing& listing) {
     job->leaf = std::string(e.host);
     job->short_name = queued_through_;
     window_.push_back(std::move(job));
+    ++queued_;
   }
   if (!(it != listing.end())) listing_done_ = true;
   work_cv_.notify_all();
@@ -251,7 +295,7 @@ void ReadAhead::Refill(const DirListing& listing) {
 bool ReadAhead::Take(const std::string& dir, const std::string& leaf, std::string_view short_name,
                      AheadFile* file) {
   if (!On()) return false;
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<SpinLock> lock(mu_);
   if (have_kept_) {
     if (kept_dir_ == dir && kept_leaf_ == leaf) {
       have_kept_ = false;
@@ -282,18 +326,24 @@ bool ReadAhead::Take(const std::string& dir, const std::string& leaf, std::strin
   last_taken_ = job->short_name;
   if (job->state == State::kQueued) {
     // No worker has come to it yet: the deciding thread reads it itself.
+    --queued_;
     lock.unlock();
     const int dir_fd = job->dir->Fd();
     return dir_fd >= 0 && ExamineAhead(dir_fd, leaf.c_str(), file);
   }
-  done_cv_.wait(lock, [&] { return job->state == State::kDone; });
+  if (job->state != State::kDone) {
+    lock.unlock();
+    SpinFor(kTakerSpin, [&] { return job->state.load() == State::kDone; });
+    lock.lock();
+    done_cv_.wait(lock, [&] { return job->state == State::kDone; });
+  }
   if (!job->ok) return false;
   *file = std::exchange(job->file, AheadFile());
   return true;
 }
 
 void ReadAhead::Keep(const std::string& dir, const std::string& leaf, AheadFile file) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   DropKeptLocked();
   if (!On()) {
     close(file.fd);
@@ -307,7 +357,7 @@ void ReadAhead::Keep(const std::string& dir, const std::string& leaf, AheadFile 
 
 void ReadAhead::Changed(const std::string& dir) {
   if (!On()) return;
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   if (have_kept_ && kept_dir_ == dir) DropKeptLocked();
   if (dir_ && dir_->path == dir) {
     DropWindowLocked();
@@ -319,7 +369,7 @@ void ReadAhead::Changed(const std::string& dir) {
 
 void ReadAhead::Erased(const std::string& dir, const std::string& leaf) {
   if (!On()) return;
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   if (have_kept_ && kept_dir_ == dir && kept_leaf_ == leaf) DropKeptLocked();
   if (!dir_ || dir_->path != dir) return;
   for (auto it = window_.begin(); it != window_.end(); ++it) {
@@ -332,7 +382,7 @@ void ReadAhead::Erased(const std::string& dir, const std::string& leaf) {
 
 void ReadAhead::DropAll() {
   if (!On()) return;
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   DropKeptLocked();
   DropWindowLocked();
   queued_through_ = last_taken_;
@@ -341,14 +391,14 @@ void ReadAhead::DropAll() {
 
 void ReadAhead::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<SpinLock> lock(mu_);
     stopping_ = true;
   }
   work_cv_.notify_all();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
   // The workers are gone: what they left open is closed here.
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<SpinLock> lock(mu_);
   DropKeptLocked();
   DropWindowLocked();
   for (int fd : std::exchange(to_close_, {})) close(fd);

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -115,7 +116,8 @@ class ReadAhead {
     std::shared_ptr<Dir> dir;
     std::string leaf;
     std::string short_name;
-    State state = State::kQueued;
+    // Changed under mu_; the deciding thread waits for kDone without it.
+    std::atomic<State> state = State::kQueued;
     bool abandoned = false;  // dropped while a worker had it
     bool ok = false;
     AheadFile file;
@@ -130,12 +132,25 @@ class ReadAhead {
   void DropKeptLocked();
   void CloseLater(int fd);  // under mu_
 
+  // A lock held for a few hundred instructions at most: a thread that
+  // meets it held spins rather than sleeps, so that handing a file over
+  // and taking a job cost no system call.
+  class SpinLock {
+   public:
+    void lock();
+    void unlock() { held_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag held_ = ATOMIC_FLAG_INIT;
+  };
+
   int in_flight_;
-  std::mutex mu_;
-  std::condition_variable work_cv_;  // a job or a descriptor to close
-  std::condition_variable done_cv_;  // a job done
+  SpinLock mu_;
+  std::condition_variable_any work_cv_;  // a job or a descriptor to close
+  std::condition_variable_any done_cv_;  // a job done
   std::vector<std::thread> workers_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<int> queued_ = 0;  // jobs in the window no worker has taken
   std::vector<int> to_close_;
 
   // The listing followed: its directory, pattern and the short name after
