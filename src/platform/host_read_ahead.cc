@@ -118,7 +118,11 @@ bool ExamineAhead(int dir_fd, const char* leaf, AheadFile* file) {
 
 int FilesInFlightFromEnv(const char* value, unsigned processors, std::string* problem) {
   problem->clear();
-  const int by_default = processors >= 2 ? kDefaultInFlight : 0;
+  // Its workers wait for work spinning: they are given processors of
+  // their own, one on a machine of two, none on a machine of one.
+  const int by_default = processors >= 3   ? kDefaultInFlight
+                         : processors == 2 ? kInFlightPerWorker
+                                           : 0;
   if (!value) return by_default;
   char* end = nullptr;
   errno = 0;

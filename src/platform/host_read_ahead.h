@@ -57,8 +57,8 @@ bool ExamineAhead(int dir_fd, const char* leaf, AheadFile* file);
 
 /// How many files are read ahead: PIXO_READ_AHEAD when it is set (0 turns
 /// reading ahead off; at most kMaxInFlight), otherwise chosen from the
-/// number of processors (none on one). *problem says why a value was not
-/// taken.
+/// number of processors (four on two, none on one). *problem says why a
+/// value was not taken.
 int FilesInFlightFromEnv(const char* value, unsigned processors, std::string* problem);
 inline constexpr int kMaxInFlight = 64;
 
