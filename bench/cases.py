@@ -218,6 +218,9 @@ class Bench:
                "PATH": "/usr/bin:/bin"}
         if dospath:
             env["DOSPATH"] = dospath
+        # PIXO_READ_AHEAD=0 bash bench/run measures pixo on one thread.
+        if "PIXO_READ_AHEAD" in os.environ:
+            env["PIXO_READ_AHEAD"] = os.environ["PIXO_READ_AHEAD"]
         return self.timed([*wrap, self.pixo, *args], cwd=self.c, env=env)
 
     def rsync(self, src, dst, fresh=True):

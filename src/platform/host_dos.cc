@@ -4,6 +4,7 @@
 //   short names, the cache . host_dir_cache.h
 //   attributes, date-times . host_attr.h
 //   open files ............. host_files.h
+//   reading ahead .......... host_read_ahead.h
 //   environment ............ host_env.h
 //   program runs ........... host_run.h
 //   console, keys .......... host_console.h
@@ -20,8 +21,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_name.h"
@@ -38,6 +42,7 @@
 #include "platform/host_names.h"
 #include "platform/host_open_source.h"
 #include "platform/host_own_dir.h"
+#include "platform/host_read_ahead.h"
 #include "platform/host_resolve.h"
 #include "platform/host_run.h"
 #include "platform/host_run_lock.h"
@@ -123,6 +128,7 @@ class HostDos : public Dos {
     std::string problems;
     fs_.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
     if (!problems.empty()) RefuseDriveSettings(problems);
+    StartReadAhead();
     StartInWorkingDirectory();
     InstallFatalSignalHandlers();
   }
@@ -130,6 +136,7 @@ class HostDos : public Dos {
   // --- Directory search ---------------------------------------------------
   int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
     search_ = Search();
+    ahead_->NewSearch();
     SearchParts search = SplitSearchPattern(pattern);
     std::string name(search.name);
     ResolvedPath d = fs_.Resolve(search.dir);
@@ -151,6 +158,7 @@ class HostDos : public Dos {
       search_.host_dir = d.host_path;
       search_.pattern = name;
       search_.mask = mask;
+      ahead_->Follow(d.host_path, name);  // read ahead from the first file opened on
     }
     return FindNext(hit);
   }
@@ -201,6 +209,7 @@ class HostDos : public Dos {
     struct stat st;
     if (r.is_dir && fs_.StatOf(r, &st) && IsLinkToDir(r.host_path, st)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    ahead_->DropAll();  // the file's mode, under every name it has
     files_.NoteAttrChange();
     return SetHostAttr(r.host_path, attr);
   }
@@ -212,6 +221,10 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
+    if (AheadFile ahead; TakeReadAhead(r, &ahead)) {
+      *handle = files_.AddAhead(std::move(ahead), r.host_path, DosLeaf(r.dos_path));
+      return kDosOk;
+    }
     // What is known of the entry serves its size and time: the stat of
     // its lookup, or of an earlier question in the run. A file known to be
     // readable is opened when it is first read: a file that is only
@@ -244,6 +257,8 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (r.is_root || r.is_dir) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    ahead_->Changed(r.host_dir);
+    if (r.exists) ahead_->DropAll();  // emptied in place, under every name it has
     if (r.exists) {
       struct stat st;
       // DOS refuses a read-only file even to root.
@@ -365,9 +380,14 @@ class HostDos : public Dos {
     // A file written through the handle is no longer what was known: any
     // entry may be a link to it. A new one, made under its temporary name,
     // is no other entry's: only its name and its directory change.
+    if (KeepReadAhead(handle)) return kDosOk;
     const PendingTarget* target = files_.PendingOf(handle);
-    if (!target && files_.Writes(handle)) fs_.UnlearnAll();
+    if (!target && files_.Writes(handle)) {
+      fs_.UnlearnAll();
+      ahead_->DropAll();
+    }
     if (target) {
+      ahead_->Changed(target->dir);
       fs_.Unlearn(target->dir);
       fs_.Unlearn(JoinHost(target->dir, target->final_leaf));
     }
@@ -393,7 +413,10 @@ class HostDos : public Dos {
   }
   int Discard(DosHandle handle) override {
     const PendingTarget* target = files_.PendingOf(handle);
-    if (!target && files_.Writes(handle)) fs_.UnlearnAll();
+    if (!target && files_.Writes(handle)) {
+      fs_.UnlearnAll();
+      ahead_->DropAll();
+    }
     if (target) fs_.Unlearn(target->dir);
     PendingTarget dropped;
     int code = files_.Discard(handle, &dropped);
@@ -402,7 +425,10 @@ class HostDos : public Dos {
   }
   int SetFileAttr(DosHandle handle, uint16_t attr) override {
     // A file under its temporary name is known to nobody yet.
-    if (!files_.PendingOf(handle)) fs_.UnlearnAll();
+    if (!files_.PendingOf(handle)) {
+      fs_.UnlearnAll();
+      ahead_->DropAll();
+    }
     return files_.SetAttr(handle, attr);
   }
   int SyncFile(DosHandle handle) override { return files_.Sync(handle); }
@@ -428,6 +454,7 @@ class HostDos : public Dos {
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    ahead_->Erased(r.host_dir, HostLeaf(r.host_path));
     // Its directory as it was examined: one that was swapped for a link
     // since holds no file pixo read.
     const int dir_fd = fs_.DirHandle(r.host_dir);
@@ -523,6 +550,7 @@ class HostDos : public Dos {
     if (r.error) return r.error;
     if (r.exists) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    ahead_->Changed(r.host_dir);
     // Made in the directory reached without a link, never where one leads.
     const int dir_fd = fs_.DirHandle(r.host_dir);
     const int made = dir_fd < 0 ? -1 : mkdirat(dir_fd, HostLeaf(r.host_path).c_str(), 0777);
@@ -552,6 +580,7 @@ class HostDos : public Dos {
     struct stat st;
     if (StatResolved(r, &st) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    ahead_->Changed(r.host_dir);
     host_cwd_.clear();  // the directory may be the host's working one
     fs_.ForgetDirHandles();
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
@@ -577,6 +606,7 @@ class HostDos : public Dos {
     const std::string& current = fs_.drives.At(r.drive).current;
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     fs_.UnlearnAll();
+    ahead_->DropAll();
     fs_.ForgetDirHandles();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
@@ -594,6 +624,7 @@ class HostDos : public Dos {
     if (!StatResolved(r, &st)) return DosCodeFromErrno(errno);
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
+    ahead_->Erased(r.host_dir, HostLeaf(r.host_path));
     files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
     if (unlink(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     ForgetHostAttr(st);
@@ -665,6 +696,7 @@ class HostDos : public Dos {
   int ChildExitStatus() override { return child_status_; }
 
   [[noreturn]] void Exit(int status) override {
+    ahead_->Stop();
     files_.DiscardPending();
     out_.Flush(true);
     RestoreTerminalMode();
@@ -683,6 +715,7 @@ class HostDos : public Dos {
     // changed anything meanwhile.
     fs_.cache.Forget(started);
     fs_.UnlearnAll();
+    ahead_->DropAll();
     fs_.ForgetDirHandles();
     if (!r.exists) fs_.cache.Changed(r.host_dir);
     return code;
@@ -837,8 +870,37 @@ class HostDos : public Dos {
     int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     fs_.UnlearnAll();           // and what it changed is not known
+    ahead_->DropAll();
     fs_.ForgetDirHandles();
     return code;
+  }
+
+  // Reading ahead (host_read_ahead.h), off where PIXO_READ_AHEAD says 0.
+  void StartReadAhead() {
+    std::string problem;
+    const int in_flight = FilesInFlightFromEnv(std::getenv("PIXO_READ_AHEAD"),
+                                               std::thread::hardware_concurrency(), &problem);
+    if (!problem.empty()) std::fputs(("pixo: " + problem + "\n").c_str(), stderr);
+    ahead_ = std::make_unique<ReadAhead>(in_flight);
+  }
+  // What was read ahead of the file r names, where it was; the files
+  // after it are queued.
+  bool TakeReadAhead(const ResolvedPath& r, AheadFile* file) {
+    const bool taken = ahead_->Take(r.host_dir, HostLeaf(r.host_path), DosLeaf(r.dos_path), file);
+    RefillReadAhead();
+    return taken;
+  }
+  void RefillReadAhead() {
+    const std::string dir = ahead_->WantsListing();
+    if (!dir.empty()) ahead_->Refill(fs_.cache.Entries(dir));
+  }
+  // A file read ahead keeps its descriptor for the next open of it.
+  bool KeepReadAhead(DosHandle handle) {
+    AheadFile file;
+    const std::string path = files_.PathOf(handle);
+    if (!files_.Release(handle, &file)) return false;
+    ahead_->Keep(path.substr(0, path.rfind('/')), HostLeaf(path), std::move(file));
+    return true;
   }
 
   int SelectDrive(char letter) {
@@ -940,6 +1002,7 @@ class HostDos : public Dos {
   bool utf8_;
   HostFs fs_;
   HostFiles files_;
+  std::unique_ptr<ReadAhead> ahead_;
   StdOutWriter out_;
   StdOutWriter err_;
   KeyReader keys_;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "platform/dos.h"
@@ -86,6 +88,59 @@ int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& 
     f.have_stat = true;
   }
   return handle;
+}
+
+int HostFiles::AddAhead(AheadFile file, const std::string& host_path,
+                        const std::string& short_name) {
+  const int handle = AddRead(file.fd, host_path, short_name, &file.st);
+  Open& f = open_[handle];
+  f.ahead = true;
+  f.head = std::move(file.head);
+  f.whole = file.whole;
+  f.attr_changes_seen = attr_changes_;
+  return handle;
+}
+
+bool HostFiles::Release(int handle, AheadFile* file) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return false;
+  Open& f = it->second;
+  // What pixo changed of the file since (its time, its bytes, its
+  // attributes) is for Close to settle; such a file is opened afresh.
+  if (!f.ahead || !f.have_stat || f.time_set || f.attr_changes_seen != attr_changes_) return false;
+  file->fd = f.fd;
+  file->st = f.st;
+  file->head = std::move(f.head);
+  file->whole = f.whole;
+  const std::string host_path = f.host_path;
+  open_.erase(it);
+  // As Close does: a time another handle gave the file is remembered only
+  // while one of its handles is open.
+  const bool other_handles = std::any_of(open_.begin(), open_.end(), [&](const auto& entry) {
+    return entry.second.host_path == host_path;
+  });
+  if (!other_handles) time_given_by_.erase(host_path);
+  return true;
+}
+
+int HostFiles::ReadAheadFile(Open& f, char* buffer, uint16_t count, uint16_t* done) {
+  const off_t held = static_cast<off_t>(f.head.size());
+  if (f.at < held) {
+    const size_t n = std::min<size_t>(count, static_cast<size_t>(held - f.at));
+    std::memcpy(buffer, f.head.data() + f.at, n);
+    *done = static_cast<uint16_t>(n);
+    f.at += static_cast<off_t>(n);
+  }
+  if (f.whole && f.at >= held) return kDosOk;  // its end is known: no call finds it
+  while (*done < count) {
+    ssize_t n = pread(f.fd, buffer + *done, count - *done, f.at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return *done ? kDosOk : DosCodeFromErrno(errno, false);
+    if (n == 0) break;
+    *done = static_cast<uint16_t>(*done + n);
+    f.at += n;
+  }
+  return kDosOk;
 }
 
 std::string HostFiles::PathOf(int handle) const {
@@ -257,6 +312,7 @@ int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   if (it == open_.end()) return kDosInvalidHandle;
   if (int code = OpenNow(it->second)) return code;
   char* p = static_cast<char*>(buffer);
+  if (it->second.ahead) return ReadAheadFile(it->second, p, count, done);
   while (*done < count) {
     ssize_t n = read(it->second.fd, p + *done, count - *done);
     if (n < 0 && errno == EINTR) continue;
@@ -314,6 +370,11 @@ void HostFiles::Changed(const std::string& host_path, bool written) {
   for (auto& [handle, f] : open_) {
     if (f.host_path != host_path) continue;
     if (f.read_only) f.have_stat = false;
+    // Bytes read ahead of a file written since are no longer its own.
+    if (written && f.ahead) {
+      f.head.clear();
+      f.whole = false;
+    }
     if (written && f.time_set && ApplyTime(f) == kDosOk) {
       f.writes_when_timed = writes_;
       time_given_by_[host_path] = handle;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host_open_source.h"
+#include "platform/host_read_ahead.h"
 #include "platform/host_target.h"
 
 namespace pixo {
@@ -47,6 +48,15 @@ class HostFiles {
   /// fd -1 (and known given) the file is opened at its first read.
   int AddRead(int fd, const std::string& host_path, const std::string& short_name,
               const struct stat* known = nullptr);
+  /// A DOS handle for a file read ahead (host_read_ahead.h): its reads
+  /// take the bytes read already, then go on from there by position, so
+  /// that the descriptor can serve another handle after it.
+  int AddAhead(AheadFile file, const std::string& host_path, const std::string& short_name);
+  /// Closes a handle that AddAhead gave and hands its descriptor, its stat
+  /// and its first bytes back in *file, to be kept for the next open of
+  /// the file. False, with the handle untouched, for any other handle, or
+  /// one whose file pixo changed meanwhile: Close closes those.
+  bool Release(int handle, AheadFile* file);
   /// Opens now every handle of host_path whose open was put off, so that
   /// they still read the file once its name is gone (a deletion).
   void OpenPutOff(const std::string& host_path);
@@ -118,6 +128,12 @@ class HostFiles {
     // A file open for reading only is looked at once: its size and time
     // are asked for several times while it is copied.
     bool read_only = false;
+    // A file read ahead: its first bytes, whether they are all of it, and
+    // where this handle reads (by position: the descriptor is shared out).
+    bool ahead = false;
+    std::string head;
+    bool whole = false;
+    off_t at = 0;
     bool have_stat = false;
     struct stat st {};
     bool pending = false;   // written under target.temp_leaf until Close
@@ -128,6 +144,8 @@ class HostFiles {
   // Opens a file whose open was put off until it is read; 0 or the DOS
   // error.
   int OpenNow(Open& f);
+  // Reads a file read ahead: from its first bytes, then by position.
+  static int ReadAheadFile(Open& f, char* buffer, uint16_t count, uint16_t* done);
   // The stat of an open file; 0 or the DOS error.
   int StatOf(Open& f, const struct stat** st);
   // The host time of what was set: the source's own where it is that.

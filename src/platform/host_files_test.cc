@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos.h"
 #include "platform/host_attr.h"
 #include "support/temp_dir.h"
 #include "testing/local_time.h"
@@ -143,6 +144,54 @@ TEST_F(HostFilesTest, TheSourceIsTheNewestFileOpenForReading) {
   ASSERT_EQ(files_.Close(first), 0);
   EXPECT_FALSE(files_.FindCopySource(&found));
   ASSERT_EQ(files_.Close(made), 0);
+}
+
+// A file read ahead: what was read of it already is served as it was
+// read, the rest by position, so that the descriptor can serve the next
+// handle of the file from its start again.
+TEST_F(HostFilesTest, AFileReadAheadIsReadFromItsFirstBytesThenByPosition) {
+  const std::string path = dir_ + "/ahead";
+  std::string bytes;
+  for (int k = 0; k < 3000; ++k) bytes += static_cast<char>('a' + k % 26);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  AheadFile file;
+  file.fd = open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(fstat(file.fd, &file.st), 0);
+  file.head = bytes.substr(0, 100);
+  auto read_all = [&](int handle, uint16_t step) {
+    std::string got;
+    char buffer[512];
+    uint16_t done = 0;
+    while (files_.Read(handle, buffer, step, &done) == kDosOk && done > 0) got.append(buffer, done);
+    return got;
+  };
+  for (uint16_t step : {uint16_t{7}, uint16_t{128}, uint16_t{512}}) {
+    const int handle = files_.AddAhead(std::move(file), path, "AHEAD");
+    int32_t size = 0;
+    ASSERT_EQ(files_.Size(handle, &size), kDosOk);
+    EXPECT_EQ(size, 3000);
+    EXPECT_EQ(read_all(handle, step), bytes) << "reads of " << step;
+    ASSERT_TRUE(files_.Release(handle, &file));
+    EXPECT_EQ(file.head, bytes.substr(0, 100));
+  }
+  // Bytes read ahead of a file that pixo then writes are not its own any
+  // more: the handle reads what the file holds.
+  const int handle = files_.AddAhead(std::move(file), path, "AHEAD");
+  const int writer = files_.AddCreated(open(path.c_str(), O_RDWR), path, nullptr);
+  uint16_t done = 0;
+  ASSERT_EQ(files_.Write(writer, "WRITTEN", 7, &done), kDosOk);
+  ASSERT_EQ(files_.Close(writer), kDosOk);
+  EXPECT_EQ(read_all(handle, 64).substr(0, 7), "WRITTEN");
+  // Nor is it given back to be kept: Close closes it.
+  AheadFile kept;
+  EXPECT_FALSE(files_.Release(handle, &kept));
+  EXPECT_EQ(files_.Close(handle), kDosOk);
+  // A handle of any other kind is never given back.
+  const int other = OpenSource(0644, timespec{1000000000, 0});
+  EXPECT_FALSE(files_.Release(other, &kept));
+  EXPECT_EQ(files_.Close(other), kDosOk);
 }
 
 }  // namespace

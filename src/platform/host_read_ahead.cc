@@ -1,0 +1,413 @@
+#include "platform/host_read_ahead.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/dos_name.h"
+#include "platform/host_dir_listing.h"
+#include "platform/host_open_source.h"
+
+namespace pixo {
+
+namespace {
+
+// Files in flight where PIXO_READ_AHEAD does not say: enough to keep the
+// deciding thread from ever waiting on a page-cached collection.
+constexpr int kDefaultInFlight = 8;
+// Threads that open and read: one for every four files in flight, as
+// one opens and reads faster than the deciding thread decides; more only
+// contend for the lock and the directory.
+constexpr int kInFlightPerWorker = 4;
+constexpr int kMaxWorkers = 4;
+// Entries of a listing looked at by one refill: a pattern that matches
+// few files of a large directory costs a bounded walk a refill.
+constexpr size_t kMaxLookedPerRefill = 4096;
+// How long an idle worker looks for the next job before it sleeps, and
+// the deciding thread for a file being read before it sleeps: a sleep and
+// its wake cost two calls, a file read ahead a few microseconds.
+constexpr auto kWorkerSpin = std::chrono::milliseconds(1);
+constexpr auto kTakerSpin = std::chrono::milliseconds(2);
+
+void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() holds or the time is up; whether it holds.
+template <typename Done>
+bool SpinFor(std::chrono::nanoseconds time, Done done) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  for (unsigned k = 1;; ++k) {
+    if (done()) return true;
+    CpuPause();
+    if (k % 64 == 0 && std::chrono::steady_clock::now() > until) return done();
+  }
+}
+
+}  // namespace
+
+void ReadAhead::SpinLock::lock() {
+  while (held_.test_and_set(std::memory_order_acquire)) {
+    for (unsigned k = 1; held_.test(std::memory_order_relaxed); ++k) {
+      if (k % 1024 == 0) {
+        std::this_thread::yield();  // its holder lost its processor
+      } else {
+        CpuPause();
+      }
+    }
+  }
+}
+
+// The directory of the listing followed, opened by the first worker that
+// needs it; its descriptor lives as long as a job of it does.
+struct ReadAhead::Dir {
+  explicit Dir(std::string host_path) : path(std::move(host_path)) {}
+  ~Dir() {
+    if (fd >= 0) close(fd);
+  }
+  int Fd() {
+    std::call_once(once, [this] { fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    return fd;
+  }
+  const std::string path;
+  std::once_flag once;
+  int fd = -1;
+};
+
+bool ExamineAhead(int dir_fd, const char* leaf, AheadFile* file) {
+  *file = AheadFile();
+  SourceRefusal refusal = SourceRefusal::kNone;
+  const int fd = OpenSourceFile(dir_fd, leaf, &file->st, &refusal);
+  if (fd < 0) return false;
+  std::string& head = file->head;
+  head.resize(kAheadHeadBytes);
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      *file = AheadFile();
+      return false;
+    }
+    if (n == 0) {
+      file->whole = true;
+      break;
+    }
+    got += static_cast<size_t>(n);
+    // Its size is read: a small file costs no read that finds its end.
+    if (static_cast<off_t>(got) == file->st.st_size) {
+      file->whole = true;
+      break;
+    }
+  }
+  head.resize(got);
+  file->fd = fd;
+  return true;
+}
+
+int FilesInFlightFromEnv(const char* value, unsigned processors, std::string* problem) {
+  problem->clear();
+  // Its workers wait for work spinning: they are given processors of
+  // their own, one on a machine of two, none on a machine of one.
+  const int by_default = processors >= 3   ? kDefaultInFlight
+                         : processors == 2 ? kInFlightPerWorker
+                                           : 0;
+  if (!value) return by_default;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(value, &end, 10);
+  if (*value == '\0' || *end != '\0' || errno != 0 || n < 0 || n > kMaxInFlight) {
+    *problem = "PIXO_READ_AHEAD=" + std::string(value) + " is no number of files from 0 to " +
+               std::to_string(kMaxInFlight) + "; files are read ahead as by default (" +
+               std::to_string(by_default) + ")";
+    return by_default;
+  }
+  return static_cast<int>(n);
+}
+
+namespace {
+
+// At most a quarter of what the descriptor limit leaves beyond the few
+// dozen the run itself may hold at once, so that reading ahead never
+// brings an open of the logic near the limit.
+int InFlightWithinLimit(int in_flight) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return in_flight;
+  const rlim_t spare = limit.rlim_cur > 64 ? (limit.rlim_cur - 64) / 4 : 0;
+  return static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(in_flight), spare));
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(int in_flight)
+    : in_flight_(InFlightWithinLimit(std::clamp(in_flight, 0, kMaxInFlight))) {}
+
+ReadAhead::~ReadAhead() {
+  Stop();
+}
+
+void ReadAhead::StartWorkers() {
+  // The workers take no signal: a fatal one, and an interrupt masked
+  // around a create, are the deciding thread's.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const int workers = std::clamp(in_flight_ / kInFlightPerWorker, 1, kMaxWorkers);
+  for (int k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void ReadAhead::Work() {
+  std::unique_lock<SpinLock> lock(mu_);
+  for (;;) {
+    if (!to_close_.empty()) {
+      std::vector<int> fds = std::exchange(to_close_, {});
+      lock.unlock();
+      for (int fd : fds) close(fd);
+      lock.lock();
+      continue;
+    }
+    if (stopping_) return;
+    std::shared_ptr<Job> job;
+    for (const std::shared_ptr<Job>& queued : window_) {
+      if (queued->state == State::kQueued) {
+        job = queued;
+        break;
+      }
+    }
+    if (!job) {
+      lock.unlock();
+      SpinFor(kWorkerSpin, [this] { return queued_.load() > 0 || stopping_.load(); });
+      lock.lock();
+      if (queued_.load() == 0 && !stopping_.load() && to_close_.empty()) work_cv_.wait(lock);
+      continue;
+    }
+    job->state = State::kRunning;
+    --queued_;
+    lock.unlock();
+    AheadFile file;
+    const int dir_fd = job->dir->Fd();
+    const bool ok = dir_fd >= 0 && ExamineAhead(dir_fd, job->leaf.c_str(), &file);
+    lock.lock();
+    job->state = State::kDone;
+    if (job->abandoned) {
+      if (ok) to_close_.push_back(file.fd);
+    } else {
+      job->ok = ok;
+      job->file = std::move(file);
+    }
+    done_cv_.notify_all();
+  }
+}
+
+void ReadAhead::CloseLater(int fd) {
+  if (workers_.empty()) {
+    close(fd);  // stopped, or never started
+    return;
+  }
+  // Closed by a worker when it next wakes: a wake for a close alone costs
+  // the deciding thread more than the close.
+  to_close_.push_back(fd);
+}
+
+void ReadAhead::DropJobLocked(Job& job) {
+  const State state = job.state;
+  if (state == State::kQueued) {
+    --queued_;
+  } else if (state == State::kRunning) {
+    job.abandoned = true;  // its worker closes what it opens
+  } else if (job.ok) {
+    CloseLater(job.file.fd);
+  }
+}
+
+void ReadAhead::DropWindowLocked() {
+  for (const std::shared_ptr<Job>& job : window_) DropJobLocked(*job);
+  window_.clear();
+  if (!to_close_.empty()) work_cv_.notify_one();  // the window's files go now
+}
+
+void ReadAhead::DropKeptLocked() {
+  if (!have_kept_) return;
+  have_kept_ = false;
+  CloseLater(kept_.fd);
+  kept_ = AheadFile();
+}
+
+void ReadAhead::NewSearch() {
+  if (!On()) return;
+  std::lock_guard<SpinLock> lock(mu_);
+  DropWindowLocked();
+  dir_.reset();
+  pattern_.clear();
+  queued_through_.clear();
+  last_taken_.clear();
+  listing_done_ = true;
+}
+
+void ReadAhead::Follow(const std::string& dir, std::string_view pattern) {
+  if (!On()) return;
+  if (workers_.empty()) StartWorkers();
+  std::lock_guard<SpinLock> lock(mu_);
+  dir_ = std::make_shared<Dir>(dir);
+  pattern_ = std::string(pattern);
+  listing_done_ = false;
+}
+
+std::string ReadAhead::WantsListing() const {
+  if (!On() || !dir_ || listing_done_) return std::string();
+  // window_ changes on this thread only: its size needs no lock here. A
+  // job for every file taken keeps the workers busy rather than asleep.
+  if (window_.size() >= static_cast<size_t>(in_flight_)) return std::string();
+  return dir_->path;
+}
+
+void ReadAhead::Refill(const DirListing& listing) {
+  std::lock_guard<SpinLock> lock(mu_);
+  if (!dir_) return;
+  auto it = queued_through_.empty() ? listing.begin() : listing.After(queued_through_);
+  size_t looked = 0;
+  for (; it != listing.end() && window_.size() < static_cast<size_t>(in_flight_) &&
+         looked < kMaxLookedPerRefill;
+       ++it, ++looked) {
+    const HostEntryRef e = *it;
+    queued_through_ = std::string(e.short_name);
+    if (e.is_dir || !DosWildcardMatch(pattern_, e.short_name)) continue;
+    auto job = std::make_shared<Job>();
+    job->dir = dir_;
+    job->leaf = std::string(e.host);
+    job->short_name = queued_through_;
+    window_.push_back(std::move(job));
+    ++queued_;
+  }
+  if (!(it != listing.end())) listing_done_ = true;
+  work_cv_.notify_all();
+}
+
+bool ReadAhead::Take(const std::string& dir, const std::string& leaf, std::string_view short_name,
+                     AheadFile* file) {
+  if (!On()) return false;
+  std::unique_lock<SpinLock> lock(mu_);
+  if (have_kept_) {
+    if (kept_dir_ == dir && kept_leaf_ == leaf) {
+      have_kept_ = false;
+      *file = std::exchange(kept_, AheadFile());
+      return true;
+    }
+    DropKeptLocked();  // the next file is opened
+  }
+  if (!dir_ || dir_->path != dir) return false;
+  auto found = std::find_if(window_.begin(), window_.end(),
+                            [&](const std::shared_ptr<Job>& job) { return job->leaf == leaf; });
+  if (found == window_.end()) {
+    // A file of the pattern past everything queued: the logic's first
+    // file, or one it went on to (a start number). The files after it are
+    // read ahead from there; this one the logic opens itself.
+    if (NameLess(queued_through_, short_name) && DosWildcardMatch(pattern_, short_name)) {
+      DropWindowLocked();
+      queued_through_ = std::string(short_name);
+      last_taken_ = queued_through_;
+      listing_done_ = false;
+    }
+    return false;
+  }
+  // The files before it in the window were passed by: they go.
+  std::shared_ptr<Job> job = *found;
+  for (auto it = window_.begin(); it != found; ++it) DropJobLocked(**it);
+  window_.erase(window_.begin(), std::next(found));
+  last_taken_ = job->short_name;
+  if (job->state == State::kQueued) {
+    // No worker has come to it yet: the deciding thread reads it itself.
+    --queued_;
+    lock.unlock();
+    const int dir_fd = job->dir->Fd();
+    return dir_fd >= 0 && ExamineAhead(dir_fd, leaf.c_str(), file);
+  }
+  if (job->state != State::kDone) {
+    lock.unlock();
+    SpinFor(kTakerSpin, [&] { return job->state.load() == State::kDone; });
+    lock.lock();
+    done_cv_.wait(lock, [&] { return job->state == State::kDone; });
+  }
+  if (!job->ok) return false;
+  *file = std::exchange(job->file, AheadFile());
+  return true;
+}
+
+void ReadAhead::Keep(const std::string& dir, const std::string& leaf, AheadFile file) {
+  std::lock_guard<SpinLock> lock(mu_);
+  DropKeptLocked();
+  if (!On()) {
+    close(file.fd);
+    return;
+  }
+  have_kept_ = true;
+  kept_dir_ = dir;
+  kept_leaf_ = leaf;
+  kept_ = std::move(file);
+}
+
+void ReadAhead::Changed(const std::string& dir) {
+  if (!On()) return;
+  std::lock_guard<SpinLock> lock(mu_);
+  if (have_kept_ && kept_dir_ == dir) DropKeptLocked();
+  if (dir_ && dir_->path == dir) {
+    DropWindowLocked();
+    // Read again from the logic's place, as the directory is now.
+    queued_through_ = last_taken_;
+    listing_done_ = false;
+  }
+}
+
+void ReadAhead::Erased(const std::string& dir, const std::string& leaf) {
+  if (!On()) return;
+  std::lock_guard<SpinLock> lock(mu_);
+  if (have_kept_ && kept_dir_ == dir && kept_leaf_ == leaf) DropKeptLocked();
+  if (!dir_ || dir_->path != dir) return;
+  for (auto it = window_.begin(); it != window_.end(); ++it) {
+    if ((*it)->leaf != leaf) continue;
+    DropJobLocked(**it);
+    window_.erase(it);
+    return;
+  }
+}
+
+void ReadAhead::DropAll() {
+  if (!On()) return;
+  std::lock_guard<SpinLock> lock(mu_);
+  DropKeptLocked();
+  DropWindowLocked();
+  queued_through_ = last_taken_;
+  listing_done_ = !dir_;
+}
+
+void ReadAhead::Stop() {
+  {
+    std::lock_guard<SpinLock> lock(mu_);
+    stopping_ = true;
+  }
+  work_cv_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  // The workers are gone: what they left open is closed here.
+  std::lock_guard<SpinLock> lock(mu_);
+  DropKeptLocked();
+  DropWindowLocked();
+  for (int fd : std::exchange(to_close_, {})) close(fd);
+  dir_.reset();
+  in_flight_ = 0;
+}
+
+}  // namespace pixo
