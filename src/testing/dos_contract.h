@@ -977,6 +977,27 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
 }
 
+// A write once no handle of the file holds a set date-time is a change
+// like any other: the file takes the clock's time, not the one a closed
+// handle gave it.
+TYPED_TEST_P(DosContractTest, AWriteAfterTheTimedHandleClosedTakesTheClock) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "old");
+  DosHandle writer, timed;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &writer), kDosOk);
+  ASSERT_EQ(d.Create("C:\\F.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  ASSERT_EQ(d.Close(timed), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  uint16_t done = 0;
+  ASSERT_EQ(d.Write(writer, "new", 3, &done), kDosOk);
+  uint32_t seen = 0;
+  ASSERT_EQ(d.GetFileTime(writer, &seen), kDosOk);
+  EXPECT_NE(seen, kContractTime);
+  EXPECT_EQ(d.Close(writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, seen);
+}
+
 // An erase by identity takes the file that was read, and only that file:
 // one created again under the name, or changed, stays.
 TYPED_TEST_P(DosContractTest, DeleteIfSameErasesOnlyTheFileThatWasRead) {
@@ -1046,6 +1067,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     ChangeDirRefusalsKeepTheDriveItSelected, DeleteFileRemovesFilesOnly,
     AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
     ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
-    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow);
+    DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
+    AWriteAfterTheTimedHandleClosedTakesTheClock);
 
 }  // namespace pixo
