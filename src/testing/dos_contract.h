@@ -998,6 +998,35 @@ TYPED_TEST_P(DosContractTest, AWriteAfterTheTimedHandleClosedTakesTheClock) {
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, seen);
 }
 
+// A file opened after a write or a date-time set through another handle
+// shows the file as it is now, though a search saw it before.
+TYPED_TEST_P(DosContractTest, AnOpenAfterAChangeThroughAnotherHandleSeesIt) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "old");
+  DosHandle writer, reader;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").size, 0);
+  uint16_t done = 0;
+  ASSERT_EQ(d.Write(writer, "longer", 6, &done), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  int32_t size = 0;
+  EXPECT_EQ(d.FileSize(reader, &size), kDosOk);
+  EXPECT_EQ(size, 6);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+  EXPECT_EQ(d.Close(writer), kDosOk);
+  // The same for a time set through a handle open for reading.
+  DosHandle timed;
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").size, 6);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  uint32_t seen = 0;
+  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractTime);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+  EXPECT_EQ(d.Close(timed), kDosOk);
+}
+
 // An erase by identity takes the file that was read, and only that file:
 // one created again under the name, or changed, stays.
 TYPED_TEST_P(DosContractTest, DeleteIfSameErasesOnlyTheFileThatWasRead) {
@@ -1068,6 +1097,6 @@ REGISTER_TYPED_TEST_SUITE_P(
     AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
     ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
     DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
-    AWriteAfterTheTimedHandleClosedTakesTheClock);
+    AWriteAfterTheTimedHandleClosedTakesTheClock, AnOpenAfterAChangeThroughAnotherHandleSeesIt);
 
 }  // namespace pixo
