@@ -95,7 +95,7 @@ std::string HostFiles::PathOf(int handle) const {
 
 bool HostFiles::Writes(int handle) const {
   auto it = open_.find(handle);
-  return it != open_.end() && !it->second.read_only;
+  return it != open_.end() && (!it->second.read_only || it->second.time_set);
 }
 
 int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource* source) {
@@ -392,7 +392,10 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   // the file its time.
   auto given = time_given_by_.find(f.host_path);
   const bool other_time = f.time_set && given != time_given_by_.end() && given->second != handle;
-  int code = Finish(f, WrittenSinceTime(f) || other_time);
+  const bool gives_time = WrittenSinceTime(f) || other_time;
+  int code = Finish(f, gives_time);
+  // The other handles of the file see the time it has now.
+  if (gives_time) Changed(f.host_path);
   if (given != time_given_by_.end()) {
     if (f.time_set) given->second = handle;
     // Kept only while the file has handles open: a copy's target, alone,

@@ -50,7 +50,8 @@ class HostFiles {
   /// Opens now every handle of host_path whose open was put off, so that
   /// they still read the file once its name is gone (a deletion).
   void OpenPutOff(const std::string& host_path);
-  /// Whether the handle is open for writing.
+  /// Whether the handle writes to its file: it is open for writing, or a
+  /// date-time was set through it, which its close may give the file.
   bool Writes(int handle) const;
   // Says that an attribute word was set through a name: a copy open at the
   // time keeps it at its close.

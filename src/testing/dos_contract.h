@@ -1027,6 +1027,35 @@ TYPED_TEST_P(DosContractTest, AnOpenAfterAChangeThroughAnotherHandleSeesIt) {
   EXPECT_EQ(d.Close(timed), kDosOk);
 }
 
+// The time the close of one timed handle gives the file is what a handle
+// opened before and a handle opened after it report.
+TYPED_TEST_P(DosContractTest, TheTimeAClosedHandleGaveIsSeenByTheOthers) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "bytes");
+  DosHandle first, second, reader;
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &first), kDosOk);
+  ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &second), kDosOk);
+  ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  uint32_t seen = 0;
+  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractTime);
+  EXPECT_EQ(d.Close(first), kDosOk);
+  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractOtherTime);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  EXPECT_EQ(d.Close(second), kDosOk);
+  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractTime);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
+  EXPECT_EQ(seen, kContractTime);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+}
+
 // An erase by identity takes the file that was read, and only that file:
 // one created again under the name, or changed, stays.
 TYPED_TEST_P(DosContractTest, DeleteIfSameErasesOnlyTheFileThatWasRead) {
@@ -1097,6 +1126,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
     ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
     DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
-    AWriteAfterTheTimedHandleClosedTakesTheClock, AnOpenAfterAChangeThroughAnotherHandleSeesIt);
+    AWriteAfterTheTimedHandleClosedTakesTheClock, AnOpenAfterAChangeThroughAnotherHandleSeesIt,
+    TheTimeAClosedHandleGaveIsSeenByTheOthers);
 
 }  // namespace pixo
