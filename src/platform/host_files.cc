@@ -50,14 +50,12 @@ int HostFiles::Finish(const Open& f, bool give_time) const {
   if (give_time) code = ApplyTime(f);
   if (f.copied) {
     // The source's bits, not the umask's: a private file stays private.
-    // A copy that never got its source's time is unfinished and stays
-    // writable for its owner, so that DOS may still remove it.
-    mode_t mode = f.source_mode & 0777;
-    if (!f.source_time) mode |= S_IWUSR;
     // The read-only bit is the DOS view's: what was set on this handle,
     // or, where an attribute word was set elsewhere since, what the file
-    // shows now.
-    int read_only = f.read_only_set;
+    // shows now; with neither, a new file's, so that a copy given no word
+    // (or broken off) stays writable and DOS may still remove it.
+    mode_t mode = f.source_mode & 0777;
+    int read_only = f.read_only_set < 0 ? 0 : f.read_only_set;
     struct stat now;
     if (f.attr_changes_seen != attr_changes_ && fstat(f.fd, &now) == 0) {
       read_only = (now.st_mode & S_IWUSR) ? 0 : 1;

@@ -539,6 +539,22 @@ TYPED_TEST_P(DosContractTest, ACopyKeepsTheAttributeWordSetOnIt) {
     EXPECT_EQ(this->AttrOf(copy), c.set_on_copy);
     EXPECT_EQ(this->AttrOf(source), c.source_attr);
   }
+  // A copy given its source's time but no attribute word has the word of
+  // a new file, though its source is read-only.
+  {
+    this->MakeFile("C:\\RO.MAG", "bytes");
+    ASSERT_EQ(d.SetAttr("C:\\RO.MAG", kAttrArchive | kAttrReadOnly), kDosOk);
+    DosHandle in, out;
+    ASSERT_EQ(d.OpenRead("C:\\RO.MAG", &in), kDosOk);
+    ASSERT_EQ(d.Create("C:\\ROCOPY.MAG", &out), kDosOk);
+    uint32_t date_time = 0;
+    ASSERT_EQ(d.GetFileTime(in, &date_time), kDosOk);
+    ASSERT_EQ(d.SetFileTime(out, date_time), kDosOk);
+    ASSERT_EQ(d.Close(out), kDosOk);
+    ASSERT_EQ(d.Close(in), kDosOk);
+    EXPECT_EQ(this->AttrOf("C:\\ROCOPY.MAG"), kAttrArchive);
+    EXPECT_EQ(d.DeleteFile("C:\\ROCOPY.MAG"), kDosOk);
+  }
   // A word set on the file meanwhile through its name, or through another
   // handle of it, holds too.
   for (bool by_name : {true, false}) {
