@@ -102,6 +102,24 @@ class DosContractTest : public testing::Test {
     return hit;
   }
 
+  // The date-time a handle reports.
+  uint32_t TimeOf(DosHandle h) {
+    uint32_t date_time = 0;
+    EXPECT_EQ(dos().GetFileTime(h, &date_time), kDosOk);
+    return date_time;
+  }
+
+  // The date-time a handle opened now reports.
+  uint32_t TimeOfNewHandle(std::string_view path) {
+    DosHandle h;
+    int code = dos().OpenRead(path, &h);
+    EXPECT_EQ(code, kDosOk) << path;
+    if (code != kDosOk) return 0;
+    uint32_t date_time = TimeOf(h);
+    EXPECT_EQ(dos().Close(h), kDosOk);
+    return date_time;
+  }
+
   uint16_t AttrOf(std::string_view path) {
     uint16_t attr = 0xFFFF;
     EXPECT_EQ(dos().GetAttr(path, &attr), kDosOk) << path;
@@ -1007,8 +1025,7 @@ TYPED_TEST_P(DosContractTest, AWriteAfterTheTimedHandleClosedTakesTheClock) {
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
   uint16_t done = 0;
   ASSERT_EQ(d.Write(writer, "new", 3, &done), kDosOk);
-  uint32_t seen = 0;
-  ASSERT_EQ(d.GetFileTime(writer, &seen), kDosOk);
+  const uint32_t seen = this->TimeOf(writer);
   EXPECT_NE(seen, kContractTime);
   EXPECT_EQ(d.Close(writer), kDosOk);
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, seen);
@@ -1031,15 +1048,11 @@ TYPED_TEST_P(DosContractTest, AnOpenAfterAChangeThroughAnotherHandleSeesIt) {
   EXPECT_EQ(d.Close(reader), kDosOk);
   EXPECT_EQ(d.Close(writer), kDosOk);
   // The same for a time set through a handle open for reading.
-  DosHandle timed;
   EXPECT_EQ(this->HitOf("C:\\F.MAG").size, 6);
+  DosHandle timed;
   ASSERT_EQ(d.OpenRead("C:\\F.MAG", &timed), kDosOk);
   ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
-  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
-  uint32_t seen = 0;
-  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
-  EXPECT_EQ(seen, kContractTime);
-  EXPECT_EQ(d.Close(reader), kDosOk);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractTime);
   EXPECT_EQ(d.Close(timed), kDosOk);
 }
 
@@ -1048,28 +1061,20 @@ TYPED_TEST_P(DosContractTest, AnOpenAfterAChangeThroughAnotherHandleSeesIt) {
 TYPED_TEST_P(DosContractTest, TheTimeAClosedHandleGaveIsSeenByTheOthers) {
   Dos& d = this->dos();
   this->MakeFile("C:\\F.MAG", "bytes");
-  DosHandle first, second, reader;
+  DosHandle first, second, before;
   ASSERT_EQ(d.OpenRead("C:\\F.MAG", &first), kDosOk);
   ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
   ASSERT_EQ(d.OpenRead("C:\\F.MAG", &second), kDosOk);
   ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
-  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
-  uint32_t seen = 0;
-  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
-  EXPECT_EQ(seen, kContractTime);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &before), kDosOk);
+  EXPECT_EQ(this->TimeOf(before), kContractTime);
   EXPECT_EQ(d.Close(first), kDosOk);
-  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
-  EXPECT_EQ(seen, kContractOtherTime);
-  EXPECT_EQ(d.Close(reader), kDosOk);
-  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  EXPECT_EQ(this->TimeOf(before), kContractOtherTime);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractOtherTime);
   EXPECT_EQ(d.Close(second), kDosOk);
-  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
-  EXPECT_EQ(seen, kContractTime);
-  EXPECT_EQ(d.Close(reader), kDosOk);
-  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
-  EXPECT_EQ(d.GetFileTime(reader, &seen), kDosOk);
-  EXPECT_EQ(seen, kContractTime);
-  EXPECT_EQ(d.Close(reader), kDosOk);
+  EXPECT_EQ(this->TimeOf(before), kContractTime);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractTime);
+  EXPECT_EQ(d.Close(before), kDosOk);
 }
 
 // An erase by identity takes the file that was read, and only that file:
