@@ -213,7 +213,7 @@ int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint1
   if (n > 0) std::memcpy(bytes.data() + open.pos, buffer, static_cast<size_t>(n));
   open.pos = end;
   *done = static_cast<uint16_t>(n);
-  StampChange(impl_->handles, open.node.get());
+  if (n > 0) StampChange(impl_->handles, open.node.get());  // a full disk changed nothing
   return result;
 }
 
