@@ -410,7 +410,10 @@ class HostDos : public Dos {
   void ForgetStatsOfWritten(DosHandle handle) {
     if (!files_.PendingOf(handle)) fs_.UnlearnAll();
   }
-  int SyncFile(DosHandle handle) override { return files_.Sync(handle); }
+  int SyncFile(DosHandle handle) override {
+    ForgetStatsOfWritten(handle);
+    return files_.Sync(handle);
+  }
   int Identify(DosHandle handle, DosFileIdentity* identity) override {
     return files_.Identify(handle, identity);
   }

@@ -162,13 +162,15 @@ int HostFiles::Sync(int handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   Open& f = it->second;
-  if (f.read_only) return kDosOk;  // nothing of it to put on the disk
-  // The time goes on the disk with the data it belongs to.
-  if (WrittenSinceTime(f)) {
+  // The time goes on the disk with the data it belongs to, as at the
+  // close, also for a handle open for reading.
+  if (GivesTime(f, handle)) {
     if (int code = ApplyTime(f)) return code;
     f.writes_when_timed = writes_;
     time_given_by_[f.host_path] = handle;
+    Changed(f.host_path);
   }
+  if (f.read_only) return kDosOk;  // no data of it to put on the disk
   // A file system without the call (some FUSE ones) keeps what cp writes
   // there the same way.
   if (fdatasync(f.fd) != 0 && errno != ENOSYS && errno != EINVAL) {
@@ -379,6 +381,12 @@ const PendingTarget* HostFiles::PendingOf(int handle) const {
   return it != open_.end() && it->second.pending ? &it->second.target : nullptr;
 }
 
+bool HostFiles::GivesTime(const Open& f, int handle) const {
+  if (!f.time_set) return false;
+  auto given = time_given_by_.find(f.host_path);
+  return WrittenSinceTime(f) || (given != time_given_by_.end() && given->second != handle);
+}
+
 int HostFiles::Close(int handle, PendingTarget* placed) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
@@ -388,9 +396,8 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   // the file made it, and so did another handle's time: the time set on a
   // handle is the file's at its close, and the handle closed last gives
   // the file its time.
+  const bool gives_time = GivesTime(f, handle);
   auto given = time_given_by_.find(f.host_path);
-  const bool other_time = f.time_set && given != time_given_by_.end() && given->second != handle;
-  const bool gives_time = WrittenSinceTime(f) || other_time;
   int code = Finish(f, gives_time);
   // The other handles of the file see the time it has now.
   if (gives_time) Changed(f.host_path);

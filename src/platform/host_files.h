@@ -144,6 +144,10 @@ class HostFiles {
   bool WrittenSinceTime(const Open& f) const {
     return f.time_set && f.writes_when_timed != writes_;
   }
+  // Whether handle f, closed or synced now, must give the file its set
+  // time again: a write or another time came after it, or another handle
+  // gave the file its own since.
+  bool GivesTime(const Open& f, int handle) const;
   std::map<int, Open> open_;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS

@@ -282,7 +282,11 @@ int MemoryDos::SetFileAttr(DosHandle handle, uint16_t attr) {
 }
 
 int MemoryDos::SyncFile(DosHandle handle) {
-  if (impl_->handles.count(handle) == 0) return kDosInvalidHandle;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  // The time set on the handle goes on the disk with its data, as at its
+  // close.
+  if (it->second.time_set) it->second.node->date_time = it->second.date_time;
   ++impl_->sync_count;
   return kDosOk;
 }

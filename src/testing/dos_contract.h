@@ -1077,6 +1077,29 @@ TYPED_TEST_P(DosContractTest, TheTimeAClosedHandleGaveIsSeenByTheOthers) {
   EXPECT_EQ(d.Close(before), kDosOk);
 }
 
+// SyncFile puts a timed handle's date-time on the disk with its data, as
+// its close would: the file shows it until another handle gives its own.
+TYPED_TEST_P(DosContractTest, SyncFileGivesTheFileTheHandlesTime) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "bytes");
+  DosHandle writer, reader;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &writer), kDosOk);
+  ASSERT_EQ(d.SetFileTime(writer, kContractOtherTime), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  ASSERT_EQ(d.SetFileTime(reader, kContractTime), kDosOk);
+  EXPECT_EQ(d.SyncFile(writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
+  // A handle open for reading too, after the close of another gave that
+  // one's time.
+  EXPECT_EQ(d.Close(writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
+  EXPECT_EQ(d.SyncFile(reader), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractTime);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+}
+
 // An erase by identity takes the file that was read, and only that file:
 // one created again under the name, or changed, stays.
 TYPED_TEST_P(DosContractTest, DeleteIfSameErasesOnlyTheFileThatWasRead) {
@@ -1148,6 +1171,6 @@ REGISTER_TYPED_TEST_SUITE_P(
     ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
     DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
     AWriteAfterTheTimedHandleClosedTakesTheClock, AnOpenAfterAChangeThroughAnotherHandleSeesIt,
-    TheTimeAClosedHandleGaveIsSeenByTheOthers);
+    TheTimeAClosedHandleGaveIsSeenByTheOthers, SyncFileGivesTheFileTheHandlesTime);
 
 }  // namespace pixo
