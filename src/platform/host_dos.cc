@@ -367,6 +367,7 @@ class HostDos : public Dos {
     return code;
   }
   int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) override {
+    ForgetStatsOfWritten(handle);
     return files_.Write(handle, buffer, count, done);
   }
   int FileSize(DosHandle handle, int32_t* size) override { return files_.Size(handle, size); }
@@ -374,6 +375,7 @@ class HostDos : public Dos {
     return files_.GetTime(handle, date_time);
   }
   int SetFileTime(DosHandle handle, uint32_t date_time) override {
+    ForgetStatsOfWritten(handle);
     return files_.SetTime(handle, date_time);
   }
   int Close(DosHandle handle) override {
@@ -424,14 +426,23 @@ class HostDos : public Dos {
     return code;
   }
   int SetFileAttr(DosHandle handle, uint16_t attr) override {
-    // A file under its temporary name is known to nobody yet.
-    if (!files_.PendingOf(handle)) {
-      fs_.UnlearnAll();
-      ahead_->DropAll();
-    }
+    ForgetStatsOfWritten(handle);
     return files_.SetAttr(handle, attr);
   }
-  int SyncFile(DosHandle handle) override { return files_.Sync(handle); }
+  // A file changed through an open handle is no longer what a stat showed
+  // of it, under any of its names (a file opened now must not take its
+  // old size or time); one under its temporary name is known to nobody
+  // yet, so that a copy's blocks cost nothing here. What was read ahead
+  // of it goes too.
+  void ForgetStatsOfWritten(DosHandle handle) {
+    if (files_.PendingOf(handle)) return;
+    fs_.UnlearnAll();
+    ahead_->DropAll();
+  }
+  int SyncFile(DosHandle handle) override {
+    ForgetStatsOfWritten(handle);
+    return files_.Sync(handle);
+  }
   int Identify(DosHandle handle, DosFileIdentity* identity) override {
     return files_.Identify(handle, identity);
   }

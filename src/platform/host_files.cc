@@ -52,14 +52,12 @@ int HostFiles::Finish(const Open& f, bool give_time) const {
   if (give_time) code = ApplyTime(f);
   if (f.copied) {
     // The source's bits, not the umask's: a private file stays private.
-    // A copy that never got its source's time is unfinished and stays
-    // writable for its owner, so that DOS may still remove it.
-    mode_t mode = f.source_mode & 0777;
-    if (!f.source_time) mode |= S_IWUSR;
     // The read-only bit is the DOS view's: what was set on this handle,
     // or, where an attribute word was set elsewhere since, what the file
-    // shows now.
-    int read_only = f.read_only_set;
+    // shows now; with neither, a new file's, so that a copy given no word
+    // (or broken off) stays writable and DOS may still remove it.
+    mode_t mode = f.source_mode & 0777;
+    int read_only = f.read_only_set < 0 ? 0 : f.read_only_set;
     struct stat now;
     if (f.attr_changes_seen != attr_changes_ && fstat(f.fd, &now) == 0) {
       read_only = (now.st_mode & S_IWUSR) ? 0 : 1;
@@ -150,7 +148,7 @@ std::string HostFiles::PathOf(int handle) const {
 
 bool HostFiles::Writes(int handle) const {
   auto it = open_.find(handle);
-  return it != open_.end() && !it->second.read_only;
+  return it != open_.end() && (!it->second.read_only || it->second.time_set);
 }
 
 int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource* source) {
@@ -219,13 +217,15 @@ int HostFiles::Sync(int handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   Open& f = it->second;
-  if (f.read_only) return kDosOk;  // nothing of it to put on the disk
-  // The time goes on the disk with the data it belongs to.
-  if (WrittenSinceTime(f)) {
+  // The time goes on the disk with the data it belongs to, as at the
+  // close, also for a handle open for reading.
+  if (GivesTime(f, handle)) {
     if (int code = ApplyTime(f)) return code;
     f.writes_when_timed = writes_;
     time_given_by_[f.host_path] = handle;
+    Changed(f.host_path);
   }
+  if (f.read_only) return kDosOk;  // no data of it to put on the disk
   // A file system without the call (some FUSE ones) keeps what cp writes
   // there the same way.
   if (fdatasync(f.fd) != 0 && errno != ENOSYS && errno != EINVAL) {
@@ -442,6 +442,12 @@ const PendingTarget* HostFiles::PendingOf(int handle) const {
   return it != open_.end() && it->second.pending ? &it->second.target : nullptr;
 }
 
+bool HostFiles::GivesTime(const Open& f, int handle) const {
+  if (!f.time_set) return false;
+  auto given = time_given_by_.find(f.host_path);
+  return WrittenSinceTime(f) || (given != time_given_by_.end() && given->second != handle);
+}
+
 int HostFiles::Close(int handle, PendingTarget* placed) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
@@ -451,9 +457,11 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   // the file made it, and so did another handle's time: the time set on a
   // handle is the file's at its close, and the handle closed last gives
   // the file its time.
+  const bool gives_time = GivesTime(f, handle);
   auto given = time_given_by_.find(f.host_path);
-  const bool other_time = f.time_set && given != time_given_by_.end() && given->second != handle;
-  int code = Finish(f, WrittenSinceTime(f) || other_time);
+  int code = Finish(f, gives_time);
+  // The other handles of the file see the time it has now.
+  if (gives_time) Changed(f.host_path);
   if (given != time_given_by_.end()) {
     if (f.time_set) given->second = handle;
     // Kept only while the file has handles open: a copy's target, alone,

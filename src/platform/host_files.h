@@ -60,7 +60,8 @@ class HostFiles {
   /// Opens now every handle of host_path whose open was put off, so that
   /// they still read the file once its name is gone (a deletion).
   void OpenPutOff(const std::string& host_path);
-  /// Whether the handle is open for writing.
+  /// Whether the handle writes to its file: it is open for writing, or a
+  /// date-time was set through it, which its close may give the file.
   bool Writes(int handle) const;
   // Says that an attribute word was set through a name: a copy open at the
   // time keeps it at its close.
@@ -161,6 +162,10 @@ class HostFiles {
   bool WrittenSinceTime(const Open& f) const {
     return f.time_set && f.writes_when_timed != writes_;
   }
+  // Whether handle f, closed or synced now, must give the file its set
+  // time again: a write or another time came after it, or another handle
+  // gave the file its own since.
+  bool GivesTime(const Open& f, int handle) const;
   std::map<int, Open> open_;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS

@@ -105,13 +105,15 @@ TEST_F(HostFilesTest, AnotherDateTimeIsSetAsTheDosValueSays) {
   EXPECT_EQ(st.st_mtim.tv_nsec, 0);
 }
 
+// All but the owner's write bit, which is the DOS read-only bit: a copy
+// given no attribute word is writable, as a new file is.
 TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
   const mode_t umask_was = umask(022);
   for (mode_t mode : {0600, 0640, 0755, 0444, 0666}) {
     int source = OpenSource(mode, {LocalTime(2001, 2, 3, 4, 5, 6), 0});
     int target = CreateTarget("target");
     CopyAndClose(source, target);
-    EXPECT_EQ(StatOf("target").st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(StatOf("target").st_mode & 07777, mode | S_IWUSR) << std::oct << mode;
     chmod((dir_ + "/target").c_str(), 0600);
     unlink((dir_ + "/target").c_str());
   }

@@ -27,6 +27,8 @@ struct ProcessExit {
   int status;
 };
 
+/// The in-memory DOS has no clock: what would take the clock's date-time
+/// (a new entry, a change of a file's bytes) takes this one.
 inline constexpr uint32_t kMemoryDosDefaultTime = PackDosDateTime({2024, 6, 15, 12, 0, 0});
 
 class MemoryDos : public Dos {

@@ -26,8 +26,12 @@ bool IsCurrentDir(const Located& at) {
   return at.disk->current == at.keys;
 }
 
-// Gives node the date-time set on any handle of it, after a change.
-void KeepSetTimes(const std::map<DosHandle, MemoryHandle>& handles, MemoryNode* node) {
+// The date-time of node after a change of its bytes: the one set on a
+// handle of it still open (the newest handle's, where several set one),
+// else the clock's, which is the fixed default here; a time that a closed
+// handle gave the file does not outlast a change.
+void StampChange(const std::map<DosHandle, MemoryHandle>& handles, MemoryNode* node) {
+  node->date_time = kMemoryDosDefaultTime;
   for (const auto& [handle, open] : handles) {
     if (open.time_set && open.node.get() == node) node->date_time = open.date_time;
   }
@@ -133,11 +137,10 @@ int MemoryDos::Create(std::string_view path, DosHandle* handle) {
     at.disk->free_bytes += static_cast<int64_t>(at.node->contents.size());
     at.node->contents.clear();
     at.node->attr = kAttrArchive;
-    at.node->date_time = kMemoryDosDefaultTime;
     at.node->is_program = false;
     at.node->effect = nullptr;
     // Emptied, it is still the file whose other handles set a date-time.
-    KeepSetTimes(impl_->handles, at.node.get());
+    StampChange(impl_->handles, at.node.get());
   }
   MemoryHandle open;
   if (at.node == nullptr) {
@@ -189,7 +192,7 @@ int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint1
     // handle emptied it meanwhile.
     disk->free_bytes += static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(open.pos);
     bytes.resize(open.pos);
-    KeepSetTimes(impl_->handles, open.node.get());
+    StampChange(impl_->handles, open.node.get());
     return kDosOk;
   }
 
@@ -212,7 +215,7 @@ int MemoryDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint1
   if (n > 0) std::memcpy(bytes.data() + open.pos, buffer, static_cast<size_t>(n));
   open.pos = end;
   *done = static_cast<uint16_t>(n);
-  KeepSetTimes(impl_->handles, open.node.get());
+  if (n > 0) StampChange(impl_->handles, open.node.get());  // a full disk changed nothing
   return result;
 }
 
@@ -281,7 +284,11 @@ int MemoryDos::SetFileAttr(DosHandle handle, uint16_t attr) {
 }
 
 int MemoryDos::SyncFile(DosHandle handle) {
-  if (impl_->handles.count(handle) == 0) return kDosInvalidHandle;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kDosInvalidHandle;
+  // The time set on the handle goes on the disk with its data, as at its
+  // close.
+  if (it->second.time_set) it->second.node->date_time = it->second.date_time;
   ++impl_->sync_count;
   return kDosOk;
 }

@@ -150,6 +150,19 @@ TEST(MemoryDosFreeSpaceTest, AWriteToAFullDriveStoresWhatFits) {
   dos.Close(out);
   EXPECT_EQ(dos.Contents("D:\\A.BIN"), "0123456789");
   EXPECT_EQ(dos.DiskFree(4).free_clusters, 0u);
+  // A write that stored nothing changed nothing: the date-time a closed
+  // handle gave the file stays.
+  dos.AddFile("D:\\B.BIN", "x");
+  DosHandle timed;
+  ASSERT_EQ(dos.Create("D:\\B.BIN", &out), kDosOk);
+  ASSERT_EQ(dos.Create("D:\\B.BIN", &timed), kDosOk);
+  EXPECT_EQ(dos.Write(out, "y", 1, &done), kDosOk);
+  ASSERT_EQ(dos.SetFileTime(timed, kMemoryDosDefaultTime + 1), kDosOk);
+  ASSERT_EQ(dos.Close(timed), kDosOk);
+  EXPECT_EQ(dos.Write(out, "z", 1, &done), kDosOk);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(dos.Close(out), kDosOk);
+  EXPECT_EQ(dos.DateTimeOf("D:\\B.BIN"), kMemoryDosDefaultTime + 1);
 }
 
 TEST(MemoryDosFaultTest, WriteAndReadFaultsStrikeWhereTheyWereSet) {

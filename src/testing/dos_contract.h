@@ -106,6 +106,24 @@ class DosContractTest : public testing::Test {
     return hit;
   }
 
+  // The date-time a handle reports.
+  uint32_t TimeOf(DosHandle h) {
+    uint32_t date_time = 0;
+    EXPECT_EQ(dos().GetFileTime(h, &date_time), kDosOk);
+    return date_time;
+  }
+
+  // The date-time a handle opened now reports.
+  uint32_t TimeOfNewHandle(std::string_view path) {
+    DosHandle h;
+    int code = dos().OpenRead(path, &h);
+    EXPECT_EQ(code, kDosOk) << path;
+    if (code != kDosOk) return 0;
+    uint32_t date_time = TimeOf(h);
+    EXPECT_EQ(dos().Close(h), kDosOk);
+    return date_time;
+  }
+
   uint16_t AttrOf(std::string_view path) {
     uint16_t attr = 0xFFFF;
     EXPECT_EQ(dos().GetAttr(path, &attr), kDosOk) << path;
@@ -565,6 +583,22 @@ TYPED_TEST_P(DosContractTest, ACopyKeepsTheAttributeWordSetOnIt) {
     EXPECT_EQ(this->AttrOf(copy), c.set_on_copy);
     EXPECT_EQ(this->AttrOf(source), c.source_attr);
   }
+  // A copy given its source's time but no attribute word has the word of
+  // a new file, though its source is read-only.
+  {
+    this->MakeFile("C:\\RO.MAG", "bytes");
+    ASSERT_EQ(d.SetAttr("C:\\RO.MAG", kAttrArchive | kAttrReadOnly), kDosOk);
+    DosHandle in, out;
+    ASSERT_EQ(d.OpenRead("C:\\RO.MAG", &in), kDosOk);
+    ASSERT_EQ(d.Create("C:\\ROCOPY.MAG", &out), kDosOk);
+    uint32_t date_time = 0;
+    ASSERT_EQ(d.GetFileTime(in, &date_time), kDosOk);
+    ASSERT_EQ(d.SetFileTime(out, date_time), kDosOk);
+    ASSERT_EQ(d.Close(out), kDosOk);
+    ASSERT_EQ(d.Close(in), kDosOk);
+    EXPECT_EQ(this->AttrOf("C:\\ROCOPY.MAG"), kAttrArchive);
+    EXPECT_EQ(d.DeleteFile("C:\\ROCOPY.MAG"), kDosOk);
+  }
   // A word set on the file meanwhile through its name, or through another
   // handle of it, holds too.
   for (bool by_name : {true, false}) {
@@ -1003,6 +1037,95 @@ TYPED_TEST_P(DosContractTest, ADateTimeSetOutlastsACreateThroughAnotherHandle) {
   EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
 }
 
+// A write once no handle of the file holds a set date-time is a change
+// like any other: the file takes the clock's time, not the one a closed
+// handle gave it.
+TYPED_TEST_P(DosContractTest, AWriteAfterTheTimedHandleClosedTakesTheClock) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "old");
+  DosHandle writer, timed;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &writer), kDosOk);
+  ASSERT_EQ(d.Create("C:\\F.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  ASSERT_EQ(d.Close(timed), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  uint16_t done = 0;
+  ASSERT_EQ(d.Write(writer, "new", 3, &done), kDosOk);
+  const uint32_t seen = this->TimeOf(writer);
+  EXPECT_NE(seen, kContractTime);
+  EXPECT_EQ(d.Close(writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, seen);
+}
+
+// A file opened after a write or a date-time set through another handle
+// shows the file as it is now, though a search saw it before.
+TYPED_TEST_P(DosContractTest, AnOpenAfterAChangeThroughAnotherHandleSeesIt) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "old");
+  DosHandle writer, reader;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").size, 0);
+  uint16_t done = 0;
+  ASSERT_EQ(d.Write(writer, "longer", 6, &done), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  int32_t size = 0;
+  EXPECT_EQ(d.FileSize(reader, &size), kDosOk);
+  EXPECT_EQ(size, 6);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+  EXPECT_EQ(d.Close(writer), kDosOk);
+  // The same for a time set through a handle open for reading.
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").size, 6);
+  DosHandle timed;
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &timed), kDosOk);
+  ASSERT_EQ(d.SetFileTime(timed, kContractTime), kDosOk);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractTime);
+  EXPECT_EQ(d.Close(timed), kDosOk);
+}
+
+// The time the close of one timed handle gives the file is what a handle
+// opened before and a handle opened after it report.
+TYPED_TEST_P(DosContractTest, TheTimeAClosedHandleGaveIsSeenByTheOthers) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "bytes");
+  DosHandle first, second, before;
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &first), kDosOk);
+  ASSERT_EQ(d.SetFileTime(first, kContractOtherTime), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &second), kDosOk);
+  ASSERT_EQ(d.SetFileTime(second, kContractTime), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &before), kDosOk);
+  EXPECT_EQ(this->TimeOf(before), kContractTime);
+  EXPECT_EQ(d.Close(first), kDosOk);
+  EXPECT_EQ(this->TimeOf(before), kContractOtherTime);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractOtherTime);
+  EXPECT_EQ(d.Close(second), kDosOk);
+  EXPECT_EQ(this->TimeOf(before), kContractTime);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractTime);
+  EXPECT_EQ(d.Close(before), kDosOk);
+}
+
+// SyncFile puts a timed handle's date-time on the disk with its data, as
+// its close would: the file shows it until another handle gives its own.
+TYPED_TEST_P(DosContractTest, SyncFileGivesTheFileTheHandlesTime) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG", "bytes");
+  DosHandle writer, reader;
+  ASSERT_EQ(d.Create("C:\\F.MAG", &writer), kDosOk);
+  ASSERT_EQ(d.SetFileTime(writer, kContractOtherTime), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\F.MAG", &reader), kDosOk);
+  ASSERT_EQ(d.SetFileTime(reader, kContractTime), kDosOk);
+  EXPECT_EQ(d.SyncFile(writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
+  // A handle open for reading too, after the close of another gave that
+  // one's time.
+  EXPECT_EQ(d.Close(writer), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractOtherTime);
+  EXPECT_EQ(d.SyncFile(reader), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+  EXPECT_EQ(this->TimeOfNewHandle("C:\\F.MAG"), kContractTime);
+  EXPECT_EQ(d.Close(reader), kDosOk);
+  EXPECT_EQ(this->HitOf("C:\\F.MAG").date_time, kContractTime);
+}
+
 // An erase by identity takes the file that was read, and only that file:
 // one created again under the name, or changed, stays.
 TYPED_TEST_P(DosContractTest, DeleteIfSameErasesOnlyTheFileThatWasRead) {
@@ -1073,6 +1196,8 @@ REGISTER_TYPED_TEST_SUITE_P(
     AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
     ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
     DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
-    ALinkToADirectoryShowsAsReadOnly);
+    ALinkToADirectoryShowsAsReadOnly, AWriteAfterTheTimedHandleClosedTakesTheClock,
+    AnOpenAfterAChangeThroughAnotherHandleSeesIt, TheTimeAClosedHandleGaveIsSeenByTheOthers,
+    SyncFileGivesTheFileTheHandlesTime);
 
 }  // namespace pixo
