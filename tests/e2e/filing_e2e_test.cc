@@ -223,14 +223,14 @@ TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
   o.cwd = tmp_.Path("c");
   pid_t pid = test_support::StartProgram(program_, o, out[1], -1);
   close(out[1]);
-  // The copy is written under a temporary name in the author directory.
+  // The copy is written in the author directory, where no name shows it.
   const std::string author_dir = tmp_.Path("dest/PICS/Tama");
   // A loaded machine may take long to get there: wait as long as pixo
   // lives, bounded only against a hang.
   bool created = false;
   bool ended = false;
   for (int k = 0; k < 12000 && !created && !ended; ++k) {
-    created = ListTree(author_dir).find(" .pixo-part-") != std::string::npos;
+    created = SizeOfFileBeingWritten(pid, author_dir) >= 0;
     ended = !created && test_support::ProgramEnded(pid);
     if (!created && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -45,6 +46,29 @@ PtyResult ExecuteInPty(std::string_view program, const RunOptions& options,
   test_support::PtyOptions pty;
   pty.keys = keys;
   return test_support::RunInPty(BinPath(program), options, pty);
+}
+
+off_t SizeOfFileBeingWritten(pid_t pid, const std::string& dir, bool* unnamed) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string prefix = dir + "/";
+  off_t size = -1;
+  std::error_code error;
+  // Descriptors may come and go while it looks.
+  for (const auto& e : std::filesystem::directory_iterator(fds, error)) {
+    char link[PATH_MAX];
+    const ssize_t n = readlink(e.path().c_str(), link, sizeof link - 1);
+    if (n <= 0) continue;
+    const std::string target(link, static_cast<size_t>(n));
+    if (target.rfind(prefix, 0) != 0) continue;
+    const std::string leaf = target.substr(prefix.size());
+    const bool nameless = leaf.rfind('#', 0) == 0 && leaf.find(" (deleted)") != std::string::npos;
+    struct stat st;
+    if ((nameless || leaf.rfind(".pixo-part-", 0) == 0) && stat(e.path().c_str(), &st) == 0) {
+      size = st.st_size;
+      if (unnamed) *unnamed = nameless;
+    }
+  }
+  return size;
 }
 
 bool XattrsWork() {

@@ -24,6 +24,8 @@
 /// (tests/support/temp_dir.h, tree.h, run.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -67,6 +69,13 @@ PtyResult ExecuteInPty(std::string_view program, const RunOptions& options,
 
 /// True when user extended attributes can be set in the temporary base.
 bool XattrsWork();
+
+/// The size of a file that process pid writes in the host directory dir
+/// and that no real name shows yet: one with no name at all (its /proc
+/// link reads "dir/#INODE (deleted)") or one under a temporary
+/// ".pixo-part-" name. -1 while there is none. *unnamed (when given) is
+/// set when such a file has no name.
+off_t SizeOfFileBeingWritten(pid_t pid, const std::string& dir, bool* unnamed = nullptr);
 
 /// A compact environment for a run: PIXO_DRIVES, the C locale and a TMPDIR
 /// of this test process's own (so that runs that name no TMP do not share
