@@ -2,12 +2,16 @@
 // links nor modes: FAT and exFAT images mounted through FUSE, as cp can
 // write to them. Root and the FUSE tools are needed; the cases are skipped
 // without them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -87,6 +91,49 @@ TEST_P(FuseMountTest, AMoveOntoItPlacesEveryFileAndErasesItsSource) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("stay at directory!"), std::string::npos) << r.out;
   EXPECT_FALSE(tmp_.Exists("mnt/SORTED/TAMA/CAT.000"));
+}
+
+// Such a file system makes no file without a name: the copy is written
+// under a temporary one, and a signal that ends the run mid-copy removes
+// it. Nothing is left under any name.
+TEST_P(FuseMountTest, AnInterruptedCopyOntoItLeavesNothing) {
+  tmp_.Write("pics/CAT.MAG", MagWithAuthor("TAMA", {.size = 5000}));
+  ASSERT_TRUE(Sh("mkdir -p '" + tmp_.Path("mnt/SORTED/TAMA") + "'"));
+  // A pipe that is full already: pixo blocks on its progress text, after
+  // the target has been created and before the copy has ended.
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, '.');
+  while (write(out[1], filler.data(), filler.size()) > 0) {
+  }
+  fcntl(out[1], F_SETFL, 0);
+  RunOptions o;
+  o.args = {"-dZ:\\SORTED", "*.MAG"};
+  o.env = BaseEnv("C=" + tmp_.Path() + ";Z=" + tmp_.Path("mnt"), {{"TMP", "C:\\TMP"}});
+  o.cwd = tmp_.Path("pics");
+  pid_t pid = test_support::StartProgram(program_, o, out[1], -1);
+  close(out[1]);
+  const std::string author_dir = tmp_.Path("mnt/SORTED/TAMA");
+  bool unnamed = true;
+  bool created = false;
+  bool ended = false;
+  for (int k = 0; k < 12000 && !created && !ended; ++k) {
+    created = SizeOfFileBeingWritten(pid, author_dir, &unnamed) >= 0;
+    ended = !created && test_support::ProgramEnded(pid);
+    if (!created && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(ended) << "pixo ended before the copy began";
+  EXPECT_TRUE(created) << ListTree(author_dir);
+  EXPECT_FALSE(unnamed);
+  kill(pid, SIGINT);
+  char drain[4096];
+  while (read(out[0], drain, sizeof drain) > 0) {
+  }
+  close(out[0]);
+  EXPECT_EQ(test_support::WaitProgram(pid), 128 + SIGINT);
+  EXPECT_EQ(ListTree(author_dir), "");
+  EXPECT_EQ(tmp_.Read("pics/CAT.MAG"), MagWithAuthor("TAMA", {.size = 5000}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
