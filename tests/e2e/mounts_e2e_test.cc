@@ -99,39 +99,19 @@ TEST_P(FuseMountTest, AMoveOntoItPlacesEveryFileAndErasesItsSource) {
 TEST_P(FuseMountTest, AnInterruptedCopyOntoItLeavesNothing) {
   tmp_.Write("pics/CAT.MAG", MagWithAuthor("TAMA", {.size = 5000}));
   ASSERT_TRUE(Sh("mkdir -p '" + tmp_.Path("mnt/SORTED/TAMA") + "'"));
-  // A pipe that is full already: pixo blocks on its progress text, after
-  // the target has been created and before the copy has ended.
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  fcntl(out[1], F_SETFL, O_NONBLOCK);
-  const std::string filler(4096, '.');
-  while (write(out[1], filler.data(), filler.size()) > 0) {
-  }
-  fcntl(out[1], F_SETFL, 0);
   RunOptions o;
   o.args = {"-dZ:\\SORTED", "*.MAG"};
   o.env = BaseEnv("C=" + tmp_.Path() + ";Z=" + tmp_.Path("mnt"), {{"TMP", "C:\\TMP"}});
   o.cwd = tmp_.Path("pics");
-  pid_t pid = test_support::StartProgram(program_, o, out[1], -1);
-  close(out[1]);
+  // pixo blocks on its progress text once the target is created.
+  int out = -1;
+  pid_t pid = StartBlockedOnOutput(program_, o, &out);
   const std::string author_dir = tmp_.Path("mnt/SORTED/TAMA");
   bool unnamed = true;
-  bool created = false;
-  bool ended = false;
-  for (int k = 0; k < 12000 && !created && !ended; ++k) {
-    created = SizeOfFileBeingWritten(pid, author_dir, &unnamed) >= 0;
-    ended = !created && test_support::ProgramEnded(pid);
-    if (!created && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_FALSE(ended) << "pixo ended before the copy began";
-  EXPECT_TRUE(created) << ListTree(author_dir);
+  const bool created = WaitForFileBeingWritten(pid, author_dir, &unnamed);
+  EXPECT_TRUE(created) << "pixo ended before the copy began: " << ListTree(author_dir);
   EXPECT_FALSE(unnamed);
-  kill(pid, SIGINT);
-  char drain[4096];
-  while (read(out[0], drain, sizeof drain) > 0) {
-  }
-  close(out[0]);
-  EXPECT_EQ(test_support::WaitProgram(pid), 128 + SIGINT);
+  EXPECT_EQ(InterruptBlockedRun(pid, out, SIGINT), 128 + SIGINT);
   EXPECT_EQ(ListTree(author_dir), "");
   EXPECT_EQ(tmp_.Read("pics/CAT.MAG"), MagWithAuthor("TAMA", {.size = 5000}));
 }
