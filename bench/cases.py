@@ -333,7 +333,7 @@ class Bench:
                     f"; median second run {statistics.median(second):.3f} s")
         self.report_peak(6, "case 1", rss, 16)
         self.report(11, f"first run over {files} files vs rsync -rt into an empty directory",
-                    [p / r for p, r in zip(first, rsync_empty)], 0.8,
+                    [p / r for p, r in zip(first, rsync_empty)], 0.7,
                     f"; median pixo {statistics.median(first):.3f} s, "
                     f"rsync {statistics.median(rsync_empty):.3f} s")
         self.report(12, f"second run over {files} files vs rsync -rt up to date",

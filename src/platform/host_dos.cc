@@ -309,18 +309,14 @@ class HostDos : public Dos {
       if (copy) {
         target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), source);
       }
-      // An interrupt between making the file and entering it in the table
-      // the signal handler empties would leave it behind: it waits.
-      BlockFatalSignals(true);
-      int fd = OpenPendingTarget(&target, copy ? 0600 : 0666);
-      const int open_errno = errno;
-      if (fd >= 0) *handle = files_.AddPending(fd, target, copy ? &source : nullptr);
-      BlockFatalSignals(false);
-      if (fd < 0) {
+      *handle = files_.CreatePending(target, copy ? 0600 : 0666, copy ? &source : nullptr);
+      if (*handle < 0) {
+        const int open_errno = errno;
         target.CloseDir();
         return DosCodeFromErrno(open_errno, true);
       }
-      fs_.cache.Unlisted(r.host_dir);
+      // A file with no name leaves the directory as it was.
+      if (!files_.PendingOf(*handle)->unnamed) fs_.cache.Unlisted(r.host_dir);
       return kDosOk;
     }
     // Never through a link, never into a FIFO or a device put under the
@@ -590,6 +586,8 @@ class HostDos : public Dos {
     }
     struct stat st;
     if (StatResolved(r, &st) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+    // A file being created in it holds it, also one that has no name yet.
+    if (files_.CreatingIn(r.host_path)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     ahead_->Changed(r.host_dir);
     host_cwd_.clear();  // the directory may be the host's working one

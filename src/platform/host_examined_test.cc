@@ -229,13 +229,19 @@ int NoLink(int, const char*, const char*) {
   errno = EPERM;
   return -1;
 }
+int NoUnnamed(int, mode_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
 
 // As on FAT and exFAT through FUSE: neither a no-replace rename nor a hard
 // link; a new file is placed all the same, and never over an entry.
 TEST_F(HostExaminedTest, ANewFileIsPlacedWhereNoReplaceRenamesAndLinksAreMissing) {
   PlacingCalls& calls = PlacingCallsForTest();
   const PlacingCalls saved = calls;
-  calls = {NoRename, NoLink};
+  calls.rename_noreplace = NoRename;
+  calls.link = NoLink;
+  calls.open_unnamed = NoUnnamed;
   DosHandle h = -1;
   ASSERT_EQ(dos().Create("C:\\NEW.MAG", &h), kDosOk);
   uint16_t done = 0;
@@ -251,6 +257,70 @@ TEST_F(HostExaminedTest, ANewFileIsPlacedWhereNoReplaceRenamesAndLinksAreMissing
   for (const auto& e : fs::directory_iterator(tmp_.Path("c"))) {
     EXPECT_FALSE(IsPendingTargetName(e.path().filename().string())) << e.path();
   }
+}
+
+int NoHardLink(int, int, const char*) {
+  errno = EPERM;
+  return -1;
+}
+
+// Copies C:\SRC.MAG to target as a copy does: read whole, then its time.
+int CopySource(Dos& dos, std::string_view target) {
+  DosHandle source = -1;
+  DosHandle copy = -1;
+  EXPECT_EQ(dos.OpenRead("C:\\SRC.MAG", &source), kDosOk);
+  EXPECT_EQ(dos.Create(target, &copy), kDosOk);
+  char buffer[64];
+  uint16_t got = 0;
+  uint16_t put = 0;
+  while (dos.Read(source, buffer, sizeof buffer, &got) == kDosOk && got > 0) {
+    EXPECT_EQ(dos.Write(copy, buffer, got, &put), kDosOk);
+  }
+  uint32_t date_time = 0;
+  EXPECT_EQ(dos.GetFileTime(source, &date_time), kDosOk);
+  EXPECT_EQ(dos.SetFileTime(copy, date_time), kDosOk);
+  const int code = dos.Close(copy);
+  EXPECT_EQ(dos.Close(source), kDosOk);
+  return code;
+}
+
+// A file being written has no name at all: neither DOS nor the host lists
+// anything of it until its close gives it its own.
+TEST_F(HostExaminedTest, ANewFileShowsUnderNoNameUntilItIsClosed) {
+  DosHandle h = -1;
+  ASSERT_EQ(dos().Create("C:\\NEW.MAG", &h), kDosOk);
+  uint16_t done = 0;
+  ASSERT_EQ(dos().Write(h, "bytes", 5, &done), kDosOk);
+  EXPECT_TRUE(fs::is_empty(tmp_.Path("c")));
+  EXPECT_EQ(dos().Close(h), kDosOk);
+  EXPECT_EQ(tmp_.Read("c/NEW.MAG"), "bytes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.Path("c")), fs::directory_iterator()), 1);
+}
+
+// A file system that makes files with no name but keeps no hard links: the
+// finished copy is written out under a temporary name and placed as one,
+// with its bytes, time and mode; nothing else is left, and the next file
+// there takes the named road at once.
+TEST_F(HostExaminedTest, AFileWithNoNameThatCannotBeLinkedIsPlacedAllTheSame) {
+  PlacingCalls& calls = PlacingCallsForTest();
+  const PlacingCalls saved = calls;
+  calls.link_unnamed = NoHardLink;
+  const std::string source = tmp_.Write("c/SRC.MAG", "the source's bytes");
+  test_support::SetModificationTime(source, 946814401);  // an odd second
+  ASSERT_EQ(chmod(source.c_str(), 0640), 0);
+  ASSERT_EQ(dos().MakeDir("C:\\SUB"), kDosOk);
+  EXPECT_EQ(CopySource(dos(), "C:\\SUB\\ONE.MAG"), kDosOk);
+  EXPECT_EQ(CopySource(dos(), "C:\\SUB\\TWO.MAG"), kDosOk);
+  calls = saved;
+  for (const char* leaf : {"c/SUB/ONE.MAG", "c/SUB/TWO.MAG"}) {
+    SCOPED_TRACE(leaf);
+    EXPECT_EQ(tmp_.Read(leaf), "the source's bytes");
+    struct stat st;
+    ASSERT_EQ(stat(tmp_.Path(leaf).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 946814401);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.Path("c/SUB")), fs::directory_iterator()), 2);
 }
 
 // A second mount of the same files: the "copy" that stays in the

@@ -152,11 +152,16 @@ bool HostFiles::Writes(int handle) const {
 }
 
 int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource* source) {
+  return AddFile(fd, host_path, source, true);
+}
+
+int HostFiles::AddFile(int fd, const std::string& host_path, const CopySource* source,
+                       bool remembered) {
   int handle = next_++;
   Open& f = open_[handle];
   f.fd = fd;
   f.host_path = host_path;
-  f.created_slot = RememberCreatedFile(host_path.c_str());
+  if (remembered) f.created_slot = RememberCreatedFile(host_path.c_str());
   f.attr_changes_seen = attr_changes_;
   // An ordinary file of that name was emptied: a change of its bytes, after
   // which a date-time set on another of its handles is set again.
@@ -170,11 +175,33 @@ int HostFiles::AddCreated(int fd, const std::string& host_path, const CopySource
   return handle;
 }
 
-int HostFiles::AddPending(int fd, const PendingTarget& target, const CopySource* source) {
-  int handle = AddCreated(fd, target.TempPath(), source);
-  open_[handle].pending = true;
-  open_[handle].target = target;
+int HostFiles::CreatePending(PendingTarget target, mode_t mode, const CopySource* source) {
+  // An unnamed file leaves nothing behind, whenever the process ends.
+  int fd = UnnamedTargetsIn(target) ? OpenUnnamedTarget(&target, mode) : -1;
+  if (fd < 0 && UnnamedTargetsIn(target)) return -1;  // the directory's own failure
+  const bool named = fd < 0;
+  // A named one is entered in the table that a fatal signal empties
+  // before the signal may come.
+  if (named) {
+    BlockFatalSignals(true);
+    fd = OpenPendingTarget(&target, mode);
+  }
+  const int open_errno = errno;
+  int handle = -1;
+  if (fd >= 0) {
+    handle = AddFile(fd, target.TempPath(), source, named);
+    open_[handle].pending = true;
+    open_[handle].target = target;
+  }
+  if (named) BlockFatalSignals(false);
+  errno = open_errno;
   return handle;
+}
+
+void HostFiles::DropPending(Open& f) {
+  if (!f.target.unnamed) unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
+  f.target.CloseDir();
+  ForgetCreatedFile(f.created_slot);
 }
 
 void HostFiles::DiscardPending() {
@@ -184,10 +211,7 @@ void HostFiles::DiscardPending() {
       continue;
     }
     close(it->second.fd);
-    PendingTarget& target = it->second.target;
-    unlinkat(target.At(), target.Name(target.temp_leaf).c_str(), 0);
-    target.CloseDir();
-    ForgetCreatedFile(it->second.created_slot);
+    DropPending(it->second);
     it = open_.erase(it);
   }
 }
@@ -203,7 +227,12 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
   Open& f = it->second;
   const bool never_had_record = f.pending && !f.attr_set;
   f.attr_set = true;
-  int code = SetHostAttrOfOpenFile(f.fd, attr, never_had_record);
+  // A copy being created that keeps the bits of a new file has nothing
+  // to record, and its close gives it its mode, the read-only bit's too.
+  const bool nothing_to_record =
+      never_had_record && f.copied &&
+      (attr & (kAttrHidden | kAttrSystem | kAttrArchive)) == kAttrArchive;
+  int code = nothing_to_record ? kDosOk : SetHostAttrOfOpenFile(f.fd, attr, never_had_record);
   if (code == kDosOk) {
     f.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
     // Other handles of the file see it as a change; this one holds it.
@@ -255,10 +284,8 @@ int HostFiles::Discard(int handle, PendingTarget* dropped) {
   Open f = it->second;
   open_.erase(it);
   close(f.fd);
-  unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
-  f.target.CloseDir();
-  ForgetCreatedFile(f.created_slot);
   if (dropped) *dropped = f.target;
+  DropPending(f);
   return kDosOk;
 }
 
@@ -319,6 +346,10 @@ int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
     if (n < 0) return *done ? kDosOk : DosCodeFromErrno(errno, false);
     if (n == 0) break;
     *done = static_cast<uint16_t>(*done + n);
+    // A regular file (every file the layer opens is one) gives fewer
+    // bytes than asked at its end only: the next read would give none,
+    // and the caller asks again anyway.
+    if (*done < count) break;
   }
   return kDosOk;
 }
@@ -437,6 +468,47 @@ int HostFiles::SetTime(int handle, uint32_t date_time) {
   return code;
 }
 
+int HostFiles::PlaceAndClose(Open& f, int code, PendingTarget* placed) {
+  // Only a file that was written and closed without fault takes its name.
+  // An unnamed one is given it while it is open, the only way to one; a
+  // close that fails after takes the name away again.
+  std::string leaf;
+  int err = 0;
+  if (f.target.unnamed && code == kDosOk) err = PlacePendingTarget(f.target, f.fd, &leaf);
+  const bool linked = f.target.unnamed && code == kDosOk && err == 0;
+  if (close(f.fd) != 0 && code == kDosOk) {
+    code = DosCodeFromErrno(errno, true);
+    if (linked) unlinkat(f.target.dir_fd, leaf.c_str(), 0);
+  }
+  if (!f.target.unnamed && code == kDosOk) err = PlacePendingTarget(f.target, -1, &leaf);
+  if (code == kDosOk && err != 0)
+    code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
+  if (code == kDosOk) {
+    if (placed) {
+      *placed = f.target;
+      placed->final_leaf = leaf;
+    }
+    // The name stands even when the directory cannot be synced.
+    if (f.synced) {
+      if (int dir_err = SyncDirectory(f.target)) code = DosCodeFromErrno(dir_err, true);
+    }
+  }
+  if (code != kDosOk && !f.target.unnamed && err == 0) {
+    // Never placed: what it was written under goes.
+    unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
+  }
+  f.target.CloseDir();
+  ForgetCreatedFile(f.created_slot);
+  return code;
+}
+
+bool HostFiles::CreatingIn(const std::string& dir) const {
+  for (const auto& [handle, f] : open_) {
+    if (f.pending && f.target.dir == dir) return true;
+  }
+  return false;
+}
+
 const PendingTarget* HostFiles::PendingOf(int handle) const {
   auto it = open_.find(handle);
   return it != open_.end() && it->second.pending ? &it->second.target : nullptr;
@@ -470,26 +542,8 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
     for (const auto& [other_handle, other] : open_) still_open |= other.host_path == f.host_path;
     if (!still_open) time_given_by_.erase(given);
   }
+  if (f.pending) return PlaceAndClose(f, code, placed);
   if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
-  if (f.pending) {
-    // Only a file that was written and closed without fault takes its name.
-    std::string leaf;
-    if (code != kDosOk) {
-      unlinkat(f.target.At(), f.target.Name(f.target.temp_leaf).c_str(), 0);
-    } else if (int err = PlacePendingTarget(f.target, &leaf)) {
-      code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
-    } else {
-      if (placed) {
-        *placed = f.target;
-        placed->final_leaf = leaf;
-      }
-      // The name stands even when the directory cannot be synced.
-      if (f.synced) {
-        if (int dir_err = SyncDirectory(f.target.dir)) code = DosCodeFromErrno(dir_err, true);
-      }
-    }
-    f.target.CloseDir();
-  }
   ForgetCreatedFile(f.created_slot);
   return code;
 }

@@ -72,9 +72,11 @@ class HostFiles {
   /// source is what it is copied from, or nullptr. Created files are
   /// removed if a fatal signal comes before they are closed.
   int AddCreated(int fd, const std::string& host_path, const CopySource* source);
-  /// The same for a file being created under a temporary name
-  /// (OpenPendingTarget), which Close puts under its final name.
-  int AddPending(int fd, const PendingTarget& target, const CopySource* source);
+  /// Makes a file being created for target (host_target.h): with no name
+  /// where the file system can, otherwise under a temporary name, with the
+  /// permission bits mode (less the umask). Close puts it under its final
+  /// name. The handle, or -1 with errno set.
+  int CreatePending(PendingTarget target, mode_t mode, const CopySource* source);
   /// The source of a copy created now: the newest file still open for
   /// reading. False when none is open or it cannot be looked at.
   bool FindCopySource(CopySource* source);
@@ -92,6 +94,8 @@ class HostFiles {
   /// stays empty when no name was given (another file, or a failure, which
   /// leaves nothing).
   int Close(int handle, PendingTarget* placed = nullptr);
+  /// Whether a file is being created in the host directory dir.
+  bool CreatingIn(const std::string& dir) const;
   /// The target of a file being created; nullptr for any other handle.
   const PendingTarget* PendingOf(int handle) const;
   /// Closes and removes a file being created; *dropped (when given) is its
@@ -142,6 +146,14 @@ class HostFiles {
     bool synced = false;    // its data is on the disk: so goes its name
     PendingTarget target;
   };
+  // A handle for a file just created; remembered, it is removed should a
+  // fatal signal come before it is closed.
+  int AddFile(int fd, const std::string& host_path, const CopySource* source, bool remembered);
+  // Gives a file being created its name, before or after its descriptor
+  // is closed as its road needs; code is what closing it gave so far.
+  int PlaceAndClose(Open& f, int code, PendingTarget* placed);
+  // Removes what a file being created left: its temporary name.
+  static void DropPending(Open& f);
   // Opens a file whose open was put off until it is read; 0 or the DOS
   // error.
   int OpenNow(Open& f);

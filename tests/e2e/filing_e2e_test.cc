@@ -1,5 +1,4 @@
 // Filing on the host: pixo copying real files into author directories.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -9,13 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -279,41 +276,19 @@ TEST_F(FilingE2eTest, FullDiskRemovesThePartialCopyAndLeavesTheSource) {
 TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
   const std::string image = Mag("Tama", 5000);
   tmp_.Write("new/cat.mag", image);
-  // A pipe that is full already: pixo blocks on its progress text, after
-  // the target has been created and before the copy has ended.
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  fcntl(out[1], F_SETFL, O_NONBLOCK);
-  const std::string filler(4096, '.');
-  while (write(out[1], filler.data(), filler.size()) > 0) {
-  }
-  fcntl(out[1], F_SETFL, 0);
-
   RunOptions o;
   o.args = {"-dD:\\PICS", "A:\\CAT.MAG"};
   o.env = BaseEnv(Drives(), {{"TMP", "C:\\"}});
   o.cwd = tmp_.Path("c");
-  pid_t pid = test_support::StartProgram(program_, o, out[1], -1);
-  close(out[1]);
-  // The copy is written under a temporary name in the author directory.
+  // pixo blocks on its progress text, after the target has been created
+  // and before the copy has ended.
+  int out = -1;
+  pid_t pid = StartBlockedOnOutput(program_, o, &out);
+  // The copy is written in the author directory, where no name shows it.
   const std::string author_dir = tmp_.Path("dest/PICS/Tama");
-  // A loaded machine may take long to get there: wait as long as pixo
-  // lives, bounded only against a hang.
-  bool created = false;
-  bool ended = false;
-  for (int k = 0; k < 12000 && !created && !ended; ++k) {
-    created = ListTree(author_dir).find(" .pixo-part-") != std::string::npos;
-    ended = !created && test_support::ProgramEnded(pid);
-    if (!created && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_FALSE(ended) << "pixo ended before the copy began";
-  EXPECT_TRUE(created) << ListTree(author_dir);
-  kill(pid, SIGINT);
-  char drain[4096];
-  while (read(out[0], drain, sizeof drain) > 0) {
-  }
-  close(out[0]);
-  EXPECT_EQ(test_support::WaitProgram(pid), 128 + SIGINT);
+  const bool created = WaitForFileBeingWritten(pid, author_dir);
+  EXPECT_TRUE(created) << "pixo ended before the copy began: " << ListTree(author_dir);
+  EXPECT_EQ(InterruptBlockedRun(pid, out, SIGINT), 128 + SIGINT);
   EXPECT_EQ(ListTree(author_dir), "");
   EXPECT_EQ(tmp_.Read("new/cat.mag"), image);
 }

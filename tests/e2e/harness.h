@@ -24,6 +24,8 @@
 /// (tests/support/temp_dir.h, tree.h, run.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -67,6 +69,28 @@ PtyResult ExecuteInPty(std::string_view program, const RunOptions& options,
 
 /// True when user extended attributes can be set in the temporary base.
 bool XattrsWork();
+
+/// The size of a file that process pid writes in the host directory dir
+/// and that no real name shows yet: one with no name at all (its /proc
+/// link reads "dir/#INODE (deleted)") or one under a temporary
+/// ".pixo-part-" name. -1 while there is none. *unnamed (when given) is
+/// set when such a file has no name.
+off_t SizeOfFileBeingWritten(pid_t pid, const std::string& dir, bool* unnamed = nullptr);
+
+/// Starts program with its standard output a pipe that is full already,
+/// so that it blocks on the first text it flushes (pixo: its progress
+/// text, once a copy's target is created and before the copy is done);
+/// standard error is dropped. The pid; *read_end is the pipe's other end.
+pid_t StartBlockedOnOutput(std::string_view program, const RunOptions& options, int* read_end);
+
+/// Waits while process pid lives until SizeOfFileBeingWritten sees a file
+/// in dir; false when the process ended first. A loaded machine may take
+/// long to get there: the wait is bounded only against a hang.
+bool WaitForFileBeingWritten(pid_t pid, const std::string& dir, bool* unnamed = nullptr);
+
+/// Sends sig to a run that StartBlockedOnOutput started, drains and
+/// closes its pipe and waits for it: its exit status.
+int InterruptBlockedRun(pid_t pid, int read_end, int sig);
 
 /// A compact environment for a run: PIXO_DRIVES, the C locale and a TMPDIR
 /// of this test process's own (so that runs that name no TMP do not share

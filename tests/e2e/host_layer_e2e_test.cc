@@ -578,10 +578,10 @@ TEST_F(HostLayerTest, FatalSignalRemovesOpenCreatedFilesAndEndsWith128PlusSignal
   EXPECT_EQ(ListTree(tmp_.Path()), "f 644 8 out.txt\n");
 }
 
-TEST_F(HostLayerTest, ANewFileIsWrittenUnderAHiddenNameAndPlacedAtClose) {
+TEST_F(HostLayerTest, ANewFileHasNoNameUntilItIsPlacedAtClose) {
   std::string probe = BinPath("dosprobe");
-  // While the probe holds the file open, DOS sees no entry; the host has
-  // one temporary name.
+  // While the probe holds the file open, neither DOS nor the host sees an
+  // entry of it, under any name.
   std::string script = probe +
                        " hold C:\\PART.TMP > out.txt & p=$!\n"
                        "while ! grep -q holding out.txt 2>/dev/null; do sleep 0.01; done\n" +
@@ -589,11 +589,15 @@ TEST_F(HostLayerTest, ANewFileIsWrittenUnderAHiddenNameAndPlacedAtClose) {
                        " ls 'C:\\*.*' 3F attr C:\\PART.TMP; ls -A; kill -KILL $p; wait $p\n";
   RunResult r = Shell(script);
   EXPECT_EQ(r.out.find("PART"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(".pixo-part-"), std::string::npos) << r.out;
-  // The killed writer left its temporary file; the next create in that
-  // directory removes it, and the file it writes takes its name.
-  EXPECT_NE(ListTree(tmp_.Path()).find(".pixo-part-"), std::string::npos);
+  EXPECT_EQ(r.out.find(".pixo-"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("out.txt"), std::string::npos) << r.out;
+  // Killed, the writer left nothing.
+  EXPECT_EQ(ListTree(tmp_.Path()), "f 644 8 out.txt\n");
+  // The temporary files that writers on other file systems name: the next
+  // create in the directory removes one whose writer is gone, and leaves
+  // a live writer's.
   tmp_.Write(".pixo-part-1-1", "a live writer's");  // process 1 never ends
+  tmp_.Write(".pixo-part-99999999-1", "a killed writer's");
   EXPECT_EQ(Probe({"write", "C:\\NEW.TXT", "x"}).out, "0\n");
   std::string tree = ListTree(tmp_.Path());
   EXPECT_EQ(tree, "f 644 15 .pixo-part-1-1\nf 644 1 NEW.TXT\nf 644 8 out.txt\n");

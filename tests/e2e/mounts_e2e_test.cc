@@ -2,12 +2,16 @@
 // links nor modes: FAT and exFAT images mounted through FUSE, as cp can
 // write to them. Root and the FUSE tools are needed; the cases are skipped
 // without them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -87,6 +91,29 @@ TEST_P(FuseMountTest, AMoveOntoItPlacesEveryFileAndErasesItsSource) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("stay at directory!"), std::string::npos) << r.out;
   EXPECT_FALSE(tmp_.Exists("mnt/SORTED/TAMA/CAT.000"));
+}
+
+// Such a file system makes no file without a name: the copy is written
+// under a temporary one, and a signal that ends the run mid-copy removes
+// it. Nothing is left under any name.
+TEST_P(FuseMountTest, AnInterruptedCopyOntoItLeavesNothing) {
+  tmp_.Write("pics/CAT.MAG", MagWithAuthor("TAMA", {.size = 5000}));
+  ASSERT_TRUE(Sh("mkdir -p '" + tmp_.Path("mnt/SORTED/TAMA") + "'"));
+  RunOptions o;
+  o.args = {"-dZ:\\SORTED", "*.MAG"};
+  o.env = BaseEnv("C=" + tmp_.Path() + ";Z=" + tmp_.Path("mnt"), {{"TMP", "C:\\TMP"}});
+  o.cwd = tmp_.Path("pics");
+  // pixo blocks on its progress text once the target is created.
+  int out = -1;
+  pid_t pid = StartBlockedOnOutput(program_, o, &out);
+  const std::string author_dir = tmp_.Path("mnt/SORTED/TAMA");
+  bool unnamed = true;
+  const bool created = WaitForFileBeingWritten(pid, author_dir, &unnamed);
+  EXPECT_TRUE(created) << "pixo ended before the copy began: " << ListTree(author_dir);
+  EXPECT_FALSE(unnamed);
+  EXPECT_EQ(InterruptBlockedRun(pid, out, SIGINT), 128 + SIGINT);
+  EXPECT_EQ(ListTree(author_dir), "");
+  EXPECT_EQ(tmp_.Read("pics/CAT.MAG"), MagWithAuthor("TAMA", {.size = 5000}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,23 +34,6 @@ bool Running(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-// The size of the temporary file being written in dir; -1 while there is
-// none. Entries may come and go while it looks.
-off_t TempSize(const std::string& dir) {
-  off_t size = -1;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      struct stat st;
-      if (std::string(e->d_name).rfind(".pixo-part-", 0) == 0 &&
-          stat((dir + "/" + e->d_name).c_str(), &st) == 0) {
-        size = st.st_size;
-      }
-    }
-    closedir(d);
-  }
-  return size;
-}
-
 // Drive C: is the temporary directory: the images in C:\PICS, the
 // collection C:\SORTED, the temporary base C:\TMP, programs in C:\BIN.
 class OnlyCopyTest : public ::testing::Test {
@@ -173,8 +156,10 @@ TEST_F(OnlyCopyTest, SizesBeyondTwoGigabytesAreComparedWhole) {
 }
 
 // Row 5: a copy killed at any point leaves nothing under a real name, for
-// DOS or the host, and the next run files the file under its own name and
-// removes what the killed one left.
+// DOS or the host, and the next run files the file under its own name.
+// A copy written with no name leaves nothing at all; one written under a
+// temporary name (a file system that makes no unnamed files) leaves that
+// name, which the next run removes.
 TEST_F(OnlyCopyTest, AKilledCopyLeavesNoFileUnderARealName) {
   const size_t size = 48u << 20;
   const std::string image = Mag("TAMA", size, 'z');
@@ -184,10 +169,12 @@ TEST_F(OnlyCopyTest, AKilledCopyLeavesNoFileUnderARealName) {
   for (size_t kill_at : {size_t{0}, size_t{1} << 20, size / 2, size - (1u << 20)}) {
     SCOPED_TRACE(kill_at);
     pid_t pid = Start(Options({"-dC:\\SORTED", "C:\\PICS\\BIG.MAG"}));
-    // The temporary file grows; kill when it has reached kill_at.
+    // The file being written grows; kill when it has reached kill_at.
     bool ended = false;
+    bool unnamed = false;
     for (int k = 0; k < 20000 && !ended; ++k) {
-      if (TempSize(tmp_.Path(author_dir)) >= static_cast<off_t>(kill_at)) break;
+      const off_t written = SizeOfFileBeingWritten(pid, tmp_.Path(author_dir), &unnamed);
+      if (written >= static_cast<off_t>(kill_at)) break;
       ended = test_support::ProgramEnded(pid);
       std::this_thread::sleep_for(100us);
     }
@@ -200,11 +187,15 @@ TEST_F(OnlyCopyTest, AKilledCopyLeavesNoFileUnderARealName) {
       EXPECT_EQ(tmp_.Read(author_dir + "/BIG.MAG"), image);
       ASSERT_EQ(unlink(tmp_.Path(author_dir + "/BIG.MAG").c_str()), 0);
     }
-    // The host sees the temporary file at most.
     std::string tree = ListTree(tmp_.Path(author_dir));
-    for (size_t at = 0; at < tree.size(); at = tree.find('\n', at) + 1) {
-      std::string line = tree.substr(at, tree.find('\n', at) - at);
-      EXPECT_NE(line.find(" .pixo-part-"), std::string::npos) << tree;
+    if (unnamed) {
+      EXPECT_EQ(tree, "");
+    } else {
+      // The host sees the temporary file at most.
+      for (size_t at = 0; at < tree.size(); at = tree.find('\n', at) + 1) {
+        std::string line = tree.substr(at, tree.find('\n', at) - at);
+        EXPECT_NE(line.find(" .pixo-part-"), std::string::npos) << tree;
+      }
     }
     RunResult dos = Execute("dosprobe", Options({"ls", "C:\\SORTED\\TAMA\\*.*", "3F"}));
     EXPECT_EQ(dos.out, "end 18\n");
