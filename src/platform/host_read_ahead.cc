@@ -31,10 +31,9 @@ constexpr int kMaxWorkers = 4;
 // Entries of a listing looked at by one refill: a pattern that matches
 // few files of a large directory costs a bounded walk a refill.
 constexpr size_t kMaxLookedPerRefill = 4096;
-// How long an idle worker looks for the next job before it sleeps, and
-// the deciding thread for a file being read before it sleeps: a sleep and
-// its wake cost two calls, a file read ahead a few microseconds.
-constexpr auto kWorkerSpin = std::chrono::milliseconds(1);
+// How long the deciding thread looks for a file being read before it
+// sleeps: a sleep and its wake cost two calls, a file read ahead a few
+// microseconds. An idle worker sleeps at once: it is woken for a batch.
 constexpr auto kTakerSpin = std::chrono::milliseconds(2);
 
 void CpuPause() {
@@ -118,8 +117,8 @@ bool ExamineAhead(int dir_fd, const char* leaf, AheadFile* file) {
 
 int FilesInFlightFromEnv(const char* value, unsigned processors, std::string* problem) {
   problem->clear();
-  // Its workers wait for work spinning: they are given processors of
-  // their own, one on a machine of two, none on a machine of one.
+  // Its workers run beside the deciding thread: they are given processors
+  // of their own, one on a machine of two, none on a machine of one.
   const int by_default = processors >= 3   ? kDefaultInFlight
                          : processors == 2 ? kInFlightPerWorker
                                            : 0;
@@ -188,9 +187,6 @@ void ReadAhead::Work() {
       }
     }
     if (!job) {
-      lock.unlock();
-      SpinFor(kWorkerSpin, [this] { return queued_.load() > 0 || stopping_.load(); });
-      lock.lock();
       if (queued_.load() == 0 && !stopping_.load() && to_close_.empty()) work_cv_.wait(lock);
       continue;
     }
@@ -268,9 +264,10 @@ void ReadAhead::Follow(const std::string& dir, std::string_view pattern) {
 
 std::string ReadAhead::WantsListing() const {
   if (!On() || !dir_ || listing_done_) return std::string();
-  // window_ changes on this thread only: its size needs no lock here. A
-  // job for every file taken keeps the workers busy rather than asleep.
-  if (window_.size() >= static_cast<size_t>(in_flight_)) return std::string();
+  // window_ changes on this thread only: its size needs no lock here. The
+  // window is filled again once half of it is taken, so that the workers
+  // wake once for a batch of files rather than for each one.
+  if (window_.size() > static_cast<size_t>(in_flight_ / 2)) return std::string();
   return dir_->path;
 }
 
