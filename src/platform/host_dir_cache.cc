@@ -122,7 +122,10 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   // the header).
   l.racy = clock_.RealNs() - Ns(st.st_mtim) < kRacyNs;
   l.read_cost_ns = clock_.MonotonicNs() - started_ns;
-  if (l.racy) l.trusted_until_ns = RacyTrustEnds(l);
+  if (l.racy) {
+    l.trusted_until_ns = RacyTrustEnds(l);
+    l.racy_since_ns = started_ns;
+  }
   return l;
 }
 
@@ -173,7 +176,28 @@ void DirCache::TakeOwnChange(Listing& l, const struct stat& st) {
   if (!l.racy) {
     l.racy = true;
     l.trusted_until_ns = RacyTrustEnds(l);
+    l.racy_since_ns = clock_.MonotonicNs();
   }
+}
+
+void DirCache::Verify(const std::string& dir) {
+  auto it = listings_.find(dir);
+  if (it == listings_.end() || it->second.stale) return;  // read at the next question
+  Listing& l = it->second;
+  struct stat st;
+  const int64_t now = clock_.MonotonicNs();
+  // A racy listing may lack a change of its tick: it is trusted a while
+  // at most, so that a directory that keeps changing is read again once
+  // in that while, not at every search.
+  const int64_t racy_trust =
+      std::max(std::min(racy_trust_ns_, kRacyTrustNs), kRacyTrustReads * l.read_cost_ns);
+  if (stat(dir.c_str(), &st) != 0 || !Shows(l, st) ||
+      (l.racy && now - l.racy_since_ns >= racy_trust)) {
+    NamesMayMove();
+    l.stale = true;
+    return;
+  }
+  l.verified_ns = now;
 }
 
 void DirCache::Forget(int64_t since_ns) {

@@ -103,6 +103,13 @@ class DirCache {
                                                 bool* listed);
   /// The entry with this host name; none when there is none.
   std::optional<HostEntryRef> FindHost(const std::string& dir, std::string_view host_name);
+  /// Before a search walks the listing of dir: the directory is looked at
+  /// now, whatever the times of trust, and a listing that it no longer
+  /// shows (another program changed it) is read again at the next
+  /// question; so is a racy one once it has been trusted for the
+  /// constructor's time of trust or kRacyTrustNs, the shorter (eight
+  /// times as long as its read took, where that is longer still).
+  void Verify(const std::string& dir);
   /// Marks the listing of dir stale: the layer changed it.
   void Changed(const std::string& dir);
   /// A program the layer started at `since_ns` (real time, as the clock's
@@ -151,6 +158,7 @@ class DirCache {
     int64_t verified_ns = 0;   // when the directory was last found unchanged
     // A racy listing is trusted up to this moment (monotonic clock).
     int64_t trusted_until_ns = 0;
+    int64_t racy_since_ns = 0;  // when it became racy (monotonic clock)
     // What the layer adds is kept apart until the whole listing is asked
     // for or the additions grow past an eighth of it: an addition costs no
     // move of a large listing.

@@ -412,6 +412,48 @@ TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
   }
 }
 
+TEST_F(DirCacheTest, ASearchSeesWhatAnotherProgramChangedInAListingTrustedUntilChanged) {
+  // The host layer's cache: trusted until the layer changes it, no clock.
+  DirCache cache(clock_, DirCache::kUntilChanged, DirCache::kUntilChanged);
+  Touch("old.txt");
+  Age();
+  ASSERT_TRUE(cache.FindShort(dir_, "OLD.TXT"));
+  // Another program's change moves the directory's time: the lookups
+  // alone do not see it, a search's verification does.
+  Touch("new.txt");
+  timespec later[2] = {{time(nullptr) - 30, 0}, {time(nullptr) - 30, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), later, 0), 0);
+  EXPECT_FALSE(cache.FindShort(dir_, "NEW.TXT"));
+  int reads = cache.Reads();
+  cache.Verify(dir_);
+  EXPECT_TRUE(cache.FindShort(dir_, "NEW.TXT"));
+  EXPECT_EQ(cache.Reads(), reads + 1);
+  // Unchanged, it is not read again.
+  cache.Verify(dir_);
+  EXPECT_TRUE(cache.FindShort(dir_, "OLD.TXT"));
+  EXPECT_EQ(cache.Reads(), reads + 1);
+}
+
+TEST_F(DirCacheTest, ASearchReadsARacyListingAgainOnceASecondHasPassed) {
+  // Read in the tick of the directory's last change: a change of that
+  // tick would not move its time.
+  DirCache cache(clock_, DirCache::kUntilChanged, DirCache::kUntilChanged);
+  cache.Entries(dir_);
+  struct stat before;
+  ASSERT_EQ(stat(dir_.c_str(), &before), 0);
+  Touch("same.txt");
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
+  int reads = cache.Reads();
+  cache.Verify(dir_);  // still within its trust
+  EXPECT_FALSE(cache.FindShort(dir_, "SAME.TXT"));
+  EXPECT_EQ(cache.Reads(), reads);
+  clock_.Advance(DirCache::kRacyTrustNs);
+  cache.Verify(dir_);
+  EXPECT_TRUE(cache.FindShort(dir_, "SAME.TXT"));
+  EXPECT_EQ(cache.Reads(), reads + 1);
+}
+
 TEST_F(DirCacheTest, WhatTheLayerRemovesLeavesTheListingWithoutAReadWhereNoNameChanges) {
   struct Case {
     std::vector<const char*> present;

@@ -3,6 +3,7 @@
 //   drives and paths ....... host_drives.h, host_resolve.h
 //   short names, the cache . host_dir_cache.h
 //   attributes, date-times . host_attr.h
+//   free space ............. host_disk_free.h
 //   open files ............. host_files.h
 //   environment ............ host_env.h
 //   program runs ........... host_run.h
@@ -13,7 +14,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +31,7 @@
 #include "platform/host_carried_name.h"
 #include "platform/host_config.h"
 #include "platform/host_console.h"
+#include "platform/host_disk_free.h"
 #include "platform/host_env.h"
 #include "platform/host_erase.h"
 #include "platform/host_errors.h"
@@ -78,6 +79,12 @@ DosFileIdentity IdentityOf(const struct stat& st) {
   id.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
   id.change = ChangeStampOf(st);
   return id;
+}
+
+// Whether a search mask admits every entry, whatever its attributes.
+bool MaskAdmitsEverything(uint8_t mask) {
+  constexpr uint8_t kOptional = kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (mask & kOptional) == kOptional;
 }
 
 bool HasWildcard(std::string_view s) {
@@ -129,6 +136,12 @@ class HostDos : public Dos {
 
   // --- Directory search ---------------------------------------------------
   int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
+    return StartSearch(pattern, mask, false, hit);
+  }
+  int FindFirstName(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
+    return StartSearch(pattern, mask, true, hit);
+  }
+  int StartSearch(std::string_view pattern, uint8_t mask, bool names_only, DosSearchHit* hit) {
     search_ = Search();
     SearchParts search = SplitSearchPattern(pattern);
     std::string name(search.name);
@@ -151,6 +164,12 @@ class HostDos : public Dos {
       search_.host_dir = d.host_path;
       search_.pattern = name;
       search_.mask = mask;
+      // A mask that admits every entry needs nothing but the listing for
+      // a caller that keeps only the names: no entry is looked at.
+      search_.names_only = names_only && MaskAdmitsEverything(mask);
+      // A listing kept from before is used only while its directory shows
+      // it unchanged: another program may have changed it meanwhile.
+      fs_.cache.Verify(d.host_path);
     }
     return FindNext(hit);
   }
@@ -172,6 +191,12 @@ class HostDos : public Dos {
       if (!DosWildcardMatch(search_.pattern, e.short_name)) continue;
       search_.given_any = true;
       search_.last = e.short_name;
+      if (search_.names_only) {
+        *hit = DosSearchHit();
+        hit->name = e.short_name;
+        hit->attr = e.is_dir ? static_cast<uint16_t>(kAttrDirectory) : uint16_t{0};
+        return kDosOk;
+      }
       if (MakeHit(JoinHost(search_.host_dir, e.host), e.short_name, search_.mask, nullptr, hit)) {
         return kDosOk;
       }
@@ -189,6 +214,18 @@ class HostDos : public Dos {
     struct stat st;
     if (!fs_.StatOf(r, &st)) return DosCodeFromErrno(errno);
     *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostAttr(r.host_path, st);
+    return kDosOk;
+  }
+
+  int GetDirBit(std::string_view path, bool* is_dir) override {
+    *is_dir = false;
+    ResolvedPath r = ResolveEntry(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    // The file type is the stat's: no attribute record is read.
+    struct stat st;
+    if (!fs_.StatOf(r, &st)) return DosCodeFromErrno(errno);
+    *is_dir = r.is_root || S_ISDIR(st.st_mode);
     return kDosOk;
   }
 
@@ -231,6 +268,9 @@ class HostDos : public Dos {
       if (refusal != SourceRefusal::kNone) SayRefused(r.host_path, refusal);
       return DosCodeFromErrno(err);
     }
+    // What its descriptor showed serves the next questions about it (the
+    // copy that follows the header's read opens it again).
+    fs_.Learn(r.host_path, opened);
     *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), &opened);
     return kDosOk;
   }
@@ -467,12 +507,7 @@ class HostDos : public Dos {
     if (drive > 26 || !fs_.drives.Mapped(letter)) return result;
     const HostDrive& d = fs_.drives.At(letter);
     int64_t bytes = d.free_bytes;
-    if (bytes < 0) {
-      struct statvfs vfs;
-      bytes = statvfs(d.root.c_str(), &vfs) == 0
-                  ? static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)
-                  : 0;
-    }
+    if (bytes < 0) bytes = free_space_.FreeBytes(letter, d.root);
     result.real_bytes = bytes;
     result.set_figure = d.free_bytes >= 0;
     if (bytes > INT32_MAX) bytes = INT32_MAX;
@@ -835,6 +870,7 @@ class HostDos : public Dos {
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     fs_.UnlearnAll();           // and what it changed is not known
     fs_.ForgetDirHandles();
+    free_space_.Forget();
     return code;
   }
 
@@ -937,6 +973,7 @@ class HostDos : public Dos {
   bool utf8_;
   HostFs fs_;
   HostFiles files_;
+  DriveFreeSpace free_space_;
   StdOutWriter out_;
   StdOutWriter err_;
   KeyReader keys_;
@@ -944,7 +981,8 @@ class HostDos : public Dos {
   struct Search {
     bool single = false;  // hit is the one answer, not given yet
     DosSearchHit hit;
-    bool walking = false;  // a wildcard walks the listing of host_dir
+    bool walking = false;     // a wildcard walks the listing of host_dir
+    bool names_only = false;  // the hits hold names and directory bits only
     std::string host_dir;
     std::string pattern;
     uint8_t mask = 0;
