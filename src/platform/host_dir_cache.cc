@@ -68,26 +68,33 @@ int64_t DirCache::RacyTrustEnds(const Listing& l) const {
   return clock_.MonotonicNs() + std::max(racy_trust_ns_, kRacyTrustReads * l.read_cost_ns);
 }
 
-DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bool* stat_ok) {
+DirCache::Listing* DirCache::Find(const std::string& dir) {
+  if (last_listing_ && dir == last_dir_) return last_listing_;
   auto it = listings_.find(dir);
+  if (it == listings_.end()) return nullptr;
+  last_dir_ = dir;
+  last_listing_ = &it->second;
+  return last_listing_;
+}
+
+DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bool* stat_ok) {
+  Listing* found = Find(dir);
   int64_t now = clock_.MonotonicNs();
-  if (it != listings_.end()) {
-    Listing& l = it->second;
-    if (Usable(l, now) && now - l.verified_ns < verify_ns_) return &l;
-  }
+  if (found && Usable(*found, now) && now - found->verified_ns < verify_ns_) return found;
   *stat_ok = stat(dir.c_str(), st) == 0;
-  if (it == listings_.end() || !*stat_ok || !Usable(it->second, now) || !Shows(it->second, *st)) {
-    return nullptr;
-  }
-  it->second.verified_ns = now;
-  return &it->second;
+  if (!found || !*stat_ok || !Usable(*found, now) || !Shows(*found, *st)) return nullptr;
+  found->verified_ns = now;
+  return found;
 }
 
 DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   struct stat st;
   bool ok = false;
   if (Listing* current = Current(dir, &st, &ok)) return *current;
-  if (listings_.size() >= kMaxListings && !listings_.count(dir)) listings_.clear();
+  if (listings_.size() >= kMaxListings && !Find(dir)) {
+    listings_.clear();
+    last_listing_ = nullptr;
+  }
   Listing& l = listings_[dir];
   l = Listing();
   NamesMayMove();
@@ -153,7 +160,7 @@ std::optional<HostEntryRef> DirCache::FindShort(const std::string& dir,
 
 std::optional<HostEntryRef> DirCache::FindShortIfListed(const std::string& dir,
                                                         std::string_view short_name, bool* listed) {
-  *listed = listings_.count(dir) != 0;
+  *listed = Find(dir) != nullptr;
   return *listed ? FindShort(dir, short_name) : std::nullopt;
 }
 
@@ -168,6 +175,7 @@ void DirCache::Changed(const std::string& dir) {
 }
 
 void DirCache::TakeOwnChange(Listing& l, const struct stat& st) {
+  ++epoch_;
   // Taking on the new time could hide an outside change of the same tick
   // (or of the tick the listing was read in) for good; as a racy listing
   // it is read again once its time of trust is over. A listing that is
@@ -259,6 +267,7 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
 }
 
 void DirCache::Unlisted(const std::string& dir) {
+  ++epoch_;
   auto it = listings_.find(dir);
   if (it == listings_.end() || it->second.stale) return;
   Listing& l = it->second;
@@ -278,6 +287,7 @@ std::string DirCache::NameIfAdded(const std::string& dir, const std::string& hos
 }
 
 void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
+  ++epoch_;
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;  // read when it is first needed
   Listing& l = it->second;

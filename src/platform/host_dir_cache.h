@@ -146,6 +146,11 @@ class DirCache {
   /// Forget): what was worked out from the listings before still holds
   /// while it stays the same.
   uint64_t Generation() const { return generation_; }
+  /// Moves on whenever what any listing shows may have changed, an entry
+  /// joining one too, or a directory was looked at again: what was
+  /// answered from the listings before still holds while it stays the
+  /// same.
+  uint64_t Epoch() const { return epoch_; }
 
  private:
   struct Listing {
@@ -165,6 +170,10 @@ class DirCache {
     DirListing entries;
   };
   Listing& Fresh(const std::string& dir);
+  // The listing kept of dir, good or not; nullptr when there is none.
+  // Questions come in runs about one directory: the last one found is
+  // kept, so that most cost no hash of the path.
+  Listing* Find(const std::string& dir);
   // The listing of dir if it can be used as it is; otherwise nullptr, with
   // the directory's stat in *st where *stat_ok.
   Listing* Current(const std::string& dir, struct stat* st, bool* stat_ok);
@@ -187,11 +196,17 @@ class DirCache {
   const int64_t racy_trust_ns_;
   const int64_t verify_ns_;
   std::unordered_map<std::string, Listing> listings_;
+  std::string last_dir_;             // what Find was last asked for
+  Listing* last_listing_ = nullptr;  // and found (the map's nodes stay put)
   // Per directory: names entries showed before a removal moved them.
   std::unordered_map<std::string, std::unordered_map<std::string, HostEntry>> former_;
   int reads_ = 0;
   uint64_t generation_ = 0;
-  void NamesMayMove() { ++generation_; }
+  uint64_t epoch_ = 0;
+  void NamesMayMove() {
+    ++generation_;
+    ++epoch_;
+  }
 };
 
 }  // namespace pixo

@@ -538,8 +538,13 @@ class HostDos : public Dos {
       letter = AsciiUpper(path[0]);
       if (!fs_.drives.Mapped(letter)) return kDosPathNotFound;
       // The drive is selected first, and stays selected when the directory
-      // part then fails.
-      if (int code = SelectDrive(letter)) return code;
+      // part then fails. The current drive, whose directory is the host's
+      // working one, is selected already.
+      const bool selected =
+          letter == fs_.drives.current_drive && !host_cwd_.empty() && path.size() > 2;
+      if (!selected) {
+        if (int code = SelectDrive(letter)) return code;
+      }
       if (path.size() == 2) return kDosOk;
     }
     ResolvedPath r = fs_.Resolve(path);
