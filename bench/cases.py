@@ -449,9 +449,10 @@ class Bench:
                   flush=True)
 
     def one_directory(self):
-        """Cases 14 and 15: 200,000 small images in one directory, sorted in
-        one run, against 20,000 of them: the cost per file, and the peak
-        memory against 16 MiB and 64 bytes a listed file."""
+        """Cases 14, 15 and 20: 200,000 small images in one directory, sorted
+        in one run, against 20,000 of them: the cost per file, the peak
+        memory against 16 MiB and 64 bytes a listed file, and the cost per
+        file of the second run over them, where every file stays."""
         small, large = 20000, 200000
         # Names of 8.3 form (I000001.MAG): a run of long names would all
         # share one prefix of their short names.
@@ -462,16 +463,26 @@ class Bench:
         for name in sorted(os.listdir(self.path("SRC12")))[:small]:
             os.link(self.path("SRC12", name), self.path("SRC12S", name))
         per_small, per_large, rss = [], [], []
+        again_small, again_large = [], []
         for _ in range(self.runs):
             shutil.rmtree(self.path("DST12"), ignore_errors=True)
             t, _ = self.run_pixo("-dC:\\DST12", "C:\\SRC12S\\*.MAG")
             per_small.append(t / small)
+            # The second run over them: every file stays.
+            t, _ = self.run_pixo("-dC:\\DST12", "C:\\SRC12S\\*.MAG")
+            again_small.append(t / small)
             shutil.rmtree(self.path("DST12"))
             t, kib = self.run_pixo("-dC:\\DST12", "C:\\SRC12\\*.MAG")
             per_large.append(t / large)
             rss.append(kib)
             if self.count_files("DST12") != large:
                 sys.exit(f"bench: the run over {large} files did not file every one")
+            t, kib = self.run_pixo("-dC:\\DST12", "C:\\SRC12\\*.MAG")
+            again_large.append(t / large)
+            rss.append(kib)
+            stays = self.pixo_output().count(b" stay at directory!")
+            if stays != large:
+                sys.exit(f"bench: the second run over {large} files left {stays} in place")
         shutil.rmtree(self.path("DST12"))
         shutil.rmtree(self.path("SRC12S"))
         shutil.rmtree(self.path("SRC12"))
@@ -481,6 +492,10 @@ class Bench:
                     f"{statistics.median(per_small) * 1e6:.1f} us a file")
         self.report_peak(15, f"the run over {large} files", rss,
                          round(16 + 64 * large / (1 << 20), 1))
+        self.report(20, f"second run: cost per staying file at {large} files vs at {small}",
+                    [b / s for b, s in zip(again_large, again_small)], 1.3,
+                    f"; median {statistics.median(again_large) * 1e6:.1f} us vs "
+                    f"{statistics.median(again_small) * 1e6:.1f} us a file")
 
     def dry_run(self):
         """Cases 7 and 8: the run of case 1 with --dry-run, against the real
@@ -698,7 +713,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
     parser.add_argument("--cases", default="1,3,4,5,7,9,13,14,16,18,19",
                         help="which to run: 1 (also gives 2, 6, 11 and 12), 3, 4, 5, 7 (also "
-                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15), 16 (also gives 17), "
+                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15 and 20), 16 (also gives "
+                        "17), "
                         "18, 19")
     parser.add_argument("--work-on-disk", action="store_true",
                         help="case 5: unpack on the disk of the sources, not on /dev/shm")

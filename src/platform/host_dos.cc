@@ -111,6 +111,7 @@ bool HasWildcard(std::string_view s) {
 // Whether the path ends in a separator of its own (not in the 0x5C second
 // byte of a double-byte character).
 bool EndsInSeparator(std::string_view path) {
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) return false;
   if (SjisSingleBytesOnly(path))
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
   bool ends = false;

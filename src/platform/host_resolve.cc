@@ -43,8 +43,10 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
 }
 
 namespace {
-// Entries whose stat is kept in each generation at most (about 2 MiB).
-constexpr size_t kMaxKnownStats = size_t{1} << 14;
+// Entries whose stat is kept in each generation at most (about 400 KiB):
+// a file's own questions come within a few calls of one another, and what
+// is asked for again and again moves on into the newer generation.
+constexpr size_t kMaxKnownStats = size_t{1} << 12;
 // Directories numbered at most; beyond that the memory starts afresh.
 constexpr size_t kMaxKnownDirs = size_t{1} << 15;
 // Directory texts whose resolution is kept at most.
