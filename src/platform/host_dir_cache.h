@@ -28,7 +28,9 @@
 /// in a directory whose listing is still good costs one stat of the
 /// directory; where there is none, plain names try one stat of the
 /// upper-case host name first (see host_resolve.h), so a listing is only
-/// read when a name is not found that way.
+/// read when a name is not found that way. Whatever the times of trust, a
+/// search looks at its directory first (Verify): it never walks a listing
+/// that the directory's own stat shows to be out of date.
 #pragma once
 
 #include <sys/stat.h>
