@@ -209,23 +209,19 @@ class HostDos : public Dos {
   // --- Attributes ---------------------------------------------------------
   int GetAttr(std::string_view path, uint16_t* attr) override {
     *attr = 0;
-    ResolvedPath r = ResolveEntry(path);
-    if (r.error) return r.error;
-    if (!r.exists) return kDosFileNotFound;
+    ResolvedPath r;
     struct stat st;
-    if (!fs_.StatOf(r, &st)) return DosCodeFromErrno(errno);
+    if (int code = StatEntry(path, &r, &st)) return code;
     *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostAttr(r.host_path, st);
     return kDosOk;
   }
 
   int GetDirBit(std::string_view path, bool* is_dir) override {
     *is_dir = false;
-    ResolvedPath r = ResolveEntry(path);
-    if (r.error) return r.error;
-    if (!r.exists) return kDosFileNotFound;
-    // The file type is the stat's: no attribute record is read.
+    ResolvedPath r;
     struct stat st;
-    if (!fs_.StatOf(r, &st)) return DosCodeFromErrno(errno);
+    if (int code = StatEntry(path, &r, &st)) return code;
+    // The file type is the stat's: no attribute record is read.
     *is_dir = r.is_root || S_ISDIR(st.st_mode);
     return kDosOk;
   }
@@ -834,6 +830,16 @@ class HostDos : public Dos {
       r.error = kDosPathNotFound;
     }
     return r;
+  }
+
+  // The entry at path, resolved, and its stat: 0, or the code of the
+  // services on one entry (GetAttr's).
+  int StatEntry(std::string_view path, ResolvedPath* r, struct stat* st) {
+    *r = ResolveEntry(path);
+    if (r->error) return r->error;
+    if (!r->exists) return kDosFileNotFound;
+    if (!fs_.StatOf(*r, st)) return DosCodeFromErrno(errno);
+    return kDosOk;
   }
 
   // A line on standard error for an entry that was not opened: what stands
