@@ -148,6 +148,25 @@ def strace_counts(path):
     return sum(by_name.values()), by_name
 
 
+def callgrind_instructions(path, program):
+    """The instructions a callgrind profile counts in the code of program
+    itself (its object file, templates inlined into it among them) and in
+    all user code, the libraries' too: what callgrind_annotate gives each
+    function, summed by the object file it names."""
+    annotate = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=100", path],
+                              capture_output=True, text=True, check=True).stdout
+    own = total = 0
+    for line in annotate.splitlines():
+        cols = line.split()
+        if len(cols) < 3 or not cols[0][0].isdigit() or not line.rstrip().endswith("]"):
+            continue
+        ir = int(cols[0].replace(",", ""))
+        total += ir
+        if line.rstrip().endswith(f"[{program}]"):
+            own += ir
+    return own, total
+
+
 class Bench:
     def __init__(self, bin_dir, runs, verbose, work_on_disk=False):
         self.bin = os.path.abspath(bin_dir)
@@ -337,7 +356,7 @@ class Bench:
                     f"; median pixo {statistics.median(first):.3f} s, "
                     f"rsync {statistics.median(rsync_empty):.3f} s")
         self.report(12, f"second run over {files} files vs rsync -rt up to date",
-                    [p / r for p, r in zip(second, rsync_again)], 2.0,
+                    [p / r for p, r in zip(second, rsync_again)], 1.5,
                     f"; median pixo {statistics.median(second):.3f} s, "
                     f"rsync {statistics.median(rsync_again):.3f} s")
         shutil.rmtree(self.path("SRC1"))
@@ -385,20 +404,58 @@ class Bench:
             sys.exit(f"bench: the traced second run left {stays} of {files} files in place")
         calls, by_name = strace_counts(counts)
         per_file = calls / files
-        ok = per_file <= 10
+        ok = per_file <= 6
         self.failed |= not ok
         print(f"13 system calls per staying file, second run over {files} files: {per_file:.1f} "
-              f"(goal <= 10) {'ok' if ok else 'MISSED'}", flush=True)
+              f"(goal <= 6) {'ok' if ok else 'MISSED'}", flush=True)
         if self.verbose:
             top = sorted(by_name.items(), key=lambda kv: -kv[1])[:8]
             print("    " + ", ".join(f"{n} {c / files:.2f}" for n, c in top), flush=True)
         shutil.rmtree(self.path("DST13"))
         shutil.rmtree(self.path("SRC13"))
 
+    def instructions(self):
+        """Case 19: the instructions of pixo's own code a staying file (not
+        the C library's, nor the kernel's), as callgrind counts them: second
+        runs over 1,000 and over 3,000 files of case 1's kind, the
+        difference over the 2,000 files between them, so that what a run
+        costs once (start-up, pixo.def, each author directory) drops out."""
+        valgrind = shutil.which("valgrind") or "valgrind"
+        profile = os.path.join(self.base, "callgrind.out")
+        own, total = [], []
+        sizes = (1000, 3000)
+        for files, tag in zip(sizes, "AB"):
+            src, dst = f"SRC19{tag}", f"DST19{tag}"
+            self.make_images(src, files, lambda k: k % AUTHORS)
+            self.run_pixo(f"-dC:\\{dst}", f"C:\\{src}\\*.MAG")
+            self.run_pixo(f"-dC:\\{dst}", f"C:\\{src}\\*.MAG",
+                          wrap=[valgrind, "--tool=callgrind", f"--callgrind-out-file={profile}"])
+            stays = self.pixo_output().count(b" stay at directory!")
+            if stays != files:
+                sys.exit(f"bench: the second run under callgrind left {stays} of {files} in place")
+            o, t = callgrind_instructions(profile, self.pixo)
+            own.append(o)
+            total.append(t)
+            shutil.rmtree(self.path(src))
+            shutil.rmtree(self.path(dst))
+        between = sizes[1] - sizes[0]
+        per_file = (own[1] - own[0]) / between
+        all_user = (total[1] - total[0]) / between
+        goal = 30000
+        ok = per_file <= goal
+        self.failed |= not ok
+        print(f"19 instructions of pixo's own code per staying file: {per_file / 1000:.1f} k "
+              f"(goal <= {goal // 1000} k) {'ok' if ok else 'MISSED'}", flush=True)
+        if self.verbose:
+            print(f"    with the libraries' (libstdc++, libc): {all_user / 1000:.1f} k a file; "
+                  f"whole runs {own[0] / 1e6:.1f} M and {own[1] / 1e6:.1f} M of pixo's own",
+                  flush=True)
+
     def one_directory(self):
-        """Cases 14 and 15: 200,000 small images in one directory, sorted in
-        one run, against 20,000 of them: the cost per file, and the peak
-        memory against 16 MiB and 64 bytes a listed file."""
+        """Cases 14, 15 and 20: 200,000 small images in one directory, sorted
+        in one run, against 20,000 of them: the cost per file, the peak
+        memory against 16 MiB and 64 bytes a listed file, and the cost per
+        file of the second run over them, where every file stays."""
         small, large = 20000, 200000
         # Names of 8.3 form (I000001.MAG): a run of long names would all
         # share one prefix of their short names.
@@ -409,16 +466,26 @@ class Bench:
         for name in sorted(os.listdir(self.path("SRC12")))[:small]:
             os.link(self.path("SRC12", name), self.path("SRC12S", name))
         per_small, per_large, rss = [], [], []
+        again_small, again_large = [], []
         for _ in range(self.runs):
             shutil.rmtree(self.path("DST12"), ignore_errors=True)
             t, _ = self.run_pixo("-dC:\\DST12", "C:\\SRC12S\\*.MAG")
             per_small.append(t / small)
+            # The second run over them: every file stays.
+            t, _ = self.run_pixo("-dC:\\DST12", "C:\\SRC12S\\*.MAG")
+            again_small.append(t / small)
             shutil.rmtree(self.path("DST12"))
             t, kib = self.run_pixo("-dC:\\DST12", "C:\\SRC12\\*.MAG")
             per_large.append(t / large)
             rss.append(kib)
             if self.count_files("DST12") != large:
                 sys.exit(f"bench: the run over {large} files did not file every one")
+            t, kib = self.run_pixo("-dC:\\DST12", "C:\\SRC12\\*.MAG")
+            again_large.append(t / large)
+            rss.append(kib)
+            stays = self.pixo_output().count(b" stay at directory!")
+            if stays != large:
+                sys.exit(f"bench: the second run over {large} files left {stays} in place")
         shutil.rmtree(self.path("DST12"))
         shutil.rmtree(self.path("SRC12S"))
         shutil.rmtree(self.path("SRC12"))
@@ -428,6 +495,10 @@ class Bench:
                     f"{statistics.median(per_small) * 1e6:.1f} us a file")
         self.report_peak(15, f"the run over {large} files", rss,
                          round(16 + 64 * large / (1 << 20), 1))
+        self.report(20, f"second run: cost per staying file at {large} files vs at {small}",
+                    [b / s for b, s in zip(again_large, again_small)], 1.3,
+                    f"; median {statistics.median(again_large) * 1e6:.1f} us vs "
+                    f"{statistics.median(again_small) * 1e6:.1f} us a file")
 
     def dry_run(self):
         """Cases 7 and 8: the run of case 1 with --dry-run, against the real
@@ -643,10 +714,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="the bin directory of a release build")
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
-    parser.add_argument("--cases", default="1,3,4,5,7,9,13,14,16,18",
+    parser.add_argument("--cases", default="1,3,4,5,7,9,13,14,16,18,19",
                         help="which to run: 1 (also gives 2, 6, 11 and 12), 3, 4, 5, 7 (also "
-                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15), 16 (also gives 17), "
-                        "18")
+                        "gives 8), 9 (also gives 10), 13, 14 (also gives 15 and 20), 16 (also gives "
+                        "17), "
+                        "18, 19")
     parser.add_argument("--work-on-disk", action="store_true",
                         help="case 5: unpack on the disk of the sources, not on /dev/shm")
     parser.add_argument("-v", "--verbose", action="store_true",
@@ -657,7 +729,7 @@ def main():
         cases = {"1": bench.sorting, "3": bench.full_directory, "4": bench.big_file,
                  "5": bench.archives, "7": bench.dry_run, "9": bench.moves,
                  "13": bench.syscalls, "14": bench.one_directory, "16": bench.sheet,
-                 "18": bench.tree}
+                 "18": bench.tree, "19": bench.instructions}
         for c in args.cases.split(","):
             cases[c.strip()]()
     finally:

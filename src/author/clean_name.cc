@@ -1,5 +1,8 @@
 #include "author/clean_name.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/sjis.h"
 #include "state/free_space.h"
 
@@ -60,7 +63,17 @@ bool OnlyDots(const PathText& name) {
 void CleanAuthorName(RunState& rs) {
   PathText& name = rs.UserName;
   const int n = name.Length();
-  for (int i = 1; i <= n; ++i) CleanAtPosition(name, i);
+  // Each rule of the pass acts at one of four bytes: a name without any
+  // of them comes out of it as it went in.
+  bool acts = false;
+  for (const char c : name.View()) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b == kEndOfText || b == kCr || b == kEsc || b == 0) {
+      acts = true;
+      break;
+    }
+  }
+  for (int i = 1; acts && i <= n; ++i) CleanAtPosition(name, i);
   if (name.Empty()) return;
 
   // Cut at 16 once it is longer than 8: an alias of up to 16 bytes can
@@ -78,15 +91,39 @@ void CleanAuthorName(RunState& rs) {
 void LookupAlias(RunState& rs) {
   // Every entry takes part, each compared with the name as earlier entries
   // left it, so a name can travel along a chain toward the end of the table.
-  // Most entries differ from the name in length or in its last byte,
-  // which are looked at before the whole of it: the table is walked twice
-  // for every file.
-  for (int k = 1; k <= rs.AliasCount && k <= kAliasCapacity; ++k) {
+  // A table that pixo.def filled has an index of its names; one filled
+  // otherwise is walked, where most entries differ from the name in length
+  // or in its last byte, which are looked at before the whole of it.
+  const int count = rs.AliasCount < kAliasCapacity ? rs.AliasCount : kAliasCapacity;
+  if (rs.AliasLookup.Covers(count)) {
+    // The same walk, by the entries that hold the name as it stands: from
+    // the last one that changed it on.
+    int at = 0;
+    for (;;) {
+      const std::vector<int>* holding = rs.AliasLookup.PositionsOf(rs.UserName.View());
+      if (!holding) return;
+      auto next = std::upper_bound(holding->begin(), holding->end(), at);
+      while (next != holding->end() &&
+             (rs.AliasTable[*next].group < 1 || rs.AliasTable[*next].group > kGroupCapacity)) {
+        ++next;
+      }
+      if (next == holding->end()) return;
+      at = *next;
+      rs.UserName = rs.GroupNames[rs.AliasTable[at].group];
+    }
+  }
+  int length = rs.UserName.Length();
+  char last = length > 0 ? rs.UserName.Data()[length - 1] : 0;
+  for (int k = 1; k <= count; ++k) {
     const AliasEntry& entry = rs.AliasTable[k];
     const int n = entry.name.Length();
-    if (n != rs.UserName.Length() || (n > 0 && entry.name.At(n) != rs.UserName.At(n))) continue;
+    if (n != length || (n > 0 && entry.name.Data()[n - 1] != last)) continue;
     if (entry.group < 1 || entry.group > kGroupCapacity) continue;
-    if (rs.UserName == entry.name) rs.UserName = rs.GroupNames[entry.group];
+    if (rs.UserName == entry.name) {
+      rs.UserName = rs.GroupNames[entry.group];
+      length = rs.UserName.Length();
+      last = length > 0 ? rs.UserName.Data()[length - 1] : 0;
+    }
   }
 }
 

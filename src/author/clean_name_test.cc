@@ -141,6 +141,33 @@ TEST_F(AuthorNameTest, AliasesMapAtBothLookups) {
   }
 }
 
+// The index of a table read from pixo.def gives what the walk of every
+// entry gives: chains toward the end of the table, entries that map a
+// name to itself, twice-listed names, groups outside the table.
+TEST_F(AuthorNameTest, TheIndexOfTheTableFindsWhatTheWalkFinds) {
+  SetAliases({{"tama", "MIKE"},
+              {"mike", "TAMA2"},
+              {"MIKE", "tama"},
+              {"tama", "LAST"},
+              {"self", "self"},
+              {"self", "SELF2"},
+              {"bad", "X"},
+              {"bad", "GOOD"},
+              {"chain", "tama"}});
+  rs_->AliasTable[7].group = 0;  // "bad" -> a group outside the table
+  for (const char* name : {"tama", "mike", "MIKE", "self", "bad", "chain", "none", "", "LAST"}) {
+    rs_->AliasLookup = AliasIndex();
+    rs_->UserName = name;
+    LookupAlias(*rs_);
+    const std::string walked(rs_->UserName.View());
+    rs_->AliasLookup.Build(rs_->AliasTable, rs_->AliasCount);
+    ASSERT_TRUE(rs_->AliasLookup.Covers(rs_->AliasCount));
+    rs_->UserName = name;
+    LookupAlias(*rs_);
+    EXPECT_EQ(rs_->UserName.View(), walked) << name;
+  }
+}
+
 TEST_F(AuthorNameTest, LookupIgnoresAGroupIndexOutsideTheTable) {
   SetAliases({{"tama", "TAMA"}});
   rs_->AliasTable[1].group = 0;

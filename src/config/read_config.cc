@@ -156,6 +156,7 @@ void ReadConfig(RunState& rs) {
   if (code != kDosOk) StopUnreadable(rs, code, "ReadConfig/close", path);
 
   rs.AliasCount = static_cast<int16_t>(aliases);
+  rs.AliasLookup.Build(rs.AliasTable, rs.AliasCount);
   rs.GroupCount = static_cast<int16_t>(group < kGroupCapacity ? group : kGroupCapacity);
   if (loaders_left_out) {
     Diagnose(rs, DosAndHostPath(rs, path.View()) +

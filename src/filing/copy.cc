@@ -95,9 +95,9 @@ CopyProof ProofOfStayingFile(RunState& rs) {
 // its attribute word: a file is compared with the source, a directory is
 // always taken; nothing is ever created over an existing entry.
 Candidate ExamineCandidate(RunState& rs, FileOutcome* failure) {
-  uint16_t attr = 0;
-  if (rs.dos->GetAttr(rs.TargetPath.View(), &attr) != kDosOk) return Candidate::kFree;
-  if (attr & kAttrDirectory) return Candidate::kTaken;
+  bool is_dir = false;
+  if (rs.dos->GetDirBit(rs.TargetPath.View(), &is_dir) != kDosOk) return Candidate::kFree;
+  if (is_dir) return Candidate::kTaken;
   int code = rs.dos->OpenRead(rs.TargetPath.View(), &rs.ProbeFile);
   if (code != kDosOk) {
     rs.ProbeFile = -1;

@@ -118,10 +118,28 @@ class Dos {
   [[nodiscard]] virtual int FindFirst(std::string_view pattern, uint8_t mask,
                                       DosSearchHit* hit) = 0;
   [[nodiscard]] virtual int FindNext(DosSearchHit* hit) = 0;
+  // A search for a caller that keeps only the names: the hits, of this
+  // call and of the FindNext calls that continue it, are FindFirst's with
+  // the same pattern and mask, but only their names and the directory bit
+  // of attr are promised (the other bits, size and date_time may be 0).
+  // What is not asked for need not be read.
+  [[nodiscard]] virtual int FindFirstName(std::string_view pattern, uint8_t mask,
+                                          DosSearchHit* hit) {
+    return FindFirst(pattern, mask, hit);
+  }
 
   // Attributes of a path; *attr is 0 when the query fails.
   [[nodiscard]] virtual int GetAttr(std::string_view path, uint16_t* attr) = 0;
   [[nodiscard]] virtual int SetAttr(std::string_view path, uint16_t attr) = 0;
+  // GetAttr where only the directory bit is wanted: the same code, and
+  // *is_dir the directory bit of the word GetAttr gives (false when it
+  // fails). What is not asked for need not be read.
+  [[nodiscard]] virtual int GetDirBit(std::string_view path, bool* is_dir) {
+    uint16_t attr = 0;
+    const int code = GetAttr(path, &attr);
+    *is_dir = code == kDosOk && (attr & kAttrDirectory);
+    return code;
+  }
 
   // Files. OpenRead opens read-only; Create makes an empty file (truncating
   // an ordinary file of that name) open for writing. Read and Write report

@@ -89,9 +89,43 @@ bool MatchPart(std::string_view pattern, std::string_view name, size_t width) {
   return pattern.size() <= width || pattern[width] == '*';
 }
 
+// NormalizeDosName for an ASCII name, which has no double-byte character
+// to keep whole: the same answer, in one pass. kNotAscii for any other.
+enum class Normalized { kValid, kInvalid, kNotAscii };
+Normalized NormalizeAsciiName(std::string_view name, Text<12>* out) {
+  char normal[12];
+  size_t n = 0;
+  size_t i = 0;
+  for (; i < name.size() && name[i] != '.'; ++i) {
+    const auto b = static_cast<uint8_t>(name[i]);
+    if (b >= 0x80) return Normalized::kNotAscii;
+    if (IsForbiddenByte(b)) return Normalized::kInvalid;
+    if (i < 8) normal[n++] = static_cast<char>(b);
+  }
+  if (i == 0) return Normalized::kInvalid;  // no base: "." and ".." among them
+  if (i + 1 < name.size()) {
+    normal[n++] = '.';
+    size_t taken = 0;
+    for (size_t k = i + 1; k < name.size(); ++k) {
+      const auto b = static_cast<uint8_t>(name[k]);
+      if (b >= 0x80) return Normalized::kNotAscii;
+      if (b == '.' || IsForbiddenByte(b)) return Normalized::kInvalid;
+      if (taken < 3) {
+        normal[n++] = static_cast<char>(b);
+        ++taken;
+      }
+    }
+  }
+  out->Assign(std::string_view(normal, n));
+  return Normalized::kValid;
+}
+
 }  // namespace
 
 bool NormalizeDosName(std::string_view name, Text<12>* out) {
+  out->Clear();
+  const Normalized ascii = NormalizeAsciiName(name, out);
+  if (ascii != Normalized::kNotAscii) return ascii == Normalized::kValid;
   out->Clear();
   if (name == "." || name == "..") return false;
   std::string_view base, ext;

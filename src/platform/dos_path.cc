@@ -80,9 +80,11 @@ void AddComponents(Text255& out, std::string_view rest) {
 
 Text255 ExpandPath(Dos& dos, std::string_view path) {
   Text255 upper(path);
-  // Single-byte slashes are separators too.
-  for (SjisChar c : SjisChars(upper.View())) {
-    if (c.Is('/')) upper.Set(static_cast<int>(c.pos) + 1, '\\');
+  // Single-byte slashes are separators too (most paths hold none).
+  if (upper.View().find('/') != std::string_view::npos) {
+    for (SjisChar c : SjisChars(upper.View())) {
+      if (c.Is('/')) upper.Set(static_cast<int>(c.pos) + 1, '\\');
+    }
   }
   SjisUpperCase(upper);
   std::string_view p = upper.View();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "platform/dos.h"
@@ -36,9 +37,10 @@ bool ReadDosAttrib(const std::string& path, uint16_t* value) {
   return true;
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string_view BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
 }
 
 // What user.DOSATTRIB of an entry held, by the entry's device and inode.
@@ -90,7 +92,7 @@ uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
     attr = static_cast<uint16_t>((attr & ~kKeptBits) | (stored & kKeptBits));
   }
   if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
-  std::string name = BaseName(host_path);
+  const std::string_view name = BaseName(host_path);
   if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
   return attr;
 }

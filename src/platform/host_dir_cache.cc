@@ -68,26 +68,30 @@ int64_t DirCache::RacyTrustEnds(const Listing& l) const {
   return clock_.MonotonicNs() + std::max(racy_trust_ns_, kRacyTrustReads * l.read_cost_ns);
 }
 
-DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bool* stat_ok) {
+DirCache::Listing* DirCache::Find(const std::string& dir) {
+  if (last_listing_ && dir == last_dir_) return last_listing_;
   auto it = listings_.find(dir);
+  if (it == listings_.end()) return nullptr;
+  last_dir_ = dir;
+  last_listing_ = &it->second;
+  return last_listing_;
+}
+
+DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bool* stat_ok) {
+  Listing* found = Find(dir);
   int64_t now = clock_.MonotonicNs();
-  if (it != listings_.end()) {
-    Listing& l = it->second;
-    if (Usable(l, now) && now - l.verified_ns < verify_ns_) return &l;
-  }
+  if (found && Usable(*found, now) && now - found->verified_ns < verify_ns_) return found;
   *stat_ok = stat(dir.c_str(), st) == 0;
-  if (it == listings_.end() || !*stat_ok || !Usable(it->second, now) || !Shows(it->second, *st)) {
-    return nullptr;
-  }
-  it->second.verified_ns = now;
-  return &it->second;
+  if (!found || !*stat_ok || !Usable(*found, now) || !Shows(*found, *st)) return nullptr;
+  found->verified_ns = now;
+  return found;
 }
 
 DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   struct stat st;
   bool ok = false;
   if (Listing* current = Current(dir, &st, &ok)) return *current;
-  if (listings_.size() >= kMaxListings && !listings_.count(dir)) Retire();
+  if (listings_.size() >= kMaxListings && !Find(dir)) Retire();
   Listing& l = listings_[dir];
   // The names the directory showed so far in the run stay its entries'.
   Given before = TakeGivenNames(dir, l);
@@ -130,7 +134,10 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
   // the header).
   l.racy = clock_.RealNs() - Ns(st.st_mtim) < kRacyNs;
   l.read_cost_ns = clock_.MonotonicNs() - started_ns;
-  if (l.racy) l.trusted_until_ns = RacyTrustEnds(l);
+  if (l.racy) {
+    l.trusted_until_ns = RacyTrustEnds(l);
+    l.racy_since_ns = started_ns;
+  }
   return l;
 }
 
@@ -149,7 +156,7 @@ std::optional<HostEntryRef> DirCache::FindShortIfListed(const std::string& dir,
                                                         std::string_view short_name, bool* listed) {
   // A retired listing holds names given out: the directory is read again
   // around them rather than looked at by a stat of a plain name.
-  *listed = listings_.count(dir) != 0 || retired_.count(dir) != 0;
+  *listed = Find(dir) != nullptr || retired_.count(dir) != 0;
   return *listed ? FindShort(dir, short_name) : std::nullopt;
 }
 
@@ -164,6 +171,7 @@ void DirCache::Changed(const std::string& dir) {
 }
 
 void DirCache::TakeOwnChange(Listing& l, const struct stat& st) {
+  ++epoch_;
   // Taking on the new time could hide an outside change of the same tick
   // (or of the tick the listing was read in) for good; as a racy listing
   // it is read again once its time of trust is over. A listing that is
@@ -172,7 +180,28 @@ void DirCache::TakeOwnChange(Listing& l, const struct stat& st) {
   if (!l.racy) {
     l.racy = true;
     l.trusted_until_ns = RacyTrustEnds(l);
+    l.racy_since_ns = clock_.MonotonicNs();
   }
+}
+
+void DirCache::Verify(const std::string& dir) {
+  auto it = listings_.find(dir);
+  if (it == listings_.end() || it->second.stale) return;  // read at the next question
+  Listing& l = it->second;
+  struct stat st;
+  const int64_t now = clock_.MonotonicNs();
+  // A racy listing may lack a change of its tick: it is trusted a while
+  // at most, so that a directory that keeps changing is read again once
+  // in that while, not at every search.
+  const int64_t racy_trust =
+      std::max(std::min(racy_trust_ns_, kRacyTrustNs), kRacyTrustReads * l.read_cost_ns);
+  if (stat(dir.c_str(), &st) != 0 || !Shows(l, st) ||
+      (l.racy && now - l.racy_since_ns >= racy_trust)) {
+    NamesMayMove();
+    l.stale = true;
+    return;
+  }
+  l.verified_ns = now;
 }
 
 void DirCache::Forget(int64_t since_ns) {
@@ -214,6 +243,7 @@ void DirCache::Retire() {
     given.entries = std::move(listing.entries);
   }
   listings_.clear();
+  last_listing_ = nullptr;
 }
 
 void DirCache::Removed(const std::string& dir, const std::string& host_name) {
@@ -242,6 +272,7 @@ void DirCache::Removed(const std::string& dir, const std::string& host_name) {
 }
 
 void DirCache::Unlisted(const std::string& dir) {
+  ++epoch_;
   auto it = listings_.find(dir);
   if (it == listings_.end() || it->second.stale) return;
   Listing& l = it->second;
@@ -261,6 +292,7 @@ std::string DirCache::NameIfAdded(const std::string& dir, const std::string& hos
 }
 
 void DirCache::Added(const std::string& dir, const std::string& host_name, bool is_dir) {
+  ++epoch_;
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;  // read when it is first needed
   Listing& l = it->second;

@@ -28,7 +28,9 @@
 /// in a directory whose listing is still good costs one stat of the
 /// directory; where there is none, plain names try one stat of the
 /// upper-case host name first (see host_resolve.h), so a listing is only
-/// read when a name is not found that way.
+/// read when a name is not found that way. Whatever the times of trust, a
+/// search looks at its directory first (Verify): it never walks a listing
+/// that the directory's own stat shows to be out of date.
 #pragma once
 
 #include <sys/stat.h>
@@ -103,6 +105,13 @@ class DirCache {
                                                 bool* listed);
   /// The entry with this host name; none when there is none.
   std::optional<HostEntryRef> FindHost(const std::string& dir, std::string_view host_name);
+  /// Before a search walks the listing of dir: the directory is looked at
+  /// now, whatever the times of trust, and a listing that it no longer
+  /// shows (another program changed it) is read again at the next
+  /// question; so is a racy one once it has been trusted for the
+  /// constructor's time of trust or kRacyTrustNs, the shorter (eight
+  /// times as long as its read took, where that is longer still).
+  void Verify(const std::string& dir);
   /// Marks the listing of dir stale: the layer changed it.
   void Changed(const std::string& dir);
   /// A program the layer started at `since_ns` (real time, as the clock's
@@ -140,6 +149,11 @@ class DirCache {
   /// Forget): what was worked out from the listings before still holds
   /// while it stays the same.
   uint64_t Generation() const { return generation_; }
+  /// Moves on whenever what any listing shows may have changed, an entry
+  /// joining one too, or a directory was looked at again: what was
+  /// answered from the listings before still holds while it stays the
+  /// same.
+  uint64_t Epoch() const { return epoch_; }
 
  private:
   struct Listing {
@@ -152,12 +166,17 @@ class DirCache {
     int64_t verified_ns = 0;   // when the directory was last found unchanged
     // A racy listing is trusted up to this moment (monotonic clock).
     int64_t trusted_until_ns = 0;
+    int64_t racy_since_ns = 0;  // when it became racy (monotonic clock)
     // What the layer adds is kept apart until the whole listing is asked
     // for or the additions grow past an eighth of it: an addition costs no
     // move of a large listing.
     DirListing entries;
   };
   Listing& Fresh(const std::string& dir);
+  // The listing kept of dir, good or not; nullptr when there is none.
+  // Questions come in runs about one directory: the last one found is
+  // kept, so that most cost no hash of the path.
+  Listing* Find(const std::string& dir);
   // The listing of dir if it can be used as it is; otherwise nullptr, with
   // the directory's stat in *st where *stat_ok.
   Listing* Current(const std::string& dir, struct stat* st, bool* stat_ok);
@@ -191,9 +210,15 @@ class DirCache {
   std::unordered_map<std::string, Listing> listings_;
   // Per directory: what a listing dropped for room had given out.
   std::unordered_map<std::string, Given> retired_;
+  std::string last_dir_;             // what Find was last asked for
+  Listing* last_listing_ = nullptr;  // and found (the map's nodes stay put)
   int reads_ = 0;
   uint64_t generation_ = 0;
-  void NamesMayMove() { ++generation_; }
+  uint64_t epoch_ = 0;
+  void NamesMayMove() {
+    ++generation_;
+    ++epoch_;
+  }
 };
 
 }  // namespace pixo

@@ -207,6 +207,15 @@ class DirCacheTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
+  // Touches name as a program of the same clock tick would: the
+  // directory keeps its time.
+  void TouchInTheSameTick(const std::string& name) {
+    struct stat before;
+    ASSERT_EQ(stat(dir_.c_str(), &before), 0);
+    Touch(name);
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
+  }
   // Makes the directory afresh: its time is the clock's real time or later.
   void Remake() {
     std::filesystem::remove_all(dir_);
@@ -355,13 +364,8 @@ TEST_F(DirCacheTest, NoNameIsForeseenForAnEntryThatIsThere) {
 TEST_F(DirCacheTest, ARacyListingIsTrustedUntilTheLayerRunsAProgram) {
   DirCache cache(clock_, kHour, /*verify_ns=*/0);
   EXPECT_FALSE(cache.FindShort(dir_, "NEW.TXT"));
-  // As a program the layer runs would, in the same clock tick: the
-  // directory keeps its time.
-  struct stat before;
-  ASSERT_EQ(stat(dir_.c_str(), &before), 0);
-  Touch("new.txt");
-  timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
+  // As a program the layer runs would, in the same clock tick.
+  TouchInTheSameTick("new.txt");
   int reads = cache.Reads();
   cache.FindShort(dir_, "OTHER.TXT");
   EXPECT_EQ(cache.Reads(), reads);
@@ -419,6 +423,44 @@ TEST_F(DirCacheTest, AListingTheLayerAddsToIsReadAgainOnceItsTrustIsOver) {
       EXPECT_EQ(cache.FindShort(dir_, "OUTSIDE.TXT")->host, "outside.txt");
     }
   }
+}
+
+TEST_F(DirCacheTest, ASearchSeesWhatAnotherProgramChangedInAListingTrustedUntilChanged) {
+  // The host layer's cache: trusted until the layer changes it, no clock.
+  DirCache cache(clock_, DirCache::kUntilChanged, DirCache::kUntilChanged);
+  Touch("old.txt");
+  Age();
+  ASSERT_TRUE(cache.FindShort(dir_, "OLD.TXT"));
+  // Another program's change moves the directory's time: the lookups
+  // alone do not see it, a search's verification does.
+  Touch("new.txt");
+  timespec later[2] = {{time(nullptr) - 30, 0}, {time(nullptr) - 30, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), later, 0), 0);
+  EXPECT_FALSE(cache.FindShort(dir_, "NEW.TXT"));
+  int reads = cache.Reads();
+  cache.Verify(dir_);
+  EXPECT_TRUE(cache.FindShort(dir_, "NEW.TXT"));
+  EXPECT_EQ(cache.Reads(), reads + 1);
+  // Unchanged, it is not read again.
+  cache.Verify(dir_);
+  EXPECT_TRUE(cache.FindShort(dir_, "OLD.TXT"));
+  EXPECT_EQ(cache.Reads(), reads + 1);
+}
+
+TEST_F(DirCacheTest, ASearchReadsARacyListingAgainOnceASecondHasPassed) {
+  // Read in the tick of the directory's last change: a change of that
+  // tick would not move its time.
+  DirCache cache(clock_, DirCache::kUntilChanged, DirCache::kUntilChanged);
+  cache.Entries(dir_);
+  TouchInTheSameTick("same.txt");
+  int reads = cache.Reads();
+  cache.Verify(dir_);  // still within its trust
+  EXPECT_FALSE(cache.FindShort(dir_, "SAME.TXT"));
+  EXPECT_EQ(cache.Reads(), reads);
+  clock_.Advance(DirCache::kRacyTrustNs);
+  cache.Verify(dir_);
+  EXPECT_TRUE(cache.FindShort(dir_, "SAME.TXT"));
+  EXPECT_EQ(cache.Reads(), reads + 1);
 }
 
 // Whatever the layer removes, the listing loses that entry alone, read

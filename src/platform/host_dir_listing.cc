@@ -17,11 +17,10 @@ namespace pixo {
 // every comparison: names are short, and a listing is sorted and searched
 // by them thousands of times.
 bool NameLess(std::string_view a, std::string_view b) {
+  // memcmp compares the bytes as unsigned.
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-  }
-  return a.size() < b.size();
+  const int order = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  return order != 0 ? order < 0 : a.size() < b.size();
 }
 
 namespace {

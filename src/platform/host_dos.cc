@@ -3,6 +3,7 @@
 //   drives and paths ....... host_drives.h, host_resolve.h
 //   short names, the cache . host_dir_cache.h
 //   attributes, date-times . host_attr.h
+//   free space ............. host_disk_free.h
 //   open files ............. host_files.h
 //   reading ahead .......... host_read_ahead.h
 //   environment ............ host_env.h
@@ -14,7 +15,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +35,7 @@
 #include "platform/host_carried_name.h"
 #include "platform/host_config.h"
 #include "platform/host_console.h"
+#include "platform/host_disk_free.h"
 #include "platform/host_env.h"
 #include "platform/host_erase.h"
 #include "platform/host_errors.h"
@@ -85,6 +86,12 @@ DosFileIdentity IdentityOf(const struct stat& st) {
   return id;
 }
 
+// Whether a search mask admits every entry, whatever its attributes.
+bool MaskAdmitsEverything(uint8_t mask) {
+  constexpr uint8_t kOptional = kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (mask & kOptional) == kOptional;
+}
+
 bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
@@ -109,6 +116,7 @@ bool HasWildcard(std::string_view s) {
 // Whether the path ends in a separator of its own (not in the 0x5C second
 // byte of a double-byte character).
 bool EndsInSeparator(std::string_view path) {
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) return false;
   if (SjisSingleBytesOnly(path))
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
   bool ends = false;
@@ -135,6 +143,12 @@ class HostDos : public Dos {
 
   // --- Directory search ---------------------------------------------------
   int FindFirst(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
+    return StartSearch(pattern, mask, false, hit);
+  }
+  int FindFirstName(std::string_view pattern, uint8_t mask, DosSearchHit* hit) override {
+    return StartSearch(pattern, mask, true, hit);
+  }
+  int StartSearch(std::string_view pattern, uint8_t mask, bool names_only, DosSearchHit* hit) {
     search_ = Search();
     ahead_->NewSearch();
     SearchParts search = SplitSearchPattern(pattern);
@@ -158,6 +172,12 @@ class HostDos : public Dos {
       search_.host_dir = d.host_path;
       search_.pattern = name;
       search_.mask = mask;
+      // A mask that admits every entry needs nothing but the listing for
+      // a caller that keeps only the names: no entry is looked at.
+      search_.names_only = names_only && MaskAdmitsEverything(mask);
+      // A listing kept from before is used only while its directory shows
+      // it unchanged: another program may have changed it meanwhile.
+      fs_.cache.Verify(d.host_path);
       ahead_->Follow(d.host_path, name);  // read ahead from the first file opened on
     }
     return FindNext(hit);
@@ -180,6 +200,12 @@ class HostDos : public Dos {
       if (!DosWildcardMatch(search_.pattern, e.short_name)) continue;
       search_.given_any = true;
       search_.last = e.short_name;
+      if (search_.names_only) {
+        *hit = DosSearchHit();
+        hit->name = e.short_name;
+        hit->attr = e.is_dir ? static_cast<uint16_t>(kAttrDirectory) : uint16_t{0};
+        return kDosOk;
+      }
       if (MakeHit(JoinHost(search_.host_dir, e.host), e.short_name, search_.mask, nullptr, hit)) {
         return kDosOk;
       }
@@ -191,12 +217,20 @@ class HostDos : public Dos {
   // --- Attributes ---------------------------------------------------------
   int GetAttr(std::string_view path, uint16_t* attr) override {
     *attr = 0;
-    ResolvedPath r = ResolveEntry(path);
-    if (r.error) return r.error;
-    if (!r.exists) return kDosFileNotFound;
+    ResolvedPath r;
     struct stat st;
-    if (!fs_.StatOf(r, &st)) return DosCodeFromErrno(errno);
+    if (int code = StatEntry(path, &r, &st)) return code;
     *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostEntryAttr(r.host_path, st);
+    return kDosOk;
+  }
+
+  int GetDirBit(std::string_view path, bool* is_dir) override {
+    *is_dir = false;
+    ResolvedPath r;
+    struct stat st;
+    if (int code = StatEntry(path, &r, &st)) return code;
+    // The file type is the stat's: no attribute record is read.
+    *is_dir = r.is_root || S_ISDIR(st.st_mode);
     return kDosOk;
   }
 
@@ -247,6 +281,9 @@ class HostDos : public Dos {
       if (refusal != SourceRefusal::kNone) SayRefused(r.host_path, refusal);
       return DosCodeFromErrno(err);
     }
+    // What its descriptor showed serves the next questions about it (the
+    // copy that follows the header's read opens it again).
+    fs_.Learn(r.host_path, opened);
     *handle = files_.AddRead(fd, r.host_path, DosLeaf(r.dos_path), &opened);
     return kDosOk;
   }
@@ -504,12 +541,7 @@ class HostDos : public Dos {
     if (drive > 26 || !fs_.drives.Mapped(letter)) return result;
     const HostDrive& d = fs_.drives.At(letter);
     int64_t bytes = d.free_bytes;
-    if (bytes < 0) {
-      struct statvfs vfs;
-      bytes = statvfs(d.root.c_str(), &vfs) == 0
-                  ? static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)
-                  : 0;
-    }
+    if (bytes < 0) bytes = free_space_.FreeBytes(letter, d.root);
     result.real_bytes = bytes;
     result.set_figure = d.free_bytes >= 0;
     if (bytes > INT32_MAX) bytes = INT32_MAX;
@@ -540,8 +572,13 @@ class HostDos : public Dos {
       letter = AsciiUpper(path[0]);
       if (!fs_.drives.Mapped(letter)) return kDosPathNotFound;
       // The drive is selected first, and stays selected when the directory
-      // part then fails.
-      if (int code = SelectDrive(letter)) return code;
+      // part then fails. The current drive, whose directory is the host's
+      // working one, is selected already.
+      const bool selected =
+          letter == fs_.drives.current_drive && !host_cwd_.empty() && path.size() > 2;
+      if (!selected) {
+        if (int code = SelectDrive(letter)) return code;
+      }
       if (path.size() == 2) return kDosOk;
     }
     ResolvedPath r = fs_.Resolve(path);
@@ -840,6 +877,16 @@ class HostDos : public Dos {
     return r;
   }
 
+  // The entry at path, resolved, and its stat: 0, or the code of the
+  // services on one entry (GetAttr's).
+  int StatEntry(std::string_view path, ResolvedPath* r, struct stat* st) {
+    *r = ResolveEntry(path);
+    if (r->error) return r->error;
+    if (!r->exists) return kDosFileNotFound;
+    if (!fs_.StatOf(*r, st)) return DosCodeFromErrno(errno);
+    return kDosOk;
+  }
+
   // A line on standard error for an entry that was not opened: what stands
   // under its name is not what a source may be.
   void SayRefused(const std::string& host_path, SourceRefusal refusal) {
@@ -881,6 +928,7 @@ class HostDos : public Dos {
     fs_.UnlearnAll();           // and what it changed is not known
     ahead_->DropAll();
     fs_.ForgetDirHandles();
+    free_space_.Forget();
     return code;
   }
 
@@ -1012,6 +1060,7 @@ class HostDos : public Dos {
   HostFs fs_;
   HostFiles files_;
   std::unique_ptr<ReadAhead> ahead_;
+  DriveFreeSpace free_space_;
   StdOutWriter out_;
   StdOutWriter err_;
   KeyReader keys_;
@@ -1019,7 +1068,8 @@ class HostDos : public Dos {
   struct Search {
     bool single = false;  // hit is the one answer, not given yet
     DosSearchHit hit;
-    bool walking = false;  // a wildcard walks the listing of host_dir
+    bool walking = false;     // a wildcard walks the listing of host_dir
+    bool names_only = false;  // the hits hold names and directory bits only
     std::string host_dir;
     std::string pattern;
     uint8_t mask = 0;

@@ -43,9 +43,12 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
 }
 
 namespace {
-// Entries whose stat is kept at most (about 4 MiB); beyond that the memory
-// starts afresh, which costs a stat again where it is asked for.
-constexpr size_t kMaxKnownStats = size_t{1} << 15;
+// Entries whose stat is kept in each generation at most (about 400 KiB):
+// a file's own questions come within a few calls of one another, and what
+// is asked for again and again moves on into the newer generation.
+constexpr size_t kMaxKnownStats = size_t{1} << 12;
+// Directories numbered at most; beyond that the memory starts afresh.
+constexpr size_t kMaxKnownDirs = size_t{1} << 15;
 // Directory texts whose resolution is kept at most.
 constexpr size_t kMaxKnownDirTexts = 1024;
 
@@ -70,32 +73,57 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
   const std::string_view dir = slash == std::string::npos
                                    ? std::string_view()
                                    : std::string_view(host_path).substr(0, slash);
-  // Questions come in runs about one directory: its number is kept.
-  if (!last_dir_known_ || dir != last_dir_) {
-    auto it = known_dirs_.find(std::string(dir));
+  // Questions come in runs about a directory or two: their numbers are kept.
+  const RecentDir* recent = nullptr;
+  for (const RecentDir& r : recent_dirs_) {
+    if (r.known && r.dir == dir) recent = &r;
+  }
+  if (!recent) {
+    dir_scratch_.assign(dir);
+    auto it = known_dirs_.find(dir_scratch_);
     if (it == known_dirs_.end()) {
       if (!make_dir) return false;
-      it = known_dirs_.emplace(dir, static_cast<uint32_t>(known_dirs_.size())).first;
+      it = known_dirs_.emplace(dir_scratch_, static_cast<uint32_t>(known_dirs_.size())).first;
     }
-    last_dir_.assign(dir);
-    last_dir_number_ = it->second;
-    last_dir_known_ = true;
+    RecentDir& slot = recent_dirs_[next_recent_dir_];
+    next_recent_dir_ = (next_recent_dir_ + 1) % 2;
+    slot.dir.assign(dir);
+    slot.number = it->second;
+    slot.known = true;
+    recent = &slot;
   }
-  key->dir = last_dir_number_;
+  key->dir = recent->number;
   key->leaf.assign(host_path, slash == std::string::npos ? 0 : slash + 1);
   return true;
 }
 
 void HostFs::Unlearn(const std::string& host_path) {
   KnownKey key;
-  if (KeyOf(host_path, false, &key)) known_.erase(key);
+  if (!KeyOf(host_path, false, &key)) return;
+  known_.erase(key);
+  known_older_.erase(key);
+}
+
+void HostFs::Keep(KnownKey key, const KnownEntry& entry) {
+  if (known_.size() >= kMaxKnownStats) {
+    known_older_.swap(known_);
+    known_.clear();
+  }
+  known_older_.erase(key);
+  known_[std::move(key)] = entry;
 }
 
 bool HostFs::KnownStat(const std::string& host_path, struct stat* st) {
   KnownKey key;
   if (!KeyOf(host_path, false, &key)) return false;
   auto it = known_.find(key);
-  if (it == known_.end()) return false;
+  if (it == known_.end()) {
+    auto older = known_older_.find(key);
+    if (older == known_older_.end()) return false;
+    const KnownEntry entry = older->second;  // asked for again: kept on
+    Keep(key, entry);
+    it = known_.find(key);
+  }
   const KnownEntry& k = it->second;
   *st = {};
   st->st_dev = k.dev;
@@ -112,15 +140,17 @@ bool HostFs::KnownStat(const std::string& host_path, struct stat* st) {
 }
 
 void HostFs::Learn(const std::string& host_path, const struct stat& st) {
-  if (known_.size() >= kMaxKnownStats || known_dirs_.size() >= kMaxKnownStats) {
+  if (known_dirs_.size() >= kMaxKnownDirs) {
+    // Numbers of directories without end: everything starts afresh.
     known_.clear();
+    known_older_.clear();
     known_dirs_.clear();
-    last_dir_known_ = false;
+    for (RecentDir& r : recent_dirs_) r.known = false;
   }
   KnownKey key;
   KeyOf(host_path, true, &key);
-  known_[std::move(key)] = {st.st_dev,        st.st_ino,  st.st_size, ToNs(st.st_mtim),
-                            ToNs(st.st_ctim), st.st_mode, st.st_uid,  st.st_gid};
+  Keep(std::move(key), {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim),
+                        st.st_mode, st.st_uid, st.st_gid});
 }
 
 bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {
@@ -199,8 +229,7 @@ bool HostFs::WalkDirs(const std::vector<std::string_view>& comps, size_t count, 
   return true;
 }
 
-bool HostFs::DirOf(char drive, bool relative, std::string_view dir_part, std::string* host,
-                   std::string* dos) {
+const HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_view dir_part) {
   const HostDrive& d = drives.At(drive);
   // The key: the drive, the current directory a relative path starts
   // from (its length first, so that no two keys run together), the text.
@@ -214,22 +243,30 @@ bool HostFs::DirOf(char drive, bool relative, std::string_view dir_part, std::st
     dir_key_ += '\\';
   }
   dir_key_ += dir_part;
-  auto it = known_dirs_by_text_.find(dir_key_);
-  if (it != known_dirs_by_text_.end() && it->second.generation == cache.Generation()) {
-    *host = it->second.host;
-    *dos = it->second.dos;
-    return true;
+  // Most often the directory of the last question, asked again.
+  if (last_known_dir_ && last_known_dir_->generation == cache.Generation() &&
+      dir_key_ == last_dir_key_) {
+    return last_known_dir_;
   }
-  std::vector<std::string_view> comps;
-  comps.reserve(16);
-  if (relative) AddComponents(comps, d.current);
-  AddComponents(comps, dir_part);
-  *host = d.root;
-  *dos = std::string(1, drive) + ":";
-  if (!WalkDirs(comps, comps.size(), host, dos)) return false;
-  if (known_dirs_by_text_.size() >= kMaxKnownDirTexts) known_dirs_by_text_.clear();
-  known_dirs_by_text_[dir_key_] = {cache.Generation(), *host, *dos};
-  return true;
+  auto it = known_dirs_by_text_.find(dir_key_);
+  if (it == known_dirs_by_text_.end() || it->second.generation != cache.Generation()) {
+    std::vector<std::string_view> comps;
+    comps.reserve(16);
+    if (relative) AddComponents(comps, d.current);
+    AddComponents(comps, dir_part);
+    std::string host = d.root;
+    std::string dos = std::string(1, drive) + ":";
+    if (!WalkDirs(comps, comps.size(), &host, &dos)) return nullptr;
+    if (known_dirs_by_text_.size() >= kMaxKnownDirTexts) {
+      known_dirs_by_text_.clear();
+      last_known_dir_ = nullptr;
+    }
+    it = known_dirs_by_text_.insert_or_assign(dir_key_, KnownDir{cache.Generation(), host, dos})
+             .first;
+  }
+  last_dir_key_ = dir_key_;
+  last_known_dir_ = &it->second;
+  return last_known_dir_;
 }
 
 void HostFs::ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r) {
@@ -260,13 +297,40 @@ void HostFs::ResolveLast(const std::string& host, std::string_view comp, Resolve
 }
 
 ResolvedPath HostFs::Resolve(std::string_view dos_path) {
+  // Only a path with its drive and root ("C:\\..."): a relative one
+  // depends on the current directory as well.
+  const bool absolute = dos_path.size() > 3 && dos_path[1] == ':' && dos_path[2] == '\\';
+  if (!absolute) return ResolveAfresh(dos_path);
+  const uint64_t epoch = cache.Epoch();
+  for (const KnownPath& k : known_paths_) {
+    if (k.epoch == epoch && k.dos == dos_path) return k.resolved;
+  }
+  ResolvedPath r = ResolveAfresh(dos_path);
+  // What a stat of the entry showed is asked for again each time, unless
+  // it is known (KnownStat); a failure may be the host's of the moment.
+  if (r.error == kDosOk && !r.have_stat && !r.is_root && cache.Epoch() == epoch) {
+    KnownPath& k = known_paths_[next_known_path_];
+    next_known_path_ = (next_known_path_ + 1) % kKnownPaths;
+    k.epoch = epoch;
+    k.dos.assign(dos_path);
+    k.resolved = r;
+  }
+  return r;
+}
+
+ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   ResolvedPath r;
-  std::string p(dos_path);
-  for (SjisChar c : SjisChars(p)) {
-    if (c.Is('/')) p[c.pos] = '\\';
+  // A '/' separates as a '\\' does; most paths hold none.
+  std::string p;
+  std::string_view rest = dos_path;
+  if (dos_path.find('/') != std::string_view::npos) {
+    p = dos_path;
+    for (SjisChar c : SjisChars(p)) {
+      if (c.Is('/')) p[c.pos] = '\\';
+    }
+    rest = p;
   }
   char drive = drives.current_drive;
-  std::string_view rest = p;
   if (StartsWithDrive(rest)) {
     if (!IsAsciiLetter(rest[0])) {
       r.error = kDosPathNotFound;
@@ -286,12 +350,13 @@ ResolvedPath HostFs::Resolve(std::string_view dos_path) {
   const size_t split = SjisFindLast(rest, '\\');
   const std::string_view leaf = split == std::string_view::npos ? rest : rest.substr(split + 1);
   if (!leaf.empty() && leaf != "." && leaf != "..") {
-    std::string host;
-    if (!DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()), &host, &r.dos_path)) {
+    const KnownDir* dir = DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()));
+    if (!dir) {
       r.error = kDosPathNotFound;
       return r;
     }
-    ResolveLast(host, leaf, &r);
+    r.dos_path = dir->dos;
+    ResolveLast(dir->host, leaf, &r);
     return r;
   }
 

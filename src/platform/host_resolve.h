@@ -49,6 +49,7 @@ class HostFs {
     // With its room: a clear keeps the buckets of the largest listing ever
     // learned and wipes them all, even when nothing is left in it.
     if (!known_.empty()) decltype(known_)().swap(known_);
+    if (!known_older_.empty()) decltype(known_older_)().swap(known_older_);
   }
   /// The stat of a resolved existing entry: what its lookup saw, what is
   /// known of it, or a stat now, which is then known. False (errno set)
@@ -73,7 +74,10 @@ class HostFs {
 
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
-  /// the last one may be missing.
+  /// the last one may be missing. A DOS call asks about a file's few paths
+  /// several times: an absolute path answered from the listings alone is
+  /// answered again from what it gave, as long as no listing has changed
+  /// (DirCache::Epoch) or been read since.
   ResolvedPath Resolve(std::string_view dos_path);
 
   /// The DOS path of an absolute host path ("C:\DIR\NAME", "C:\" for a
@@ -95,6 +99,17 @@ class HostFs {
               struct stat* found_stat = nullptr, bool* have_stat = nullptr);
 
  private:
+  ResolvedPath ResolveAfresh(std::string_view dos_path);
+  // The last answers of Resolve that rest on the listings alone.
+  struct KnownPath {
+    uint64_t epoch = 0;  // of the cache, when it was answered
+    std::string dos;     // the path as asked
+    ResolvedPath resolved;
+  };
+  static constexpr size_t kKnownPaths = 8;
+  KnownPath known_paths_[kKnownPaths];
+  size_t next_known_path_ = 0;
+
   // Follows the first count of comps from *host and *dos, which the
   // directories found are added to; false when one is not a directory.
   bool WalkDirs(const std::vector<std::string_view>& comps, size_t count, std::string* host,
@@ -103,8 +118,10 @@ class HostFs {
   // directory part of a path, as given (dir_part: up to its last `\`).
   // While no listing has changed, the same text leads where it led
   // before: a run asks about the files of a few directories many times.
-  bool DirOf(char drive, bool relative, std::string_view dir_part, std::string* host,
-             std::string* dos);
+  struct KnownDir;
+  // nullptr when a component is missing or no directory; what it gives
+  // stays good until the next call.
+  const KnownDir* DirOf(char drive, bool relative, std::string_view dir_part);
   // The last component of a path, in host: fills what *r says of it.
   void ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r);
 
@@ -114,6 +131,8 @@ class HostFs {
     std::string dos;
   };
   std::unordered_map<std::string, KnownDir> known_dirs_by_text_;
+  std::string last_dir_key_;  // the key DirOf last answered, and its answer
+  const KnownDir* last_known_dir_ = nullptr;
   std::unordered_map<std::string, int> dir_handles_;
   std::string dir_key_;  // kept, so that building a key seldom allocates
 
@@ -145,10 +164,24 @@ class HostFs {
   // make_dir is not set.
   bool KeyOf(const std::string& host_path, bool make_dir, KnownKey* key);
   std::unordered_map<std::string, uint32_t> known_dirs_;
-  std::string last_dir_;  // the directory KeyOf was last asked about
-  uint32_t last_dir_number_ = 0;
-  bool last_dir_known_ = false;
+  // The directories KeyOf was last asked about: the questions of a file
+  // alternate between its source's and its target's.
+  struct RecentDir {
+    std::string dir;
+    uint32_t number = 0;
+    bool known = false;
+  };
+  RecentDir recent_dirs_[2];
+  size_t next_recent_dir_ = 0;
+  std::string dir_scratch_;  // kept, so that a lookup by directory seldom allocates
+  // Two generations of what was learned: when the newer one is full, the
+  // older is dropped and the newer takes its place. What is asked for
+  // again (an author directory, for each of its files) moves back into
+  // the newer one, so that it is never lost; what a file needed once goes
+  // in time. The cost of a file stays the same however many come before.
   std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_;
+  std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_older_;
+  void Keep(KnownKey key, const KnownEntry& entry);
 };
 
 /// The stat of a resolved existing entry: what its lookup saw, or a stat

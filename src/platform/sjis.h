@@ -107,6 +107,15 @@ constexpr bool SjisSingleBytesOnly(std::string_view text) {
 template <class F>
 void ForEachSjisPart(std::string_view text, std::string_view separators, F&& part) {
   size_t start = 0;
+  if (SjisSingleBytesOnly(text)) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (separators.find(text[i]) == std::string_view::npos) continue;
+      part(text.substr(start, i - start));
+      start = i + 1;
+    }
+    part(text.substr(start));
+    return;
+  }
   for (SjisChar c : SjisChars(text)) {
     if (c.size != 1 || separators.find(static_cast<char>(c.first)) == std::string_view::npos) {
       continue;
@@ -121,6 +130,13 @@ void ForEachSjisPart(std::string_view text, std::string_view separators, F&& par
 /// character are left as they are.
 template <int N>
 void SjisUpperCase(Text<N>& t) {
+  if (SjisSingleBytesOnly(t.View())) {
+    for (int i = 1; i <= t.Length(); ++i) {
+      const uint8_t b = t.At(i);
+      if (b >= 'a' && b <= 'z') t.Set(i, static_cast<uint8_t>(b - 'a' + 'A'));
+    }
+    return;
+  }
   for (SjisChar c : SjisChars(t.View())) {
     if (c.size == 1 && c.first >= 'a' && c.first <= 'z') {
       t.Set(static_cast<int>(c.pos) + 1,

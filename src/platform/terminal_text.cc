@@ -85,6 +85,17 @@ namespace {
 // Shift-JIS or other non-UTF-8 text with the UTF-8 forms of C1 controls
 // escaped, and C0 controls and DEL too when c0_too.
 std::string EscapeBytes(std::string_view text, bool c0_too, bool keep_line_ends, const char* hex) {
+  // Most text holds nothing to escape (a C1 control's UTF-8 form starts
+  // with 0xC2): it is taken whole.
+  bool plain = true;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0xC2 || (c0_too && IsC0OrDel(b, keep_line_ends))) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t k = 0; k < text.size(); ++k) {

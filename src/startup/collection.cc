@@ -64,7 +64,7 @@ void SweepOnePattern(RunState& rs, std::string_view pattern, int16_t* start_numb
 
 bool HasMatch(RunState& rs, const std::string& pattern) {
   DosSearchHit hit;
-  return rs.dos->FindFirst(pattern, kMaskEverything, &hit) == kDosOk;
+  return rs.dos->FindFirstName(pattern, kMaskEverything, &hit) == kDosOk;
 }
 
 // What one search of a directory shows: the directories in it, in name
@@ -78,12 +78,18 @@ struct Listing {
 Listing ListDirectory(RunState& rs, const std::string& dir) {
   Listing listing;
   DosSearchHit hit;
-  for (int code = rs.dos->FindFirst(Join(dir, "*.*"), kMaskEverything, &hit); code == kDosOk;
+  // The names and the directory bits; only a directory's attribute word
+  // is asked for.
+  for (int code = rs.dos->FindFirstName(Join(dir, "*.*"), kMaskEverything, &hit); code == kDosOk;
        code = rs.dos->FindNext(&hit)) {
     if (hit.attr & kAttrDirectory) {
       // As a search for directories alone finds them: hidden and system
-      // ones stay out.
-      if ((hit.attr & (kAttrHidden | kAttrSystem)) == 0) listing.dirs.emplace_back(hit.name.View());
+      // ones stay out, and so does one that is gone.
+      uint16_t attr = 0;
+      if (rs.dos->GetAttr(Join(dir, hit.name.View()), &attr) == kDosOk &&
+          (attr & (kAttrHidden | kAttrSystem)) == 0) {
+        listing.dirs.emplace_back(hit.name.View());
+      }
     } else {
       listing.extensions.emplace(SplitPath(hit.name.View()).ext.View());
     }

@@ -13,12 +13,13 @@ namespace pixo {
 namespace {
 
 // Fills FileList with every entry the pattern matches, in search order,
-// however many there are. The code of the first search.
+// however many there are. The code of the first search. Only the names are
+// kept: nothing else of an entry is asked for.
 int ListPattern(RunState& rs) {
   DosSearchHit hit;
   rs.FileList.Reset();
   rs.FileCount = 0;  // a pattern swept before may have listed files
-  const int first_code = rs.dos->FindFirst(rs.CurrentPath.View(), kMaskEverything, &hit);
+  const int first_code = rs.dos->FindFirstName(rs.CurrentPath.View(), kMaskEverything, &hit);
   for (int code = first_code; code == kDosOk; code = rs.dos->FindNext(&hit)) {
     rs.FileList.Append(hit.name);
     rs.FileCount = rs.FileList.Size();

@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/text.h"
+#include "state/alias_index.h"
 #include "state/file_list.h"
 #include "state/path_bounds.h"
 #include "state/run_options.h"
@@ -157,6 +158,9 @@ struct RunState {
   LoaderEntry LoaderTable[kLoaderCapacity + 1];
   Text<8> GroupNames[kGroupCapacity + 1];
   AliasEntry AliasTable[kAliasCapacity + 1];
+  // Built by ReadConfig once the table is read; LookupAlias walks a table
+  // that it does not cover (one filled by hand).
+  AliasIndex AliasLookup;
 
  private:
   RunOptions fixed_options_;

@@ -80,16 +80,21 @@ class DosContractTest : public testing::Test {
     int code = kDosOk;
     std::vector<std::string> names;
   };
-  Found Search(std::string_view pattern, uint8_t mask) {
+  // names_only: the search for names (FindFirstName); with with_dir_bit,
+  // each name is followed by "/" where its hit has the directory bit.
+  Found Search(std::string_view pattern, uint8_t mask, bool names_only = false,
+               bool with_dir_bit = false) {
     Found found;
     DosSearchHit hit;
-    int code = dos().FindFirst(pattern, mask, &hit);
+    int code = names_only ? dos().FindFirstName(pattern, mask, &hit)
+                          : dos().FindFirst(pattern, mask, &hit);
     if (code != kDosOk) {
       found.code = code;
       return found;
     }
     while (code == kDosOk) {
-      found.names.push_back(std::string(hit.name.View()));
+      found.names.push_back(std::string(hit.name.View()) +
+                            (with_dir_bit && (hit.attr & kAttrDirectory) ? "/" : ""));
       code = dos().FindNext(&hit);
     }
     EXPECT_EQ(code, kDosNoMoreFiles);
@@ -301,6 +306,51 @@ TYPED_TEST_P(DosContractTest, ASearchThatFindsNothingSaysWhy) {
   ASSERT_EQ(d.FindFirst("C:\\E\\*.*", kMaskEverything, &hit), kDosOk);
   EXPECT_EQ(d.FindNext(&hit), kDosNoMoreFiles);
   EXPECT_EQ(d.FindNext(&hit), kDosNoMoreFiles);
+}
+
+// A search for names only finds what the whole search finds, for every
+// mask and kind of pattern, and tells directories from files.
+TYPED_TEST_P(DosContractTest, ASearchForNamesFindsWhatTheWholeSearchFinds) {
+  Dos& d = this->dos();
+  ASSERT_EQ(d.MakeDir("C:\\N"), kDosOk);
+  for (const char* name : {"PLAIN.MAG", "HID.MAG", "SYS.MAG", "RO.MAG", "CAT.PI"}) {
+    this->MakeFile(std::string("C:\\N\\") + name, name);
+  }
+  ASSERT_EQ(d.SetAttr("C:\\N\\HID.MAG", kAttrHidden | kAttrArchive), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\N\\SYS.MAG", kAttrSystem), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\N\\RO.MAG", kAttrReadOnly | kAttrArchive), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\N\\SUB"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\N\\HIDDIR.MAG"), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\N\\HIDDIR.MAG", kAttrDirectory | kAttrHidden), kDosOk);
+  for (const char* pattern : {"C:\\N\\*.*", "C:\\N\\*.MAG", "C:\\N\\?O.MAG", "C:\\N\\HID.MAG",
+                              "C:\\N\\SUB", "C:\\N\\NONE.MAG", "C:\\N\\", "C:\\NONE\\*.*"}) {
+    for (uint8_t mask : {0x00, 0x01, 0x02, 0x04, 0x10, 0x16, 0x3F}) {
+      const auto whole = this->Search(pattern, mask, false, true);
+      const auto names = this->Search(pattern, mask, true, true);
+      EXPECT_EQ(names.code, whole.code) << pattern << " mask " << int{mask};
+      EXPECT_EQ(names.names, whole.names) << pattern << " mask " << int{mask};
+    }
+  }
+}
+
+// The directory bit alone is GetAttr's, with GetAttr's codes.
+TYPED_TEST_P(DosContractTest, TheDirectoryBitAloneIsGetAttrs) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\F.MAG");
+  this->MakeFile("C:\\H.MAG");
+  ASSERT_EQ(d.SetAttr("C:\\H.MAG", kAttrHidden | kAttrReadOnly), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\DIR"), kDosOk);
+  ASSERT_EQ(d.MakeDir("C:\\HDIR"), kDosOk);
+  ASSERT_EQ(d.SetAttr("C:\\HDIR", kAttrDirectory | kAttrHidden), kDosOk);
+  for (const char* path :
+       {"C:\\F.MAG", "c:\\h.mag", "C:\\DIR", "C:\\DIR\\", "C:\\HDIR", "C:\\", "C:\\NONE.MAG",
+        "C:\\NO\\F.MAG", "C:\\F.MAG\\", "C:\\F.MAG\\X", "Q:\\F.MAG", "C:\\BAD*.MAG"}) {
+    uint16_t attr = 0;
+    const int attr_code = d.GetAttr(path, &attr);
+    bool is_dir = true;
+    EXPECT_EQ(d.GetDirBit(path, &is_dir), attr_code) << path;
+    EXPECT_EQ(is_dir, (attr & kAttrDirectory) != 0) << path;
+  }
 }
 
 // --- Attributes ------------------------------------------------------------
@@ -1186,6 +1236,7 @@ TYPED_TEST_P(DosContractTest, DiskFreeReportsTheDriveOrInvalid) {
 REGISTER_TYPED_TEST_SUITE_P(
     DosContractTest, EachMaskFindsItsEntries, PatternsMatchAsDosMatchesThem, AHitDescribesItsEntry,
     ASearchGoesOnPastTheFilesItGaveAndWereDeleted, ASearchThatFindsNothingSaysWhy,
+    ASearchForNamesFindsWhatTheWholeSearchFinds, TheDirectoryBitAloneIsGetAttrs,
     AttributesAreSetAndReadBack, AttributeRefusalsGiveTheirCodes, WhatIsWrittenIsReadBack,
     AWriteOfNoBytesEndsTheFileThere, CreateEmptiesAFileThatIsThere, FileRefusalsGiveTheirCodes,
     AClosedHandleIsInvalid, ANewFileAppearsWholeAtClose, ACopyKeepsTheAttributeWordSetOnIt,
