@@ -222,24 +222,36 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
     const char* dest;
     bool full_disk;
     bool copy_present;  // an identical D:\PICS\P01.MAG is there already
+    bool as_link;       // that one a link to an identical file outside
     const char* says;
     bool deleted;
   };
   const Case cases[] = {
       // The destination is the file's own directory: its target is the file.
-      {"own directory", "A:\\NEW", false, false, "A:\\NEW\\P01.MAG stay at directory!\n", false},
+      {"own directory", "A:\\NEW", false, false, false, "A:\\NEW\\P01.MAG stay at directory!\n",
+       false},
       // The copy stops half-way: the partial target is removed.
       // "はコ", the start of "was not copied".
-      {"full disk", "D:\\PICS", true, false, "A:\\NEW\\P01.MAG\x82\xcd\x83\x52", false},
+      {"full disk", "D:\\PICS", true, false, false, "A:\\NEW\\P01.MAG\x82\xcd\x83\x52", false},
       // An identical copy elsewhere is a copy: the file goes.
-      {"copy present", "D:\\PICS", false, true, "A:\\NEW\\P01.MAG stay at directory!\n", true},
+      {"copy present", "D:\\PICS", false, true, false, "A:\\NEW\\P01.MAG stay at directory!\n",
+       true},
+      // A link proves nothing: the file it leads to is its owner's to take.
+      {"copy through a link", "D:\\PICS", false, true, true,
+       "A:\\NEW\\P01.MAG stay at directory!\n", false},
   };
   for (const Case& c : cases) {
     Reset();
     AddImages(2);
     SetOptions(*rs_, [&](RunOptions& o) { o.destination = c.dest; });
     if (c.full_disk) dos_->FailWriteAfter('D', 100, 0);
-    if (c.copy_present) dos_->AddFile("D:\\PICS\\P01.MAG", MagWithAuthor("TAMA"));
+    if (c.copy_present && c.as_link) {
+      dos_->AddFile("C:\\ELSE\\P01.MAG", MagWithAuthor("TAMA"));
+      dos_->AddDir("D:\\PICS");
+      dos_->AddLink("D:\\PICS\\P01.MAG", "C:\\ELSE\\P01.MAG");
+    } else if (c.copy_present) {
+      dos_->AddFile("D:\\PICS\\P01.MAG", MagWithAuthor("TAMA"));
+    }
     // A move that kept its file did not do what was asked.
     EXPECT_EQ(Sweep("mq"), c.deleted ? 0 : 1) << c.what;
     EXPECT_EQ(dos_->Exists(Image(1)), !c.deleted) << c.what;
@@ -248,6 +260,10 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
     EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
     EXPECT_EQ(out.find("this file deleted!") != std::string::npos, c.deleted) << c.what;
     EXPECT_EQ(Shown(), (std::vector<int>{1, 2})) << c.what;
+    if (c.as_link) {
+      EXPECT_NE(dos_->StdErr().find("is a symbolic link, which proves no copy"), std::string::npos)
+          << dos_->StdErr();
+    }
   }
 }
 

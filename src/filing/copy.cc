@@ -76,9 +76,11 @@ Candidate CompareProbe(RunState& rs, FileOutcome* failure) {
 }
 
 // What the file that stays proves: a copy only when it is another file than
-// the source and holds the same bytes. Asked only where the source is to be
-// erased, since it reads both files.
+// the source and holds the same bytes, under a name of its own. Asked only
+// where the source is to be erased, since it reads both files. A link there
+// may lead to a file outside the collection that its owner takes away.
 CopyProof ProofOfStayingFile(RunState& rs) {
+  if (rs.dos->IsLinkEntry(rs.TargetPath.View())) return CopyProof::kLinked;
   DosFileIdentity probe;
   DosFileIdentity source;
   if (rs.dos->Identify(rs.ProbeFile, &probe) != kDosOk ||

@@ -38,6 +38,8 @@ std::string_view WhyKept(CopyProof result) {
       return "the file there has the same date, time and size but other bytes";
     case CopyProof::kSameFile:
       return "the target is the file itself";
+    case CopyProof::kLinked:
+      return "the file there is a symbolic link, which proves no copy";
     case CopyProof::kIncomplete:
       return "the copy is incomplete";
     case CopyProof::kNotOnDisk:

@@ -320,6 +320,15 @@ class Dos {
     return kDosPathNotFound;
   }
 
+  // Whether path names a symbolic link below a drive's root, to a file or
+  // a directory; false where nothing is there or the DOS has no links.
+  // Nothing is written through a link, and a file it leads to may be
+  // anyone's: a copy that stays there proves nothing.
+  [[nodiscard]] virtual bool IsLinkEntry(std::string_view path) {
+    (void)path;
+    return false;
+  }
+
   // For diagnostics only: what this DOS does with the changes of the run,
   // for the summary line to say ("dry run: nothing was changed"); empty
   // where they are made on the disk.

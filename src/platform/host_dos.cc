@@ -837,6 +837,13 @@ class HostDos : public Dos {
     struct stat st;
     return !host.empty() && lstat(host.c_str(), &st) == 0;
   }
+  bool IsLinkEntry(std::string_view path) override {
+    ResolvedPath r = ResolveEntry(path);
+    struct stat own;
+    return !r.error && r.exists && !r.is_root && lstat(r.host_path.c_str(), &own) == 0 &&
+           S_ISLNK(own.st_mode);
+  }
+
   int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override {
     *identity = DosFileIdentity();
     *is_link = false;

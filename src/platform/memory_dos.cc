@@ -322,6 +322,12 @@ int MemoryDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, boo
   return kDosOk;
 }
 
+bool MemoryDos::IsLinkEntry(std::string_view path) {
+  Located at = impl_->Locate(path);
+  return at.code == kDosOk && at.node != nullptr && at.parent != nullptr &&
+         impl_->link_keys.count(Impl::FullKey(at)) > 0;
+}
+
 void MemoryDos::SetCurrentDir(std::string_view path) {
   impl_->MakeDirs(path, kAttrDirectory);
   ParsedPath parsed = impl_->Parse(path);

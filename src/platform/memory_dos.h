@@ -191,6 +191,7 @@ class MemoryDos : public Dos {
   int MountHostPath(std::string_view host_path, Text255* dos_path) override;
   bool HostPathExists(std::string_view host_path) override;
   int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override;
+  bool IsLinkEntry(std::string_view path) override;
   Text255 GetEnv(std::string_view name) override;
   bool HasEnv(std::string_view name) override;
   int SuppliedTempBase(Text255* dos_path, std::string* problem) override;

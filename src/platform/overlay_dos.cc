@@ -340,6 +340,12 @@ int OverlayDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, bo
   *is_link = false;
   return kDosPathNotFound;
 }
+// What the dry run makes is never a link; what it has not touched is the
+// host's.
+bool OverlayDos::IsLinkEntry(std::string_view path) {
+  Key k = MakeKey(path);
+  return Locate(k) == Where::kLower && lower_.IsLinkEntry(k.path);
+}
 int OverlayDos::ChildExitStatus() {
   return lower_.ChildExitStatus();
 }

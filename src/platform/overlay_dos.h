@@ -115,6 +115,7 @@ class OverlayDos : public Dos {
   int MountHostPath(std::string_view host_path, Text255* dos_path) override;
   bool HostPathExists(std::string_view host_path) override;
   int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override;
+  bool IsLinkEntry(std::string_view path) override;
   int ChildExitStatus() override;
   std::string_view ChangesNote() override;
   uint8_t ReadKey() override;

@@ -16,6 +16,7 @@ enum class CopyProof : uint8_t {
   kNotCopied,   // no copy came about (no free name, no directory)
   kOtherBytes,  // the file there has the same date-time and size, other bytes
   kSameFile,    // the target is the file itself
+  kLinked,      // the target is a symbolic link: what it leads to may be anyone's
   kIncomplete,  // the copy was cut short or came out at another size
   kNotOnDisk,   // the copy's data could not be put on the disk
   kReadOnly,    // the file carries attributes a move keeps (0x21 and above)

@@ -415,6 +415,9 @@ TYPED_TEST_P(DosContractTest, ALinkToADirectoryShowsAsReadOnly) {
   EXPECT_FALSE(is_link);
   EXPECT_EQ(link.file, real.file);
   EXPECT_EQ(this->Search("C:\\LINK\\*.*", kMaskEverything).code, kDosNoMoreFiles);
+  for (const char* path : {"C:\\LINK", "c:\\link", "C:\\LINK\\"}) EXPECT_TRUE(d.IsLinkEntry(path));
+  for (const char* path : {"C:\\REAL", "C:\\", "C:\\NONE", "C:\\LINK\\NONE", "Q:\\LINK"})
+    EXPECT_FALSE(d.IsLinkEntry(path)) << path;
 }
 
 // --- Files -----------------------------------------------------------------
