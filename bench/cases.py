@@ -229,9 +229,10 @@ class Bench:
         with open(rss_file) as f:
             return elapsed, int(f.read())
 
-    def run_pixo(self, *args, dospath=None, tmp_dir=None, wrap=()):
+    def run_pixo(self, *args, dospath=None, tmp_dir=None, wrap=(), read_ahead=None):
         """Runs pixo on drive C:; tmp_dir, when given, is drive T: and TMP;
-        wrap, the command (strace) that runs it."""
+        wrap, the command (strace) that runs it; read_ahead, when given,
+        its PIXO_READ_AHEAD ("0": one thread)."""
         drives = f"C={self.c}" + (f";T={tmp_dir}" if tmp_dir else "")
         env = {"PIXO_DRIVES": drives, "LC_ALL": "C", "TMP": "T:\\" if tmp_dir else "C:\\TMP",
                "PATH": "/usr/bin:/bin"}
@@ -240,6 +241,8 @@ class Bench:
         # PIXO_READ_AHEAD=0 bash bench/run measures pixo on one thread.
         if "PIXO_READ_AHEAD" in os.environ:
             env["PIXO_READ_AHEAD"] = os.environ["PIXO_READ_AHEAD"]
+        if read_ahead is not None:
+            env["PIXO_READ_AHEAD"] = read_ahead
         return self.timed([*wrap, self.pixo, *args], cwd=self.c, env=env)
 
     def rsync(self, src, dst, fresh=True):
@@ -320,10 +323,12 @@ class Bench:
 
     def sorting(self):
         """Cases 1, 2 and 6: 20,000 images of 200 authors sorted into an empty
-        destination, against cp -p; the second run over them; peak memory."""
+        destination, against cp -p; the second run over them; peak memory.
+        Cases 11, 12 and 21: the first run, and the second in one thread and
+        with the next files read ahead, against rsync."""
         files = 20000
         by_author = self.make_images("SRC1", files, lambda k: self.rng.randrange(AUTHORS))
-        first, second, floor, rss = [], [], [], []
+        first, second, one_thread, floor, rss = [], [], [], [], []
         rsync_empty, rsync_again = [], []
         for _ in range(self.runs):
             floor.append(self.cp_floor("SRC1", "FLOOR1", by_author))
@@ -342,6 +347,9 @@ class Bench:
             stays = self.pixo_output().count(b" stay at directory!")
             if stays != files or self.count_files("DST1") != files:
                 sys.exit(f"bench: the second run left {stays} of {files} files in place")
+            one_thread.append(self.run_pixo("-dC:\\DST1", "C:\\SRC1\\*.MAG", read_ahead="0")[0])
+            if self.pixo_output().count(b" stay at directory!") != files:
+                sys.exit("bench: the second run in one thread did not leave every file in place")
         shutil.rmtree(self.path("DST1"))
         shutil.rmtree(self.path("RSYNC1"))
         detail = f"; median pixo {statistics.median(first):.3f} s, cp -p {statistics.median(floor):.3f} s"
@@ -355,8 +363,12 @@ class Bench:
                     [p / r for p, r in zip(first, rsync_empty)], 0.7,
                     f"; median pixo {statistics.median(first):.3f} s, "
                     f"rsync {statistics.median(rsync_empty):.3f} s")
-        self.report(12, f"second run over {files} files vs rsync -rt up to date",
-                    [p / r for p, r in zip(second, rsync_again)], 1.5,
+        self.report(12, f"second run over {files} files in one thread vs rsync -rt up to date",
+                    [p / r for p, r in zip(one_thread, rsync_again)], 1.5,
+                    f"; median pixo {statistics.median(one_thread):.3f} s, "
+                    f"rsync {statistics.median(rsync_again):.3f} s")
+        self.report(21, f"second run over {files} files, the next files read ahead, vs rsync -rt up to date",
+                    [p / r for p, r in zip(second, rsync_again)], 1.0,
                     f"; median pixo {statistics.median(second):.3f} s, "
                     f"rsync {statistics.median(rsync_again):.3f} s")
         shutil.rmtree(self.path("SRC1"))
@@ -398,7 +410,11 @@ class Bench:
         self.make_images("SRC13", files, lambda k: self.rng.randrange(AUTHORS))
         self.run_pixo("-dC:\\DST13", "C:\\SRC13\\*.MAG")
         counts = os.path.join(self.base, "strace.txt")
-        self.run_pixo("-dC:\\DST13", "C:\\SRC13\\*.MAG", wrap=[shutil.which("strace") or "strace", "-f", "-c", "-o", counts])
+        # One thread: the calls a staying file costs, wherever they are made
+        # (reading ahead moves four of them to other threads, and under
+        # strace it wakes them for every batch).
+        self.run_pixo("-dC:\\DST13", "C:\\SRC13\\*.MAG", read_ahead="0",
+                      wrap=[shutil.which("strace") or "strace", "-f", "-c", "-o", counts])
         stays = self.pixo_output().count(b" stay at directory!")
         if stays != files:
             sys.exit(f"bench: the traced second run left {stays} of {files} files in place")
@@ -715,7 +731,7 @@ def main():
     parser.add_argument("--bin", required=True, help="the bin directory of a release build")
     parser.add_argument("--runs", type=int, default=5, help="runs of each side (at least 5)")
     parser.add_argument("--cases", default="1,3,4,5,7,9,13,14,16,18,19",
-                        help="which to run: 1 (also gives 2, 6, 11 and 12), 3, 4, 5, 7 (also "
+                        help="which to run: 1 (also gives 2, 6, 11, 12 and 21), 3, 4, 5, 7 (also "
                         "gives 8), 9 (also gives 10), 13, 14 (also gives 15 and 20), 16 (also gives "
                         "17), "
                         "18, 19")
