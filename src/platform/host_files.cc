@@ -228,10 +228,12 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
   const bool never_had_record = f.pending && !f.attr_set;
   f.attr_set = true;
   // A copy being created that keeps the bits of a new file has nothing
-  // to record, and its close gives it its mode, the read-only bit's too.
+  // to record, and its close gives it its mode. A read-only word is put on
+  // the file now: an attribute set elsewhere meanwhile makes the close
+  // take the read-only bit from what the file shows.
   const bool nothing_to_record =
       never_had_record && f.copied &&
-      (attr & (kAttrHidden | kAttrSystem | kAttrArchive)) == kAttrArchive;
+      (attr & (kAttrHidden | kAttrSystem | kAttrArchive | kAttrReadOnly)) == kAttrArchive;
   int code = nothing_to_record ? kDosOk : SetHostAttrOfOpenFile(f.fd, attr, never_had_record);
   if (code == kDosOk) {
     f.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;

@@ -675,6 +675,21 @@ TYPED_TEST_P(DosContractTest, ACopyKeepsTheAttributeWordSetOnIt) {
     EXPECT_EQ(this->AttrOf("C:\\DST.MAG"), kAttrArchive | kAttrReadOnly);
     ASSERT_EQ(d.SetAttr("C:\\DST.MAG", kAttrArchive), kDosOk);
   }
+  // The copy's own read-only word holds though a word was set on another
+  // file before it was closed.
+  {
+    this->MakeFile("C:\\FROM.MAG", "bytes");
+    this->MakeFile("C:\\ELSE.MAG", "else");
+    DosHandle in, out;
+    ASSERT_EQ(d.OpenRead("C:\\FROM.MAG", &in), kDosOk);
+    ASSERT_EQ(d.Create("C:\\RONEW.MAG", &out), kDosOk);
+    ASSERT_EQ(d.SetFileAttr(out, kAttrArchive | kAttrReadOnly), kDosOk);
+    ASSERT_EQ(d.SetAttr("C:\\ELSE.MAG", kAttrArchive | kAttrHidden), kDosOk);
+    ASSERT_EQ(d.Close(out), kDosOk);
+    ASSERT_EQ(d.Close(in), kDosOk);
+    EXPECT_EQ(this->AttrOf("C:\\RONEW.MAG"), kAttrArchive | kAttrReadOnly);
+    ASSERT_EQ(d.SetAttr("C:\\RONEW.MAG", kAttrArchive), kDosOk);
+  }
 }
 
 // Discard leaves nothing of a new file; of two new files of one name, the
