@@ -444,7 +444,9 @@ class Bench:
             src, dst = f"SRC19{tag}", f"DST19{tag}"
             self.make_images(src, files, lambda k: k % AUTHORS)
             self.run_pixo(f"-dC:\\{dst}", f"C:\\{src}\\*.MAG")
-            self.run_pixo(f"-dC:\\{dst}", f"C:\\{src}\\*.MAG",
+            # One thread: under valgrind, which runs one thread at a time,
+            # the deciding thread would wait for the readers in a spin.
+            self.run_pixo(f"-dC:\\{dst}", f"C:\\{src}\\*.MAG", read_ahead="0",
                           wrap=[valgrind, "--tool=callgrind", f"--callgrind-out-file={profile}"])
             stays = self.pixo_output().count(b" stay at directory!")
             if stays != files:
