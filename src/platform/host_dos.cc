@@ -417,10 +417,7 @@ class HostDos : public Dos {
     // is no other entry's: only its name and its directory change.
     if (KeepReadAhead(handle)) return kDosOk;
     const PendingTarget* target = files_.PendingOf(handle);
-    if (!target && files_.Writes(handle)) {
-      fs_.UnlearnAll();
-      ahead_->DropAll();
-    }
+    if (files_.Writes(handle)) ForgetStatsOfWritten(handle);
     if (target) {
       ahead_->Changed(target->dir);
       fs_.Unlearn(target->dir);
@@ -448,10 +445,7 @@ class HostDos : public Dos {
   }
   int Discard(DosHandle handle) override {
     const PendingTarget* target = files_.PendingOf(handle);
-    if (!target && files_.Writes(handle)) {
-      fs_.UnlearnAll();
-      ahead_->DropAll();
-    }
+    if (files_.Writes(handle)) ForgetStatsOfWritten(handle);
     if (target) fs_.Unlearn(target->dir);
     PendingTarget dropped;
     int code = files_.Discard(handle, &dropped);
@@ -468,7 +462,11 @@ class HostDos : public Dos {
   // yet, so that a copy's blocks cost nothing here. What was read ahead
   // of it goes too.
   void ForgetStatsOfWritten(DosHandle handle) {
-    if (files_.PendingOf(handle)) return;
+    if (!files_.PendingOf(handle)) ForgetWhatWasKnown();
+  }
+  // Every stat learned and everything read ahead: what pixo or another
+  // program changed may be any entry's.
+  void ForgetWhatWasKnown() {
     fs_.UnlearnAll();
     ahead_->DropAll();
   }
@@ -651,8 +649,7 @@ class HostDos : public Dos {
     const std::string below = r.dos_path.substr(3);
     const std::string& current = fs_.drives.At(r.drive).current;
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
-    fs_.UnlearnAll();
-    ahead_->DropAll();
+    ForgetWhatWasKnown();
     fs_.ForgetDirHandles();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
@@ -760,8 +757,7 @@ class HostDos : public Dos {
     // The run it waited for, like a program the layer runs, may have
     // changed anything meanwhile.
     fs_.cache.Forget(started);
-    fs_.UnlearnAll();
-    ahead_->DropAll();
+    ForgetWhatWasKnown();
     fs_.ForgetDirHandles();
     if (!r.exists) fs_.cache.Changed(r.host_dir);
     return code;
@@ -839,9 +835,12 @@ class HostDos : public Dos {
   }
   bool IsLinkEntry(std::string_view path) override {
     ResolvedPath r = ResolveEntry(path);
+    return !r.error && r.exists && IsLinkBelowRoot(r);
+  }
+  // Whether the entry itself, not what it leads to, is a symbolic link.
+  static bool IsLinkBelowRoot(const ResolvedPath& r) {
     struct stat own;
-    return !r.error && r.exists && !r.is_root && lstat(r.host_path.c_str(), &own) == 0 &&
-           S_ISLNK(own.st_mode);
+    return !r.is_root && lstat(r.host_path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
   }
 
   int IdentifyDir(std::string_view path, DosFileIdentity* identity, bool* is_link) override {
@@ -854,8 +853,7 @@ class HostDos : public Dos {
     }
     identity->volume = static_cast<uint64_t>(st.st_dev);
     identity->file = static_cast<uint64_t>(st.st_ino);
-    struct stat own;
-    *is_link = !r.is_root && lstat(r.host_path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    *is_link = IsLinkBelowRoot(r);
     return kDosOk;
   }
 
@@ -932,8 +930,7 @@ class HostDos : public Dos {
     const int64_t started = fs_.cache.Clock().RealNs();
     int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
-    fs_.UnlearnAll();           // and what it changed is not known
-    ahead_->DropAll();
+    ForgetWhatWasKnown();       // and what it changed is not known
     fs_.ForgetDirHandles();
     free_space_.Forget();
     return code;

@@ -283,7 +283,7 @@ int HostFiles::Discard(int handle, PendingTarget* dropped) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   if (!it->second.pending) return Close(handle);
-  Open f = it->second;
+  Open f = std::move(it->second);
   open_.erase(it);
   close(f.fd);
   if (dropped) *dropped = f.target;
@@ -525,7 +525,7 @@ bool HostFiles::GivesTime(const Open& f, int handle) const {
 int HostFiles::Close(int handle, PendingTarget* placed) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
-  Open f = it->second;
+  Open f = std::move(it->second);
   open_.erase(it);
   // A write after the time was set moved it on again, whichever handle of
   // the file made it, and so did another handle's time: the time set on a

@@ -324,8 +324,7 @@ int MemoryDos::IdentifyDir(std::string_view path, DosFileIdentity* identity, boo
 
 bool MemoryDos::IsLinkEntry(std::string_view path) {
   Located at = impl_->Locate(path);
-  return at.code == kDosOk && at.node != nullptr && at.parent != nullptr &&
-         impl_->link_keys.count(Impl::FullKey(at)) > 0;
+  return at.code == kDosOk && impl_->IsLink(at);
 }
 
 void MemoryDos::SetCurrentDir(std::string_view path) {

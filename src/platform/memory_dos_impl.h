@@ -154,11 +154,12 @@ struct MemoryDos::Impl {
   /// The upper-case full path of a located entry ("C:\PICS\CAT.MAG").
   static std::string FullKey(const Located& at);
   /// Whether a located entry below a drive's root is a link that AddLink
-  /// made to a directory.
-  bool IsLinkedDir(const Located& at) const {
-    return at.node != nullptr && at.parent != nullptr && at.node->IsDir() &&
-           link_keys.count(FullKey(at)) > 0;
+  /// made, to a file or a directory.
+  bool IsLink(const Located& at) const {
+    return at.node != nullptr && at.parent != nullptr && link_keys.count(FullKey(at)) > 0;
   }
+  /// Whether it is such a link to a directory.
+  bool IsLinkedDir(const Located& at) const { return IsLink(at) && at.node->IsDir(); }
 };
 
 /// Upper-case key of a name for the directory maps.
