@@ -150,7 +150,8 @@ int InFlightWithinLimit(int in_flight) {
 }  // namespace
 
 ReadAhead::ReadAhead(int in_flight)
-    : in_flight_(InFlightWithinLimit(std::clamp(in_flight, 0, kMaxInFlight))) {}
+    : in_flight_(InFlightWithinLimit(std::clamp(in_flight, 0, kMaxInFlight))),
+      window_limit_(in_flight_) {}
 
 ReadAhead::~ReadAhead() {
   Stop();
@@ -235,6 +236,10 @@ void ReadAhead::DropWindowLocked() {
   if (!to_close_.empty()) work_cv_.notify_one();  // the window's files go now
 }
 
+void ReadAhead::ShrinkWindowLocked() {
+  if (!window_.empty()) window_limit_ = 1;
+}
+
 void ReadAhead::DropKeptLocked() {
   if (!have_kept_) return;
   have_kept_ = false;
@@ -267,7 +272,7 @@ std::string ReadAhead::WantsListing() const {
   // window_ changes on this thread only: its size needs no lock here. The
   // window is filled again once half of it is taken, so that the workers
   // wake once for a batch of files rather than for each one.
-  if (window_.size() > static_cast<size_t>(in_flight_ / 2)) return std::string();
+  if (window_.size() > static_cast<size_t>(window_limit_ / 2)) return std::string();
   return dir_->path;
 }
 
@@ -276,7 +281,7 @@ void ReadAhead::Refill(const DirListing& listing) {
   if (!dir_) return;
   auto it = queued_through_.empty() ? listing.begin() : listing.After(queued_through_);
   size_t looked = 0;
-  for (; it != listing.end() && window_.size() < static_cast<size_t>(in_flight_) &&
+  for (; it != listing.end() && window_.size() < static_cast<size_t>(window_limit_) &&
          looked < kMaxLookedPerRefill;
        ++it, ++looked) {
     const HostEntryRef e = *it;
@@ -325,6 +330,7 @@ bool ReadAhead::Take(const std::string& dir, const std::string& leaf, std::strin
   for (auto it = window_.begin(); it != found; ++it) DropJobLocked(**it);
   window_.erase(window_.begin(), std::next(found));
   last_taken_ = job->short_name;
+  window_limit_ = std::min(in_flight_, window_limit_ * 2);  // the logic came to it
   if (job->state == State::kQueued) {
     // No worker has come to it yet: the deciding thread reads it itself.
     --queued_;
@@ -361,6 +367,7 @@ void ReadAhead::Changed(const std::string& dir) {
   std::lock_guard<SpinLock> lock(mu_);
   if (have_kept_ && kept_dir_ == dir) DropKeptLocked();
   if (dir_ && dir_->path == dir) {
+    ShrinkWindowLocked();
     DropWindowLocked();
     // Read again from the logic's place, as the directory is now.
     queued_through_ = last_taken_;
@@ -385,6 +392,7 @@ void ReadAhead::DropAll() {
   if (!On()) return;
   std::lock_guard<SpinLock> lock(mu_);
   DropKeptLocked();
+  ShrinkWindowLocked();
   DropWindowLocked();
   queued_through_ = last_taken_;
   listing_done_ = !dir_;

@@ -129,6 +129,8 @@ class ReadAhead {
   // mu_): what is open is closed by a worker.
   void DropJobLocked(Job& job);
   void DropWindowLocked();
+  // The window was dropped before the logic came to its files.
+  void ShrinkWindowLocked();
   void DropKeptLocked();
   void CloseLater(int fd);  // under mu_
 
@@ -145,6 +147,11 @@ class ReadAhead {
   };
 
   int in_flight_;
+  // How many files the window holds now, up to in_flight_: what a drop
+  // threw away unread shrinks it to one, and each file handed over from
+  // it doubles it. A run whose every file starts a program (an archive)
+  // then reads one file ahead, not a window, for each drop.
+  int window_limit_;
   SpinLock mu_;
   std::condition_variable_any work_cv_;  // a job or a descriptor to close
   std::condition_variable_any done_cv_;  // a job done

@@ -148,6 +148,32 @@ TEST_F(ReadAheadTest, NoDescriptorIsLeftOpenWhateverTheLogicOpensOrPasses) {
   EXPECT_EQ(OpenDescriptors().size(), before);
 }
 
+TEST_F(ReadAheadTest, AfterADropThatThrewFilesAwayOneFileIsReadAheadUntilTheLogicComesToIt) {
+  ReadAhead ahead(4);
+  ahead.Follow(tmp_.Path(), "*.MAG");
+  AheadFile file;
+  Open(ahead, "A.MAG", &file);
+  CloseFile(file);
+  ASSERT_TRUE(WaitUntilOpen(tmp_.Path("F.MAG")));
+  // A program ran: the window goes unread, and the next one holds a
+  // single file, as an archive's run would throw it away again.
+  ahead.DropAll();
+  EXPECT_FALSE(Open(ahead, "B.MAG", &file));
+  CloseFile(file);
+  ASSERT_TRUE(WaitUntilOpen(tmp_.Path("D.MAG")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(IsOpen(tmp_.Path("E.MAG")));
+  // The logic came to it: the window grows again.
+  ASSERT_TRUE(Open(ahead, "D.MAG", &file));
+  CloseFile(file);
+  ASSERT_TRUE(WaitUntilOpen(tmp_.Path("F.MAG")));
+  ASSERT_TRUE(Open(ahead, "E.MAG", &file));
+  CloseFile(file);
+  ASSERT_TRUE(Open(ahead, "F.MAG", &file));
+  EXPECT_EQ(file.head, "sixth");
+  CloseFile(file);
+}
+
 TEST_F(ReadAheadTest, AnEraseDropsOnlyTheErasedFile) {
   ReadAhead ahead(8);
   ahead.Follow(tmp_.Path(), "*.MAG");
