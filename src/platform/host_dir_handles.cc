@@ -120,9 +120,17 @@ int DirHandles::OpenFromParent(const std::string& host_dir) {
   if (std::string_view(leaf) == "." || std::string_view(leaf) == "..") {
     return OpenNoFollow(host_dir);
   }
-  const int parent = Borrow(slash == 0 ? std::string("/") : host_dir.substr(0, slash));
-  if (parent < 0) return -1;
-  return openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const std::string parent_dir = slash == 0 ? std::string("/") : host_dir.substr(0, slash);
+  const int parent = Borrow(parent_dir);
+  if (parent >= 0) {
+    const int fd = openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+  }
+  // The kept parent may be one removed since: the walk from the root
+  // answers, and a parent it finds is the one kept from now on.
+  const int fd = OpenNoFollow(host_dir);
+  if (fd >= 0) Drop(parent_dir);
+  return fd;
 }
 
 int DirHandles::BorrowStanding(const std::string& host_dir) {
@@ -168,7 +176,7 @@ void DirHandles::ForgetAll() {
 }
 
 bool StatInDir(DirHandles& handles, const std::string& host_dir, const char* leaf, struct stat* st,
-               LinkState* link) {
+               LinkState* link, bool recheck) {
   *link = LinkState::kUnknown;
   std::string path;
   int dir_fd = -1;
@@ -186,7 +194,7 @@ bool StatInDir(DirHandles& handles, const std::string& host_dir, const char* lea
       leaf = path.c_str();
     }
     got = fstatat(dir_fd, leaf, st, AT_SYMLINK_NOFOLLOW);
-    if (got == 0 || errno != ENOENT || dir_fd == AT_FDCWD) break;
+    if (got == 0 || errno != ENOENT || dir_fd == AT_FDCWD || !recheck) break;
     // Nothing there, unless the kept directory was removed or renamed
     // since and another stands under its name now: that one is asked.
     const bool still = handles.StillAt(host_dir, dir_fd);

@@ -94,9 +94,12 @@ size_t KeptHandlesFor(unsigned long long limit);
 /// at once whether a link stands there: *st is then what the link leads to
 /// (a second stat, for links only). Where the directory cannot be opened
 /// so (a link on its way from the drive's root), by the path. False, with
-/// errno, when there is nothing to look at.
+/// errno, when there is nothing to look at. Where nothing is found and
+/// recheck is set, a directory that took the kept one's path since (it
+/// was removed or renamed) is asked too (DirHandles::StillAt); a caller
+/// that reads the directory's listing next need not.
 bool StatInDir(DirHandles& handles, const std::string& host_dir, const char* leaf, struct stat* st,
-               LinkState* link);
+               LinkState* link, bool recheck = true);
 
 /// The last component of a host path, in place.
 inline const char* HostLeafOf(const std::string& host_path) {

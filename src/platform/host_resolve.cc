@@ -200,7 +200,10 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
     LinkState link = LinkState::kUnknown;
     std::string back;
     const std::string path = JoinHost(host_dir, host);
-    if ((KnownStat(path, &st, &link) || StatInDir(handles, host_dir, host.c_str(), &st, &link)) &&
+    // Where nothing is there, the listing read next is the answer: it
+    // finds what a directory made anew under the path holds.
+    if ((KnownStat(path, &st, &link) ||
+         StatInDir(handles, host_dir, host.c_str(), &st, &link, false)) &&
         (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && HostNameToSjis(host, &back) &&
         back == key.View()) {
       entry->host = host;
