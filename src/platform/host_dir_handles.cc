@@ -30,6 +30,9 @@ size_t CapacityFromLimit() {
   return KeptHandlesFor(limit.rlim_cur);
 }
 
+// The most recently used directories that are looked for before the map.
+constexpr int kRecentlyUsed = 4;
+
 bool OutOfDescriptors(int err) {
   return err == EMFILE || err == ENFILE;
 }
@@ -80,11 +83,13 @@ int DirHandles::OpenNoFollow(const std::string& host_dir) const {
 }
 
 int DirHandles::Borrow(const std::string& host_dir) {
-  // A file's questions come about its source's directory and its
-  // target's in turn: the two most recent are found without hashing.
-  if (!order_.empty() && order_.front().dir == host_dir) return order_.front().fd;
-  if (order_.size() > 1 && std::next(order_.begin())->dir == host_dir) {
-    order_.splice(order_.begin(), order_, std::next(order_.begin()));
+  // A file's questions come about a few directories in turn (its
+  // source's, its target's, the destination's): the most recent are found
+  // without hashing their paths.
+  auto recent = order_.begin();
+  for (int i = 0; i < kRecentlyUsed && recent != order_.end(); ++i, ++recent) {
+    if (recent->dir != host_dir) continue;
+    if (i > 0) order_.splice(order_.begin(), order_, recent);
     return order_.front().fd;
   }
   auto found = by_dir_.find(host_dir);
