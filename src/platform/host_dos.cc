@@ -968,6 +968,7 @@ class HostDos : public Dos {
   // What was read ahead of the file r names, where it was; the files
   // after it are queued.
   bool TakeReadAhead(const ResolvedPath& r, AheadFile* file) {
+    if (!ahead_->On()) return false;  // nothing to take, nothing to queue
     const bool taken = ahead_->Take(r.host_dir, HostLeaf(r.host_path), DosLeaf(r.dos_path), file);
     RefillReadAhead();
     return taken;
