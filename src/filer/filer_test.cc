@@ -236,9 +236,9 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
       // An identical copy elsewhere is a copy: the file goes.
       {"copy present", "D:\\PICS", false, true, false, "A:\\NEW\\P01.MAG stay at directory!\n",
        true},
-      // A link proves nothing: the file it leads to is its owner's to take.
-      {"copy through a link", "D:\\PICS", false, true, true,
-       "A:\\NEW\\P01.MAG stay at directory!\n", false},
+      // A link at the name is taken, never the copy that stays: the file
+      // it leads to is its owner's to take. The file is copied beside it.
+      {"copy through a link", "D:\\PICS", false, true, true, "file copying now!\n", true},
   };
   for (const Case& c : cases) {
     Reset();
@@ -261,8 +261,9 @@ TEST_F(FilerTest, MoveDeletesOnlyAFileWithACopy) {
     EXPECT_EQ(out.find("this file deleted!") != std::string::npos, c.deleted) << c.what;
     EXPECT_EQ(Shown(), (std::vector<int>{1, 2})) << c.what;
     if (c.as_link) {
-      EXPECT_NE(dos_->StdErr().find("is a symbolic link, which proves no copy"), std::string::npos)
-          << dos_->StdErr();
+      EXPECT_TRUE(dos_->IsLinkEntry("D:\\PICS\\P01.MAG"));
+      EXPECT_TRUE(dos_->Exists("D:\\PICS\\P01.000")) << c.what;
+      EXPECT_TRUE(dos_->Exists("C:\\ELSE\\P01.MAG")) << c.what;
     }
   }
 }

@@ -95,11 +95,16 @@ CopyProof ProofOfStayingFile(RunState& rs) {
 
 // Looks at TargetPath. Any entry that is there counts as present, whatever
 // its attribute word: a file is compared with the source, a directory is
-// always taken; nothing is ever created over an existing entry.
+// always taken, and so is a symbolic link: nothing is written through it,
+// and the file it leads to may be anyone's, so it is no copy that stays.
+// Nothing is ever created over an existing entry.
 Candidate ExamineCandidate(RunState& rs, FileOutcome* failure) {
   bool is_dir = false;
-  if (rs.dos->GetDirBit(rs.TargetPath.View(), &is_dir) != kDosOk) return Candidate::kFree;
-  if (is_dir) return Candidate::kTaken;
+  bool is_link = false;
+  if (rs.dos->GetDirBitAndLink(rs.TargetPath.View(), &is_dir, &is_link) != kDosOk) {
+    return Candidate::kFree;
+  }
+  if (is_dir || is_link) return Candidate::kTaken;
   int code = rs.dos->OpenRead(rs.TargetPath.View(), &rs.ProbeFile);
   if (code != kDosOk) {
     rs.ProbeFile = -1;

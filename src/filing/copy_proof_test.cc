@@ -21,7 +21,7 @@ enum class AtTarget {
   kNothing,     // a fresh copy is written
   kSameBytes,   // the same date-time, size and bytes
   kOtherBytes,  // the same date-time and size, other bytes
-  kSameFile,    // the target path leads to the source itself
+  kSameFile,    // a link at the target path leads to the source itself
   kCopyFails,   // nothing, and the disk fills up half-way through the copy
 };
 
@@ -132,11 +132,13 @@ TEST_F(DeletionRuleTest, ASourceGoesOnlyWhereAProvenCopyStands) {
       {AtTarget::kOtherBytes, Erase::kMoveN, false},
       {AtTarget::kOtherBytes, Erase::kDelete, true},  // d without -n files nothing
       {AtTarget::kOtherBytes, Erase::kDeleteN, false},
-      {AtTarget::kSameFile, Erase::kBatchMove, false},
-      {AtTarget::kSameFile, Erase::kMove, false},
-      {AtTarget::kSameFile, Erase::kMoveN, false},
+      // A link is taken, never the copy that stays: the file is filed
+      // beside it (CAT.000), and that copy lets it go.
+      {AtTarget::kSameFile, Erase::kBatchMove, true},
+      {AtTarget::kSameFile, Erase::kMove, true},
+      {AtTarget::kSameFile, Erase::kMoveN, true},
       {AtTarget::kSameFile, Erase::kDelete, true},
-      {AtTarget::kSameFile, Erase::kDeleteN, false},
+      {AtTarget::kSameFile, Erase::kDeleteN, true},
       {AtTarget::kCopyFails, Erase::kBatchMove, false},
       {AtTarget::kCopyFails, Erase::kMove, false},
       {AtTarget::kCopyFails, Erase::kMoveN, false},
@@ -158,7 +160,8 @@ TEST_F(DeletionRuleTest, ASourceGoesOnlyWhereAProvenCopyStands) {
     } else if (c.erase != Erase::kDelete) {
       // Filed before it went: an identical copy stands.
       bool copy = false;
-      for (const char* t : {"D:\\PICS\\CAT.MAG", "D:\\PICS\\TAMA\\CAT.MAG"}) {
+      for (const char* t : {"D:\\PICS\\CAT.MAG", "D:\\PICS\\TAMA\\CAT.MAG", "D:\\PICS\\CAT.000",
+                            "D:\\PICS\\TAMA\\CAT.000"}) {
         copy = copy || dos_->Contents(t) == Image();
       }
       EXPECT_TRUE(copy);

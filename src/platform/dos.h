@@ -141,6 +141,15 @@ class Dos {
     return code;
   }
 
+  // GetDirBit, and whether the entry itself is a symbolic link
+  // (IsLinkEntry; false when the query fails): where the DOS can, from one
+  // look at the entry.
+  [[nodiscard]] virtual int GetDirBitAndLink(std::string_view path, bool* is_dir, bool* is_link) {
+    const int code = GetDirBit(path, is_dir);
+    *is_link = code == kDosOk && IsLinkEntry(path);
+    return code;
+  }
+
   // Files. OpenRead opens read-only; Create makes an empty file (truncating
   // an ordinary file of that name) open for writing. Read and Write report
   // the bytes actually moved: a short count is no error.

@@ -38,6 +38,10 @@ class MemoryDosMaker {
     dos_.AddDir(target);
     dos_.AddLink(link, target);
   }
+  void MakeLinkedFile(std::string_view target, std::string_view link, std::string_view bytes) {
+    dos_.AddFile(target, bytes);
+    dos_.AddLink(link, target);
+  }
 
  private:
   MemoryDos dos_;
@@ -54,6 +58,11 @@ class HostDosMaker {
     const fs::path c = host_.tmp().Path("c");
     fs::create_directory(c / std::string(target.substr(3)));
     fs::create_directory_symlink(std::string(target.substr(3)), c / std::string(link.substr(3)));
+  }
+  void MakeLinkedFile(std::string_view target, std::string_view link, std::string_view bytes) {
+    const fs::path c = host_.tmp().Path("c");
+    host_.tmp().Write("c/" + std::string(target.substr(3)), std::string(bytes));
+    fs::create_symlink(std::string(target.substr(3)), c / std::string(link.substr(3)));
   }
 
  private:
@@ -80,6 +89,11 @@ class OverlayDosMaker {
   // Below the view, where the host keeps its links.
   void MakeLinkedDir(std::string_view target, std::string_view link) {
     lower_.MakeLinkedDir(target, link);
+    made_below_.insert(std::string(target.substr(3)));
+    made_below_.insert(std::string(link.substr(3)));
+  }
+  void MakeLinkedFile(std::string_view target, std::string_view link, std::string_view bytes) {
+    lower_.MakeLinkedFile(target, link, bytes);
     made_below_.insert(std::string(target.substr(3)));
     made_below_.insert(std::string(link.substr(3)));
   }

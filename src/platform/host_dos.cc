@@ -136,6 +136,7 @@ class HostDos : public Dos {
     std::string problems;
     fs_.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
     if (!problems.empty()) RefuseDriveSettings(problems);
+    files_.UseDirHandles(&fs_.handles);
     StartReadAhead();
     StartInWorkingDirectory();
     InstallFatalSignalHandlers();
@@ -271,7 +272,7 @@ class HostDos : public Dos {
     }
     SourceRefusal refusal = SourceRefusal::kNone;
     struct stat opened;
-    int fd = OpenSourceFile(AT_FDCWD, r.host_path.c_str(), &opened, &refusal);
+    int fd = OpenSourceIn(fs_.handles, r.host_dir, r.host_path, &opened, &refusal);
     if (fd < 0) {
       int err = errno;
       // Gone, or something else under the name: what the listing said no
@@ -497,18 +498,17 @@ class HostDos : public Dos {
     if (r.is_dir) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     ahead_->Erased(r.host_dir, HostLeaf(r.host_path));
+    files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
     // Its directory as it was examined: one that was swapped for a link
     // since holds no file pixo read.
-    const int dir_fd = fs_.DirHandle(r.host_dir);
+    const int dir_fd = fs_.handles.BorrowStanding(r.host_dir);
     if (dir_fd < 0) {
       const int err = errno;
       fs_.cache.Changed(r.host_dir);
       return err == ELOOP || err == ENOTDIR ? kDosChangedSinceRead : DosCodeFromErrno(err);
     }
-    files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
     struct stat st;
     int code = EraseIfSame(dir_fd, HostLeaf(r.host_path), expected, &st);
-    close(dir_fd);
     if (code == kDosOk) {
       ForgetHostAttr(st);
       fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
@@ -594,10 +594,9 @@ class HostDos : public Dos {
     fs_.Unlearn(r.host_path);
     ahead_->Changed(r.host_dir);
     // Made in the directory reached without a link, never where one leads.
-    const int dir_fd = fs_.DirHandle(r.host_dir);
-    const int made = dir_fd < 0 ? -1 : mkdirat(dir_fd, HostLeaf(r.host_path).c_str(), 0777);
+    const int dir_fd = fs_.handles.BorrowStanding(r.host_dir);
+    const int made = dir_fd < 0 ? -1 : mkdirat(dir_fd, HostLeafOf(r.host_path), 0777);
     const int err = errno;
-    if (dir_fd >= 0) close(dir_fd);
     if (made != 0) {
       // Another run may have made it between the lookup and now: the
       // listing is read again, so that it is there for the next question.
@@ -835,7 +834,28 @@ class HostDos : public Dos {
   }
   bool IsLinkEntry(std::string_view path) override {
     ResolvedPath r = ResolveEntry(path);
-    return !r.error && r.exists && IsLinkBelowRoot(r);
+    return !r.error && r.exists && IsLinkAt(r);
+  }
+  int GetDirBitAndLink(std::string_view path, bool* is_dir, bool* is_link) override {
+    *is_dir = false;
+    *is_link = false;
+    ResolvedPath r;
+    struct stat st;
+    LinkState link = LinkState::kUnknown;
+    if (int code = StatEntry(path, &r, &st, &link)) return code;
+    *is_dir = r.is_root || S_ISDIR(st.st_mode);
+    *is_link = link == LinkState::kUnknown ? IsLinkBelowRoot(r) : link == LinkState::kLink;
+    return kDosOk;
+  }
+  // Whether the entry is a link: what its stat saw where that says, a look
+  // at it otherwise.
+  bool IsLinkAt(const ResolvedPath& r) {
+    struct stat st;
+    LinkState link = LinkState::kUnknown;
+    if (!r.is_root && fs_.StatOf(r, &st, &link) && link != LinkState::kUnknown) {
+      return link == LinkState::kLink;
+    }
+    return IsLinkBelowRoot(r);
   }
   // Whether the entry itself, not what it leads to, is a symbolic link.
   static bool IsLinkBelowRoot(const ResolvedPath& r) {
@@ -884,11 +904,12 @@ class HostDos : public Dos {
 
   // The entry at path, resolved, and its stat: 0, or the code of the
   // services on one entry (GetAttr's).
-  int StatEntry(std::string_view path, ResolvedPath* r, struct stat* st) {
+  int StatEntry(std::string_view path, ResolvedPath* r, struct stat* st,
+                LinkState* link = nullptr) {
     *r = ResolveEntry(path);
     if (r->error) return r->error;
     if (!r->exists) return kDosFileNotFound;
-    if (!fs_.StatOf(*r, st)) return DosCodeFromErrno(errno);
+    if (!fs_.StatOf(*r, st, link)) return DosCodeFromErrno(errno);
     return kDosOk;
   }
 
@@ -947,6 +968,7 @@ class HostDos : public Dos {
   // What was read ahead of the file r names, where it was; the files
   // after it are queued.
   bool TakeReadAhead(const ResolvedPath& r, AheadFile* file) {
+    if (!ahead_->On()) return false;  // nothing to take, nothing to queue
     const bool taken = ahead_->Take(r.host_dir, HostLeaf(r.host_path), DosLeaf(r.dos_path), file);
     RefillReadAhead();
     return taken;

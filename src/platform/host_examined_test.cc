@@ -60,18 +60,24 @@ struct EraseRace {
   const char* meanwhile;
   const char* kept;  // the file that must still be there, and its bytes
   const char* bytes;
+  int code;          // what the erase gives
+  const char* gone;  // what it erased, if anything
 };
 
 TEST_F(HostExaminedTest, AnEraseTakesOnlyTheFileThatWasRead) {
   const EraseRace races[] = {
       // A sync tool renames its new version over the one being copied.
       {"replaced", "printf new > c/new/.sync && mv c/new/.sync c/new/CAT.MAG", "c/new/CAT.MAG",
-       "new"},
+       "new", kDosChangedSinceRead, nullptr},
       // The file is rewritten in place, longer.
-      {"rewritten", "printf 'old and more' > c/new/CAT.MAG", "c/new/CAT.MAG", "old and more"},
+      {"rewritten", "printf 'old and more' > c/new/CAT.MAG", "c/new/CAT.MAG", "old and more",
+       kDosChangedSinceRead, nullptr},
       // The directory is swapped for a link to another directory holding a
-      // file of the same name.
-      {"directory swapped", "mv c/new c/gone && ln -s ../other c/new", "other/CAT.MAG", "private"},
+      // file of the same name: the file of that name there stays. The
+      // erase is made in the directory the file was read in, wherever it
+      // went: the file read goes, unchanged, from there.
+      {"directory swapped", "mv c/new c/gone && ln -s ../other c/new", "other/CAT.MAG", "private",
+       kDosOk, "c/gone/CAT.MAG"},
   };
   for (const EraseRace& race : races) {
     SCOPED_TRACE(race.what);
@@ -83,8 +89,11 @@ TEST_F(HostExaminedTest, AnEraseTakesOnlyTheFileThatWasRead) {
     const DosFileIdentity read = ReadWhole("C:\\NEW\\CAT.MAG", &source);
     ASSERT_EQ(dos().Close(source), kDosOk);
     Meanwhile(race.meanwhile);
-    EXPECT_EQ(dos().DeleteIfSame("C:\\NEW\\CAT.MAG", read), kDosChangedSinceRead);
+    EXPECT_EQ(dos().DeleteIfSame("C:\\NEW\\CAT.MAG", read), race.code);
     EXPECT_EQ(tmp_.Read(race.kept), race.bytes);
+    if (race.gone) {
+      EXPECT_FALSE(fs::exists(tmp_.Path(race.gone)));
+    }
   }
   // Unchanged, it goes, and nothing of the erase is left beside it.
   fs::remove_all(tmp_.Path("c/new"));
@@ -355,7 +364,8 @@ TEST_F(HostExaminedTest, ASecondMountOfTheSourceIsNoCopyOfIt) {
     dos().Close(source);
     dos().Close(seen);
     dos().Close(copy);
-    Meanwhile("umount d/view");
+    // Lazily: the run keeps the directories it worked in open.
+    Meanwhile("umount -l d/view");
     EXPECT_EQ(tmp_.Read("c/pics/CAT.MAG"), "the only copy");
     for (const auto& e : fs::directory_iterator(tmp_.Path("c/pics"))) {
       EXPECT_EQ(e.path().filename(), "CAT.MAG") << "a marker was left";

@@ -310,7 +310,9 @@ int HostFiles::OpenNow(Open& f) {
   if (f.fd >= 0) return kDosOk;
   SourceRefusal refusal = SourceRefusal::kNone;
   struct stat opened;
-  f.fd = OpenSourceFile(AT_FDCWD, f.host_path.c_str(), &opened, &refusal);
+  f.fd = dir_handles_ ? OpenSourceIn(*dir_handles_, f.host_path.substr(0, f.host_path.rfind('/')),
+                                     f.host_path, &opened, &refusal)
+                      : OpenSourceFile(AT_FDCWD, f.host_path.c_str(), &opened, &refusal);
   if (f.fd < 0) {
     const int err = errno;
     if (refusal != SourceRefusal::kNone) refused_.emplace_back(f.host_path, refusal);

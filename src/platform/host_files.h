@@ -26,6 +26,7 @@
 namespace pixo {
 
 struct DosFileIdentity;
+class DirHandles;
 
 /// What DosFileIdentity::change holds for a stat: its change time.
 inline int64_t ChangeStampOf(const struct stat& st) {
@@ -42,6 +43,9 @@ struct CopySource {
 class HostFiles {
  public:
   ~HostFiles();
+  /// The kept directory descriptors that the put-off opens are made in
+  /// (by path where none are given).
+  void UseDirHandles(DirHandles* handles) { dir_handles_ = handles; }
   /// A DOS handle for a host descriptor open for reading only; short_name
   /// is the file's name in the DOS view; known, when given, what a stat of
   /// the file has just shown, which then answers its size and time. With
@@ -179,6 +183,7 @@ class HostFiles {
   // gave the file its own since.
   bool GivesTime(const Open& f, int handle) const;
   std::map<int, Open> open_;
+  DirHandles* dir_handles_ = nullptr;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS
   uint64_t writes_ = 0;        // writes and times set through every handle so far

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/host_dir_handles.h"
+
 namespace pixo {
 
 namespace {
@@ -56,6 +58,23 @@ int OpenSourceFile(int dir_fd, const char* path, struct stat* st, SourceRefusal*
     return Refuse(fd, SourceRefusal::kForeignLink, refusal);
   }
   return fd;
+}
+
+int OpenSourceIn(DirHandles& handles, const std::string& host_dir, const std::string& host_path,
+                 struct stat* st, SourceRefusal* refusal) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int dir_fd = handles.Borrow(host_dir);
+    if (dir_fd < 0) break;
+    const int fd = OpenSourceFile(dir_fd, HostLeafOf(host_path), st, refusal);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // Gone, unless the kept directory was removed or renamed since and
+    // another stands under its name now: that one is asked.
+    if (handles.StillAt(host_dir, dir_fd)) {
+      errno = ENOENT;
+      return -1;
+    }
+  }
+  return OpenSourceFile(AT_FDCWD, host_path.c_str(), st, refusal);
 }
 
 std::string SourceRefusalText(SourceRefusal refusal) {

@@ -9,6 +9,8 @@
 
 namespace pixo {
 
+class DirHandles;
+
 /// Why an open of a file to read was refused, beyond what errno says.
 enum class SourceRefusal {
   kNone,
@@ -26,6 +28,13 @@ enum class SourceRefusal {
 /// with errno set and *refusal saying why where the entry itself was
 /// refused (errno is then EACCES).
 int OpenSourceFile(int dir_fd, const char* path, struct stat* st, SourceRefusal* refusal);
+
+/// OpenSourceFile of the file host_path in host_dir, relative to the kept
+/// descriptor of host_dir (DirHandles::Borrow): the kernel does not walk
+/// the path again for every file. Where host_dir cannot be opened so (a
+/// link on its way from the drive's root), by the path.
+int OpenSourceIn(DirHandles& handles, const std::string& host_dir, const std::string& host_path,
+                 struct stat* st, SourceRefusal* refusal);
 
 /// The words a diagnostic uses for a refusal ("is no regular file").
 std::string SourceRefusalText(SourceRefusal refusal);

@@ -113,7 +113,7 @@ void HostFs::Keep(KnownKey key, const KnownEntry& entry) {
   known_[std::move(key)] = entry;
 }
 
-bool HostFs::KnownStat(const std::string& host_path, struct stat* st) {
+bool HostFs::KnownStat(const std::string& host_path, struct stat* st, LinkState* link) {
   KnownKey key;
   if (!KeyOf(host_path, false, &key)) return false;
   auto it = known_.find(key);
@@ -136,10 +136,11 @@ bool HostFs::KnownStat(const std::string& host_path, struct stat* st) {
   st->st_uid = k.uid;
   st->st_gid = k.gid;
   st->st_nlink = 1;
+  if (link) *link = k.link;
   return true;
 }
 
-void HostFs::Learn(const std::string& host_path, const struct stat& st) {
+void HostFs::Learn(const std::string& host_path, const struct stat& st, LinkState link) {
   if (known_dirs_.size() >= kMaxKnownDirs) {
     // Numbers of directories without end: everything starts afresh.
     known_.clear();
@@ -150,18 +151,22 @@ void HostFs::Learn(const std::string& host_path, const struct stat& st) {
   KnownKey key;
   KeyOf(host_path, true, &key);
   Keep(std::move(key), {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim),
-                        st.st_mode, st.st_uid, st.st_gid});
+                        st.st_mode, st.st_uid, st.st_gid, link});
 }
 
-bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {
+bool HostFs::StatOf(const ResolvedPath& r, struct stat* st, LinkState* link) {
+  LinkState seen = r.link;
   if (r.have_stat) {
-    Learn(r.host_path, r.st);
     *st = r.st;
+  } else if (KnownStat(r.host_path, st, &seen)) {
+    if (link) *link = seen;
     return true;
+  } else if (r.is_root ? stat(r.host_path.c_str(), st) != 0
+                       : !StatInDir(handles, r.host_dir, HostLeafOf(r.host_path), st, &seen)) {
+    return false;
   }
-  if (KnownStat(r.host_path, st)) return true;
-  if (stat(r.host_path.c_str(), st) != 0) return false;
-  Learn(r.host_path, *st);
+  Learn(r.host_path, *st, seen);
+  if (link) *link = seen;
   return true;
 }
 
@@ -173,7 +178,7 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 }
 
 bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
-                    struct stat* found_stat, bool* have_stat) {
+                    struct stat* found_stat, bool* have_stat, LinkState* found_link) {
   if (have_stat) *have_stat = false;
   Text<12> key = DosUpperName(name);
   // A directory that has a listing answers from it: most often without a
@@ -192,9 +197,13 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
   std::string host;
   if (SjisToHostName(key.View(), &host)) {
     struct stat st;
+    LinkState link = LinkState::kUnknown;
     std::string back;
     const std::string path = JoinHost(host_dir, host);
-    if ((KnownStat(path, &st) || stat(path.c_str(), &st) == 0) &&
+    // Where nothing is there, the listing read next is the answer: it
+    // finds what a directory made anew under the path holds.
+    if ((KnownStat(path, &st, &link) ||
+         StatInDir(handles, host_dir, host.c_str(), &st, &link, false)) &&
         (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && HostNameToSjis(host, &back) &&
         back == key.View()) {
       entry->host = host;
@@ -203,6 +212,7 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
       if (have_stat) {
         *found_stat = st;
         *have_stat = true;
+        if (found_link) *found_link = link;
       }
       return true;
     }
@@ -276,7 +286,7 @@ void HostFs::ResolveLast(const std::string& host, std::string_view comp, Resolve
     return;
   }
   HostEntry e;
-  const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat);
+  const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat, &r->link);
   r->host_dir = host;
   r->name = std::string(normal.View());
   r->dos_path += '\\';
@@ -385,62 +395,6 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   }
   ResolveLast(host, comps.back(), &r);
   return r;
-}
-
-int HostFs::OpenDirNoFollow(const std::string& host_dir) const {
-  std::string rest;
-  if (!drives.DriveOf(host_dir, &rest)) {
-    errno = ENOENT;
-    return -1;
-  }
-  // The drive's root as the path names it (its own links are the map's).
-  size_t root_end = host_dir.size();
-  if (!rest.empty()) root_end = host_dir.rfind(rest);
-  std::string root = host_dir.substr(0, root_end);
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  int fd = open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  size_t at = 0;
-  while (fd >= 0 && at < rest.size()) {
-    size_t end = rest.find('/', at);
-    if (end == std::string::npos) end = rest.size();
-    const std::string comp = rest.substr(at, end - at);
-    at = end + 1;
-    if (comp.empty() || comp == ".") continue;
-    const int next = openat(fd, comp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    close(fd);
-    errno = err;
-    fd = next;
-  }
-  return fd;
-}
-
-namespace {
-// Directory descriptors kept at most: far fewer than a process may open.
-constexpr size_t kMaxDirHandles = 256;
-}  // namespace
-
-int HostFs::DirHandle(const std::string& host_dir) {
-  auto it = dir_handles_.find(host_dir);
-  if (it != dir_handles_.end()) {
-    struct stat st;
-    const int fd = fcntl(it->second, F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
-    if (fd >= 0) close(fd);
-    close(it->second);
-    dir_handles_.erase(it);
-  }
-  const int fd = OpenDirNoFollow(host_dir);
-  if (fd < 0) return -1;
-  if (dir_handles_.size() >= kMaxDirHandles) ForgetDirHandles();
-  const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (kept >= 0) dir_handles_.emplace(host_dir, kept);
-  return fd;
-}
-
-void HostFs::ForgetDirHandles() {
-  for (const auto& [dir, fd] : dir_handles_) close(fd);
-  dir_handles_.clear();
 }
 
 bool HostFs::StartIn(std::string_view host_dir) {

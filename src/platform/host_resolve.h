@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host_dir_cache.h"
+#include "platform/host_dir_handles.h"
 #include "platform/host_drives.h"
 
 namespace pixo {
@@ -28,6 +29,7 @@ struct ResolvedPath {
   // What the lookup of an existing last component saw of it, where it
   // looked at the entry itself: spares the callers a second stat.
   bool have_stat = false;
+  LinkState link = LinkState::kUnknown;  // what that stat saw of a link there
   struct stat st {};
 };
 
@@ -38,12 +40,16 @@ class HostFs {
   // a create or an open finds the host other than the listing said: no
   // clock decides.
   DirCache cache{SystemDirCacheClock(), DirCache::kUntilChanged, DirCache::kUntilChanged};
+  // The directories the layer works in, kept open (host_dir_handles.h).
+  DirHandles handles{drives};
 
   /// What a stat of an entry showed serves every later question about it
   /// until the layer changes the entry (Unlearn) or a program runs
-  /// (UnlearnAll). False when nothing is known of host_path.
-  bool KnownStat(const std::string& host_path, struct stat* st);
-  void Learn(const std::string& host_path, const struct stat& st);
+  /// (UnlearnAll). False when nothing is known of host_path; *link (when
+  /// given) is what the stat that was learned saw of a link there.
+  bool KnownStat(const std::string& host_path, struct stat* st, LinkState* link = nullptr);
+  void Learn(const std::string& host_path, const struct stat& st,
+             LinkState link = LinkState::kUnknown);
   void Unlearn(const std::string& host_path);
   void UnlearnAll() {
     // With its room: a clear keeps the buckets of the largest listing ever
@@ -53,24 +59,16 @@ class HostFs {
   }
   /// The stat of a resolved existing entry: what its lookup saw, what is
   /// known of it, or a stat now, which is then known. False (errno set)
-  /// when it cannot be had.
-  bool StatOf(const ResolvedPath& r, struct stat* st);
+  /// when it cannot be had. The stat now is made in the kept descriptor of
+  /// the entry's directory and says whether a link stands there (*link,
+  /// when given: kUnknown where what was known does not say).
+  bool StatOf(const ResolvedPath& r, struct stat* st, LinkState* link = nullptr);
 
-  /// A descriptor of the host directory host_dir, opened from the root of
-  /// the drive that holds it one component at a time, never through a
-  /// symbolic link: what pixo writes there lands in that directory, not
-  /// where a link put in its way leads. -1 with errno (ELOOP or ENOTDIR
-  /// for a link or a file in the way, ENOENT outside every drive).
-  int OpenDirNoFollow(const std::string& host_dir) const;
-  /// The same, from the descriptors kept of the directories opened so far:
-  /// a new descriptor of the directory (the caller closes it), which is the
-  /// directory first examined under that path as long as it stands; one
-  /// removed meanwhile is opened afresh.
-  int DirHandle(const std::string& host_dir);
-  /// Closes the kept descriptors: after pixo removed directories, or a
-  /// program or another run may have changed any.
-  void ForgetDirHandles();
-  ~HostFs() { ForgetDirHandles(); }
+  /// A descriptor of its own (the caller closes it) of the host directory
+  /// host_dir, as DirHandles::Dup gives it.
+  int DirHandle(const std::string& host_dir) { return handles.Dup(host_dir); }
+  /// Closes the kept descriptors (DirHandles::ForgetAll).
+  void ForgetDirHandles() { handles.ForgetAll(); }
 
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
@@ -96,7 +94,8 @@ class HostFs {
   /// Where the lookup looked at the entry itself, *have_stat is set and
   /// found_stat holds what it saw (the caller need not look again).
   bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
-              struct stat* found_stat = nullptr, bool* have_stat = nullptr);
+              struct stat* found_stat = nullptr, bool* have_stat = nullptr,
+              LinkState* found_link = nullptr);
 
  private:
   ResolvedPath ResolveAfresh(std::string_view dos_path);
@@ -133,7 +132,6 @@ class HostFs {
   std::unordered_map<std::string, KnownDir> known_dirs_by_text_;
   std::string last_dir_key_;  // the key DirOf last answered, and its answer
   const KnownDir* last_known_dir_ = nullptr;
-  std::unordered_map<std::string, int> dir_handles_;
   std::string dir_key_;  // kept, so that building a key seldom allocates
 
   // What the questions of the layer use of a stat, in a third of its room:
@@ -147,6 +145,7 @@ class HostFs {
     mode_t mode;
     uid_t uid;
     gid_t gid;
+    LinkState link;
   };
   // Keyed by the directory's number and the entry's name, which most
   // often fits in the string itself: no allocation of a whole path each.

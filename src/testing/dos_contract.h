@@ -18,7 +18,8 @@
 /// themselves, but for what no service makes: the maker's
 /// `void MakeLinkedDir(std::string_view target, std::string_view link)`
 /// makes the directory target (an absolute DOS path of C:) and, beside it,
-/// a symbolic link link that leads to it.
+/// a symbolic link link that leads to it; `void MakeLinkedFile(target,
+/// link, bytes)` does the same for a file of those bytes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -418,6 +419,34 @@ TYPED_TEST_P(DosContractTest, ALinkToADirectoryShowsAsReadOnly) {
   for (const char* path : {"C:\\LINK", "c:\\link", "C:\\LINK\\"}) EXPECT_TRUE(d.IsLinkEntry(path));
   for (const char* path : {"C:\\REAL", "C:\\", "C:\\NONE", "C:\\LINK\\NONE", "Q:\\LINK"})
     EXPECT_FALSE(d.IsLinkEntry(path)) << path;
+}
+
+// A link at a file's name is known by the one look that decides whether a
+// target's name is free: it is taken, whatever it leads to. Read, it
+// leads to its file.
+TYPED_TEST_P(DosContractTest, TheLookAtANameSaysWhetherALinkStandsThere) {
+  Dos& d = this->dos();
+  this->maker().MakeLinkedFile("C:\\REAL.MAG", "C:\\LINK.MAG", "bytes");
+  this->maker().MakeLinkedDir("C:\\DIR", "C:\\DIRLINK");
+  const struct {
+    const char* path;
+    int code;
+    bool is_dir;
+    bool is_link;
+  } cases[] = {
+      {"C:\\LINK.MAG", kDosOk, false, true},  {"c:\\link.mag", kDosOk, false, true},
+      {"C:\\REAL.MAG", kDosOk, false, false}, {"C:\\DIRLINK", kDosOk, true, true},
+      {"C:\\DIR", kDosOk, true, false},       {"C:\\NONE.MAG", kDosFileNotFound, false, false},
+  };
+  for (const auto& c : cases) {
+    bool is_dir = !c.is_dir;
+    bool is_link = !c.is_link;
+    EXPECT_EQ(d.GetDirBitAndLink(c.path, &is_dir, &is_link), c.code) << c.path;
+    EXPECT_EQ(is_dir, c.is_dir) << c.path;
+    EXPECT_EQ(is_link, c.is_link) << c.path;
+    EXPECT_EQ(d.IsLinkEntry(c.path), c.is_link) << c.path;
+  }
+  EXPECT_EQ(this->ReadAll("C:\\LINK.MAG"), "bytes");
 }
 
 // --- Files -----------------------------------------------------------------
@@ -1265,8 +1294,8 @@ REGISTER_TYPED_TEST_SUITE_P(
     AFileBeingCreatedHoldsItsPlace, HandleServicesActOnTheOpenFile,
     ADateTimeSetOutlastsACreateThroughAnotherHandle, DeleteIfSameErasesOnlyTheFileThatWasRead,
     DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
-    ALinkToADirectoryShowsAsReadOnly, AWriteAfterTheTimedHandleClosedTakesTheClock,
-    AnOpenAfterAChangeThroughAnotherHandleSeesIt, TheTimeAClosedHandleGaveIsSeenByTheOthers,
-    SyncFileGivesTheFileTheHandlesTime);
+    ALinkToADirectoryShowsAsReadOnly, TheLookAtANameSaysWhetherALinkStandsThere,
+    AWriteAfterTheTimedHandleClosedTakesTheClock, AnOpenAfterAChangeThroughAnotherHandleSeesIt,
+    TheTimeAClosedHandleGaveIsSeenByTheOthers, SyncFileGivesTheFileTheHandlesTime);
 
 }  // namespace pixo

@@ -185,6 +185,50 @@ TEST_F(FilingE2eTest, LinksWherePixoFilesTakeTheFallbacks) {
   }
 }
 
+// A link at a target's name counts as taken, even where it leads to an
+// identical file: the image is filed beside it under the next free
+// extension, and the link and its target stay as they were; the dry run
+// says the same. A move erases the source only for that real copy.
+TEST_F(FilingE2eTest, ALinkAtTheTargetIsTakenNotTheCopyThatStays) {
+  const std::string image = Mag("Tama", 1000);
+  for (const char* mode : {"copy", "move"}) {
+    SCOPED_TRACE(mode);
+    const bool move = std::string(mode) == "move";
+    std::filesystem::remove_all(tmp_.Path("dest/PICS"));
+    std::filesystem::remove_all(tmp_.Path("elsewhere"));
+    const time_t when = SomeTime();
+    test_support::SetModificationTime(tmp_.Write("new/cat.mag", image), when);
+    test_support::SetModificationTime(tmp_.Write("elsewhere/cat.mag", image), when);
+    tmp_.MakeDir("dest/PICS/Tama");
+    // CAT.000 is taken by a file of other bytes: the next one is free.
+    tmp_.Write("dest/PICS/Tama/CAT.000", Mag("Tama", 1000, 'o'));
+    const std::string link = tmp_.Path("dest/PICS/Tama/CAT.MAG");
+    ASSERT_EQ(symlink(tmp_.Path("elsewhere/cat.mag").c_str(), link.c_str()), 0);
+    std::vector<std::string> args = {"-dD:\\PICS", "A:\\CAT.MAG"};
+    if (move) args.insert(args.begin(), "-m");
+    std::vector<std::string> dry_args = args;
+    dry_args.insert(dry_args.begin(), "--dry-run");
+    RunResult dry = Pixo(dry_args);
+    EXPECT_FALSE(tmp_.Exists("dest/PICS/Tama/CAT.001")) << "the dry run made something";
+    RunResult real = Pixo(args);
+    EXPECT_EQ(real.status, 0) << real.out << real.err;
+    EXPECT_EQ(dry.out, real.out);
+    EXPECT_EQ(dry.status, real.status);
+    EXPECT_EQ(real.out.find(" stay at directory!"), std::string::npos) << real.out;
+    EXPECT_NE(
+        real.out.find("A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.001  1000 bytes copying!"),
+        std::string::npos)
+        << real.out;
+    EXPECT_EQ(tmp_.Read("dest/PICS/Tama/CAT.001"), image);
+    struct stat own;
+    ASSERT_EQ(lstat(link.c_str(), &own), 0);
+    EXPECT_TRUE(S_ISLNK(own.st_mode));
+    EXPECT_EQ(tmp_.Read("elsewhere/cat.mag"), image);
+    EXPECT_EQ(StatOf(tmp_.Path("elsewhere/cat.mag")).st_mtime, when);
+    EXPECT_EQ(tmp_.Exists("new/cat.mag"), !move);
+  }
+}
+
 // Where pixo only reads, a link to a directory stays what it was: a
 // pattern through it lists and files its images, and -r still names it and
 // passes it by.
