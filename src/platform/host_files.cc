@@ -340,19 +340,29 @@ int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   if (int code = OpenNow(it->second)) return code;
+  Open& f = it->second;
   char* p = static_cast<char*>(buffer);
-  if (it->second.ahead) return ReadAheadFile(it->second, p, count, done);
+  if (f.ahead) return ReadAheadFile(f, p, count, done);
+  if (f.at_end) return kDosOk;
   while (*done < count) {
-    ssize_t n = read(it->second.fd, p + *done, count - *done);
+    ssize_t n = read(f.fd, p + *done, count - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return *done ? kDosOk : DosCodeFromErrno(errno, false);
     if (n == 0) break;
     *done = static_cast<uint16_t>(*done + n);
+    f.at += n;
     // A regular file (every file the layer opens is one) gives fewer
     // bytes than asked at its end only: the next read would give none,
     // and the caller asks again anyway.
     if (*done < count) break;
   }
+  // Short of what was asked, at or past the size the descriptor showed:
+  // that read found the end, and the next one is answered without a
+  // call. A file that grew meanwhile is read as it was at that read, as
+  // it would be had it grown just after; its size no longer matches, so
+  // the proof of a move sees it. A short read before that size (some
+  // FUSE file systems give them) is no end.
+  if (*done < count && f.have_stat && f.at >= f.st.st_size) f.at_end = true;
   return kDosOk;
 }
 
@@ -408,6 +418,7 @@ void HostFiles::Changed(const std::string& host_path, bool written) {
       f.head.clear();
       f.whole = false;
     }
+    if (written) f.at_end = false;  // the layer may have written past that end
     if (written && f.time_set && ApplyTime(f) == kDosOk) {
       f.writes_when_timed = writes_;
       time_given_by_[host_path] = handle;

@@ -144,6 +144,8 @@ class HostFiles {
     off_t at = 0;
     bool have_stat = false;
     struct stat st {};
+    // A plain read found the end of the file: the next ones give nothing.
+    bool at_end = false;
     bool pending = false;   // written under target.temp_leaf until Close
     bool attr_set = false;  // an attribute word was given through the handle
     bool synced = false;    // its data is on the disk: so goes its name
