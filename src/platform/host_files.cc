@@ -190,8 +190,9 @@ int HostFiles::CreatePending(PendingTarget target, mode_t mode, const CopySource
   int handle = -1;
   if (fd >= 0) {
     handle = AddFile(fd, target.TempPath(), source, named);
-    open_[handle].pending = true;
-    open_[handle].target = target;
+    Open& f = open_[handle];
+    f.pending = true;
+    f.target = std::move(target);
   }
   if (named) BlockFatalSignals(false);
   errno = open_errno;
@@ -537,28 +538,34 @@ bool HostFiles::GivesTime(const Open& f, int handle) const {
 int HostFiles::Close(int handle, PendingTarget* placed) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
-  Open f = std::move(it->second);
-  open_.erase(it);
+  // Closed where it stands (nothing of it is moved) and dropped at the end.
+  Open& f = it->second;
   // A write after the time was set moved it on again, whichever handle of
   // the file made it, and so did another handle's time: the time set on a
   // handle is the file's at its close, and the handle closed last gives
   // the file its time.
   const bool gives_time = GivesTime(f, handle);
-  auto given = time_given_by_.find(f.host_path);
   int code = Finish(f, gives_time);
   // The other handles of the file see the time it has now.
   if (gives_time) Changed(f.host_path);
+  auto given = time_given_by_.empty() ? time_given_by_.end() : time_given_by_.find(f.host_path);
   if (given != time_given_by_.end()) {
     if (f.time_set) given->second = handle;
     // Kept only while the file has handles open: a copy's target, alone,
     // drops its entry here.
     bool still_open = false;
-    for (const auto& [other_handle, other] : open_) still_open |= other.host_path == f.host_path;
+    for (const auto& [other_handle, other] : open_) {
+      still_open |= other_handle != handle && other.host_path == f.host_path;
+    }
     if (!still_open) time_given_by_.erase(given);
   }
-  if (f.pending) return PlaceAndClose(f, code, placed);
-  if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
-  ForgetCreatedFile(f.created_slot);
+  if (f.pending) {
+    code = PlaceAndClose(f, code, placed);
+  } else {
+    if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+    ForgetCreatedFile(f.created_slot);
+  }
+  open_.erase(it);
   return code;
 }
 
