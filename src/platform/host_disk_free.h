@@ -1,8 +1,9 @@
 /// The free space of the drives' file systems, asked of a descriptor of
 /// each drive's root that is opened once and kept: the check before every
 /// file filed costs one call, and no walk of a path. Asked again before
-/// the layer changed anything (a file filed is checked before its author
-/// directory and again before its copy), the last answer serves.
+/// the layer opened a file or changed anything (a file filed is checked
+/// before its author directory and again before its copy), the last
+/// answer serves: still one call a file.
 #pragma once
 
 #include <array>
@@ -20,8 +21,8 @@ class DriveFreeSpace {
 
   /// f_bavail * f_frsize of the file system that holds root, the host
   /// directory of drive letter; 0 when it cannot be had. changes: a count
-  /// that moves on whenever the layer changes anything on a disk; while it
-  /// stays, the last answer for the letter is given again.
+  /// that moves on whenever the layer opens a file or changes anything on
+  /// a disk; while it stays, the last answer for the letter is given again.
   int64_t FreeBytes(char letter, const std::string& root, uint64_t changes);
   /// Closes the kept descriptors: a program that ran may have mounted
   /// another file system at a drive's root.

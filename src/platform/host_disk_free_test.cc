@@ -55,9 +55,10 @@ void WriteThrough(Dos& dos, const char* path, int blocks) {
 }
 
 TEST(HostDiskFreeTest, EveryChangeTheLayerMakesIsSeenByTheNextQuestion) {
-  // Nothing changed by the layer: the answer stays. 16 MiB written, a
-  // directory made, the file removed: each is seen (other programs share
-  // the disk, so only a change of the answer is looked for).
+  // Nothing changed or opened by the layer: the answer stays. 16 MiB
+  // written, a file opened, a directory made, the file removed: each asks
+  // again (other programs share the disk, so only a change of the answer
+  // is looked for).
   TempHostDos host;
   Dos& dos = host.dos();
   const int64_t before = dos.DiskFree(kDriveC).real_bytes;
@@ -68,9 +69,16 @@ TEST(HostDiskFreeTest, EveryChangeTheLayerMakesIsSeenByTheNextQuestion) {
   test_support::TempDir elsewhere;  // what another program does is not waited for
   std::ofstream(elsewhere.Path("fill"), std::ios::binary) << std::string(4 << 20, 'x');
   EXPECT_EQ(dos.DiskFree(kDriveC).real_bytes, written);
+  // A file opened is the next file's work: its check is its own.
+  DosHandle h = -1;
+  ASSERT_EQ(dos.OpenRead("C:\\BIG.DAT", &h), kDosOk);
+  ASSERT_EQ(dos.Close(h), kDosOk);
+  const int64_t opened = dos.DiskFree(kDriveC).real_bytes;
+  EXPECT_NE(opened, written);
+  std::ofstream(elsewhere.Path("more"), std::ios::binary) << std::string(4 << 20, 'x');
   ASSERT_EQ(dos.MakeDir("C:\\SUB"), kDosOk);
   const int64_t made = dos.DiskFree(kDriveC).real_bytes;
-  EXPECT_NE(made, written);
+  EXPECT_NE(made, opened);
   ASSERT_EQ(dos.DeleteFile("C:\\BIG.DAT"), kDosOk);
   EXPECT_NE(dos.DiskFree(kDriveC).real_bytes, made);
 }

@@ -539,10 +539,11 @@ class HostDos : public Dos {
     if (drive > 26 || !fs_.drives.Mapped(letter)) return result;
     const HostDrive& d = fs_.drives.At(letter);
     int64_t bytes = d.free_bytes;
-    // What the layer changes moves its listings or its files on: until
-    // then, the last answer holds (a file is checked twice before its copy).
+    // What the layer changes moves its listings or its files on, and so
+    // does every file it opens: until then, the last answer holds (a file
+    // is checked twice before its copy, once before each of its steps).
     if (bytes < 0)
-      bytes = free_space_.FreeBytes(letter, d.root, fs_.cache.Epoch() + files_.Changes());
+      bytes = free_space_.FreeBytes(letter, d.root, fs_.cache.Epoch() + files_.Events());
     result.real_bytes = bytes;
     result.set_figure = d.free_bytes >= 0;
     if (bytes > INT32_MAX) bytes = INT32_MAX;

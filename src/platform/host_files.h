@@ -66,9 +66,10 @@ class HostFiles {
   // Says that an attribute word was set through a name: a copy open at the
   // time keeps it at its close.
   void NoteAttrChange() { ++attr_changes_; }
-  /// Moves on with every file created or emptied, every write, time and
-  /// attribute word set: what may have changed a disk's free space.
-  uint64_t Changes() const { return writes_ + attr_changes_; }
+  /// Moves on with every file opened, created or emptied, every write,
+  /// time and attribute word set: what may have changed a disk's free
+  /// space, and the start of the next file's work (its header is opened).
+  uint64_t Events() const { return static_cast<uint64_t>(next_) + writes_ + attr_changes_; }
   /// The host path of an open handle; empty for none.
   std::string PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
