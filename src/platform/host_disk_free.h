@@ -1,7 +1,7 @@
 /// The free space of the drives' file systems, asked of a descriptor of
 /// each drive's root that is opened once and kept: the check before every
 /// file filed costs one call, and no walk of a path. Asked again before
-/// the layer opened a file or changed anything (a file filed is checked
+/// the layer opened another file or changed anything (a file filed is checked
 /// before its author directory and again before its copy), the last
 /// answer serves: still one call a file.
 #pragma once
@@ -21,7 +21,7 @@ class DriveFreeSpace {
 
   /// f_bavail * f_frsize of the file system that holds root, the host
   /// directory of drive letter; 0 when it cannot be had. changes: a count
-  /// that moves on whenever the layer opens a file or changes anything on
+  /// that moves on whenever the layer opens another file or changes anything on
   /// a disk; while it stays, the last answer for the letter is given again.
   int64_t FreeBytes(char letter, const std::string& root, uint64_t changes);
   /// Closes the kept descriptors: a program that ran may have mounted

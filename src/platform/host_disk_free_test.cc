@@ -69,12 +69,17 @@ TEST(HostDiskFreeTest, EveryChangeTheLayerMakesIsSeenByTheNextQuestion) {
   test_support::TempDir elsewhere;  // what another program does is not waited for
   std::ofstream(elsewhere.Path("fill"), std::ios::binary) << std::string(4 << 20, 'x');
   EXPECT_EQ(dos.DiskFree(kDriveC).real_bytes, written);
-  // A file opened is the next file's work: its check is its own.
+  // Another file opened is the next file's work: its check is its own.
   DosHandle h = -1;
   ASSERT_EQ(dos.OpenRead("C:\\BIG.DAT", &h), kDosOk);
   ASSERT_EQ(dos.Close(h), kDosOk);
   const int64_t opened = dos.DiskFree(kDriveC).real_bytes;
   EXPECT_NE(opened, written);
+  // Opened again (a copy's source after its header), it is the same file's.
+  std::ofstream(elsewhere.Path("again"), std::ios::binary) << std::string(4 << 20, 'x');
+  ASSERT_EQ(dos.OpenRead("C:\\BIG.DAT", &h), kDosOk);
+  EXPECT_EQ(dos.DiskFree(kDriveC).real_bytes, opened);
+  ASSERT_EQ(dos.Close(h), kDosOk);
   std::ofstream(elsewhere.Path("more"), std::ios::binary) << std::string(4 << 20, 'x');
   ASSERT_EQ(dos.MakeDir("C:\\SUB"), kDosOk);
   const int64_t made = dos.DiskFree(kDriveC).real_bytes;

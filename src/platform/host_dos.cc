@@ -540,8 +540,8 @@ class HostDos : public Dos {
     const HostDrive& d = fs_.drives.At(letter);
     int64_t bytes = d.free_bytes;
     // What the layer changes moves its listings or its files on, and so
-    // does every file it opens: until then, the last answer holds (a file
-    // is checked twice before its copy, once before each of its steps).
+    // does another file opened: until then, the last answer holds (a file
+    // is checked before its author directory and again before its copy).
     if (bytes < 0)
       bytes = free_space_.FreeBytes(letter, d.root, fs_.cache.Epoch() + files_.Events());
     result.real_bytes = bytes;

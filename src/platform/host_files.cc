@@ -76,6 +76,12 @@ int HostFiles::Finish(const Open& f, bool give_time) const {
 int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& short_name,
                        const struct stat* known) {
   int handle = next_++;
+  // A file opened again (a copy's source after its header) is the same
+  // file's work; another file is the next one's.
+  if (host_path != last_read_path_) {
+    ++other_files_opened_;
+    last_read_path_ = host_path;
+  }
   Open& f = open_[handle];
   f.fd = fd;
   f.host_path = host_path;

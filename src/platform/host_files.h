@@ -66,10 +66,11 @@ class HostFiles {
   // Says that an attribute word was set through a name: a copy open at the
   // time keeps it at its close.
   void NoteAttrChange() { ++attr_changes_; }
-  /// Moves on with every file opened, created or emptied, every write,
-  /// time and attribute word set: what may have changed a disk's free
-  /// space, and the start of the next file's work (its header is opened).
-  uint64_t Events() const { return static_cast<uint64_t>(next_) + writes_ + attr_changes_; }
+  /// Moves on with every file created or emptied, every write, time and
+  /// attribute word set (what may have changed a disk's free space), and
+  /// every file opened for reading other than the one opened last: the
+  /// start of the next file's work, whose header is read first.
+  uint64_t Events() const { return other_files_opened_ + writes_ + attr_changes_; }
   /// The host path of an open handle; empty for none.
   std::string PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
@@ -189,6 +190,10 @@ class HostFiles {
   int next_ = 5;               // 0-4 are the standard handles of DOS
   uint64_t writes_ = 0;        // writes and times set through every handle so far
   uint64_t attr_changes_ = 0;  // attribute words set so far
+  // Opens for reading of a file other than the one opened before, and
+  // that one's host path.
+  uint64_t other_files_opened_ = 0;
+  std::string last_read_path_;
   // For each file, the handle whose set time the file took last: another
   // timed handle of it gives its own again at its close.
   std::map<std::string, int> time_given_by_;
