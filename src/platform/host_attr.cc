@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/dos.h"
@@ -81,8 +82,8 @@ std::map<std::pair<dev_t, ino_t>, KnownAttrib>& KnownAttribs() {
 
 // The entry last asked about under each directory path, for the layer's
 // notes of its own changes, which name the directory only.
-std::map<std::string, std::pair<dev_t, ino_t>>& DirKeys() {
-  static std::map<std::string, std::pair<dev_t, ino_t>> keys;
+std::unordered_map<std::string, std::pair<dev_t, ino_t>>& DirKeys() {
+  static std::unordered_map<std::string, std::pair<dev_t, ino_t>> keys;
   return keys;
 }
 
@@ -109,10 +110,6 @@ constexpr size_t kMaxKnownAttribs = 4096;
 bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* value) {
   auto& known = KnownAttribs();
   auto key = std::make_pair(st.st_dev, st.st_ino);
-  if (S_ISDIR(st.st_mode)) {
-    if (DirKeys().size() >= kMaxKnownAttribs) DirKeys().clear();
-    DirKeys()[path] = key;
-  }
   auto it = known.find(key);
   if (it != known.end()) {
     KnownAttrib& k = it->second;
@@ -128,6 +125,12 @@ bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* v
       *value = k.value;
       return k.present;
     }
+  }
+  // The path a directory was read under names it in the layer's notes;
+  // another path to the same directory finds no note, and reads again.
+  if (S_ISDIR(st.st_mode)) {
+    if (DirKeys().size() >= kMaxKnownAttribs) DirKeys().clear();
+    DirKeys()[path] = key;
   }
   KnownAttrib k;
   k.ctime = st.st_ctim;
