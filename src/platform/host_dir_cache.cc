@@ -82,7 +82,7 @@ DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bo
   int64_t now = clock_.MonotonicNs();
   if (found && Usable(*found, now) && now - found->verified_ns < verify_ns_) return found;
   *stat_ok = stat(dir.c_str(), st) == 0;
-  if (!found || !*stat_ok || !Usable(*found, now) || !Shows(*found, *st)) return nullptr;
+  if (!found || !*stat_ok || !Usable(*found, now) || !ShowsOrTakes(*found, *st)) return nullptr;
   found->verified_ns = now;
   return found;
 }
@@ -177,11 +177,33 @@ void DirCache::TakeOwnChange(Listing& l, const struct stat& st) {
   // it is read again once its time of trust is over. A listing that is
   // racy already keeps its time: changes do not put the read off.
   l.mtime = st.st_mtim;
+  l.own_change_unseen = false;
   if (!l.racy) {
     l.racy = true;
     l.trusted_until_ns = RacyTrustEnds(l);
     l.racy_since_ns = clock_.MonotonicNs();
   }
+}
+
+void DirCache::TakeOwnChangeUnseen(Listing& l) {
+  ++epoch_;
+  l.own_change_unseen = true;
+  if (!l.racy) {
+    l.racy = true;
+    l.trusted_until_ns = RacyTrustEnds(l);
+    l.racy_since_ns = clock_.MonotonicNs();
+  }
+}
+
+bool DirCache::ShowsOrTakes(Listing& l, const struct stat& st) {
+  if (Shows(l, st)) return true;
+  // The first look after the layer's own change: the same directory with
+  // a new time is that change. The listing is racy since, so an outside
+  // change made before this look is seen when it is read again.
+  if (!l.own_change_unseen || l.dev != st.st_dev || l.ino != st.st_ino) return false;
+  l.own_change_unseen = false;
+  l.mtime = st.st_mtim;
+  return true;
 }
 
 void DirCache::Verify(const std::string& dir) {
@@ -195,7 +217,7 @@ void DirCache::Verify(const std::string& dir) {
   // in that while, not at every search.
   const int64_t racy_trust =
       std::max(std::min(racy_trust_ns_, kRacyTrustNs), kRacyTrustReads * l.read_cost_ns);
-  if (stat(dir.c_str(), &st) != 0 || !Shows(l, st) ||
+  if (stat(dir.c_str(), &st) != 0 || !ShowsOrTakes(l, st) ||
       (l.racy && now - l.racy_since_ns >= racy_trust)) {
     NamesMayMove();
     l.stale = true;
@@ -297,18 +319,18 @@ void DirCache::Added(const std::string& dir, const std::string& host_name, bool 
   if (it == listings_.end()) return;  // read when it is first needed
   Listing& l = it->second;
   if (l.stale) return;
-  struct stat st;
   std::string short_name = l.entries.NameIfAdded(host_name);
-  if (stat(dir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino ||
-      short_name.empty()) {
+  if (short_name.empty()) {
     NamesMayMove();
     l.stale = true;
     return;
   }
   // The name it shows takes no name from another entry: a read now would
-  // give the same listing.
+  // give the same listing. The layer made the entry in this directory (by
+  // a descriptor of it, or its path), so no stat is needed to know that:
+  // the directory's new time is taken at the next look at it.
   l.entries.Add(host_name, short_name, is_dir);
-  TakeOwnChange(l, st);
+  TakeOwnChangeUnseen(l);
   if (l.entries.Additions() > std::max(kMinAdded, l.entries.Size() / kAddedShare)) {
     l.entries.Merge();
   }

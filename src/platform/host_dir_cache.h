@@ -14,7 +14,9 @@
 /// A change in the same clock tick as the last one leaves the time as it
 /// was. A listing read within 50 ms of the directory's last change, or one
 /// the layer has added to, may therefore lack an outside change made in
-/// that tick: such a racy listing is trusted for one second, or for eight
+/// that tick (or, after an addition, before the directory's new time was
+/// next looked at: an addition costs no stat): such a racy listing is
+/// trusted for one second, or for eight
 /// times as long as its last read took, and then read again. Reading it
 /// again at every lookup instead would make filing into a directory that
 /// keeps changing quadratic. The outside changes that matter most, those
@@ -130,7 +132,9 @@ class DirCache {
   /// replaced): the entry joins a trusted listing under the short name a
   /// read would give it, where that changes no other entry's name. Where
   /// that cannot be told (no trusted listing, a name that moves another)
-  /// the listing is marked stale, as Changed does.
+  /// the listing is marked stale, as Changed does. The directory is not
+  /// looked at: its next look (a search's Verify) takes its new time as
+  /// this change, where it is still the same directory.
   void Added(const std::string& dir, const std::string& host_name, bool is_dir);
   /// The layer has just removed host_name from dir: the entry leaves a
   /// trusted listing, and the others keep their names. Where a first read
@@ -167,6 +171,9 @@ class DirCache {
     // A racy listing is trusted up to this moment (monotonic clock).
     int64_t trusted_until_ns = 0;
     int64_t racy_since_ns = 0;  // when it became racy (monotonic clock)
+    // The layer changed the directory since its time was last taken: the
+    // next look takes the new one.
+    bool own_change_unseen = false;
     // What the layer adds is kept apart until the whole listing is asked
     // for or the additions grow past an eighth of it: an addition costs no
     // move of a large listing.
@@ -188,6 +195,12 @@ class DirCache {
   // The layer's own change of the directory, now in l: l takes on the
   // directory's new time st and becomes racy.
   void TakeOwnChange(Listing& l, const struct stat& st);
+  // The same where the directory's new time is not known yet: the next
+  // look at it (Current, Verify) takes it.
+  void TakeOwnChangeUnseen(Listing& l);
+  // Whether l holds what the directory st holds, taking st's time as the
+  // layer's own change where one is still unseen.
+  static bool ShowsOrTakes(Listing& l, const struct stat& st);
   // The names a directory's entries showed so far in the run, and which
   // directory that was.
   struct Given {

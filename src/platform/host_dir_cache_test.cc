@@ -289,6 +289,46 @@ TEST_F(DirCacheTest, WhatTheLayerAddsJoinsTheListingWithoutARead) {
   EXPECT_EQ(cache.Reads(), 2);
 }
 
+TEST_F(DirCacheTest, TheNextLookAfterAnAdditionTakesTheDirectorysNewTimeAsIt) {
+  // The layer's cache: a search looks at the directory. After an addition
+  // the directory's new time is the layer's own change; a directory put
+  // in its place, or a later outside change, is another matter.
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "another directory under the name" : "the same directory");
+    Remake();
+    Touch("old.txt");
+    Age();
+    DirCache cache(clock_, DirCache::kUntilChanged, DirCache::kUntilChanged);
+    cache.Entries(dir_);
+    Touch("NEW.TXT");
+    cache.Added(dir_, "NEW.TXT", false);
+    if (replaced) {
+      ASSERT_EQ(rename(dir_.c_str(), (dir_ + ".old").c_str()), 0);
+      std::filesystem::create_directory(dir_);
+      Touch("other.txt");
+    }
+    const int reads = cache.Reads();
+    cache.Verify(dir_);
+    EXPECT_EQ(cache.FindShort(dir_, "NEW.TXT").has_value(), !replaced);
+    EXPECT_EQ(cache.FindShort(dir_, "OTHER.TXT").has_value(), replaced);
+    EXPECT_EQ(cache.Reads(), reads + (replaced ? 1 : 0));
+    std::filesystem::remove_all(dir_ + ".old");
+  }
+  // Taken once: the next change of the time is not the layer's.
+  Remake();
+  Age();
+  DirCache cache(clock_, DirCache::kUntilChanged, DirCache::kUntilChanged);
+  cache.Entries(dir_);
+  Touch("A.TXT");
+  cache.Added(dir_, "A.TXT", false);
+  cache.Verify(dir_);
+  Touch("outside.txt");
+  timespec later[2] = {{time(nullptr) + 5, 0}, {time(nullptr) + 5, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), later, 0), 0);
+  cache.Verify(dir_);
+  EXPECT_TRUE(cache.FindShort(dir_, "OUTSIDE.TXT"));
+}
+
 // What "long name.text" shows as, alone in its directory.
 std::string LongNameShort() {
   return AssignShortNames({{"long name.text", "", false}})[0].short_name;

@@ -539,7 +539,11 @@ class HostDos : public Dos {
     if (drive > 26 || !fs_.drives.Mapped(letter)) return result;
     const HostDrive& d = fs_.drives.At(letter);
     int64_t bytes = d.free_bytes;
-    if (bytes < 0) bytes = free_space_.FreeBytes(letter, d.root);
+    // What the layer changes moves its listings or its files on, and so
+    // does another file opened: until then, the last answer holds (a file
+    // is checked before its author directory and again before its copy).
+    if (bytes < 0)
+      bytes = free_space_.FreeBytes(letter, d.root, fs_.cache.Epoch() + files_.Events());
     result.real_bytes = bytes;
     result.set_figure = d.free_bytes >= 0;
     if (bytes > INT32_MAX) bytes = INT32_MAX;
@@ -954,6 +958,7 @@ class HostDos : public Dos {
     ForgetWhatWasKnown();       // and what it changed is not known
     fs_.ForgetDirHandles();
     free_space_.Forget();
+    ForgetHostAttrs();
     return code;
   }
 

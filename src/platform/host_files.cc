@@ -76,6 +76,12 @@ int HostFiles::Finish(const Open& f, bool give_time) const {
 int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& short_name,
                        const struct stat* known) {
   int handle = next_++;
+  // A file opened again (a copy's source after its header) is the same
+  // file's work; another file is the next one's.
+  if (host_path != last_read_path_) {
+    ++other_files_opened_;
+    last_read_path_ = host_path;
+  }
   Open& f = open_[handle];
   f.fd = fd;
   f.host_path = host_path;
@@ -190,8 +196,9 @@ int HostFiles::CreatePending(PendingTarget target, mode_t mode, const CopySource
   int handle = -1;
   if (fd >= 0) {
     handle = AddFile(fd, target.TempPath(), source, named);
-    open_[handle].pending = true;
-    open_[handle].target = target;
+    Open& f = open_[handle];
+    f.pending = true;
+    f.target = std::move(target);
   }
   if (named) BlockFatalSignals(false);
   errno = open_errno;
@@ -342,19 +349,29 @@ int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
   if (int code = OpenNow(it->second)) return code;
+  Open& f = it->second;
   char* p = static_cast<char*>(buffer);
-  if (it->second.ahead) return ReadAheadFile(it->second, p, count, done);
+  if (f.ahead) return ReadAheadFile(f, p, count, done);
+  if (f.at_end) return kDosOk;
   while (*done < count) {
-    ssize_t n = read(it->second.fd, p + *done, count - *done);
+    ssize_t n = read(f.fd, p + *done, count - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return *done ? kDosOk : DosCodeFromErrno(errno, false);
     if (n == 0) break;
     *done = static_cast<uint16_t>(*done + n);
+    f.at += n;
     // A regular file (every file the layer opens is one) gives fewer
     // bytes than asked at its end only: the next read would give none,
     // and the caller asks again anyway.
     if (*done < count) break;
   }
+  // Short of what was asked, at or past the size the descriptor showed:
+  // that read found the end, and the next one is answered without a
+  // call. A file that grew meanwhile is read as it was at that read, as
+  // it would be had it grown just after; its size no longer matches, so
+  // the proof of a move sees it. A short read before that size (some
+  // FUSE file systems give them) is no end.
+  if (*done < count && f.have_stat && f.at >= f.st.st_size) f.at_end = true;
   return kDosOk;
 }
 
@@ -410,6 +427,7 @@ void HostFiles::Changed(const std::string& host_path, bool written) {
       f.head.clear();
       f.whole = false;
     }
+    if (written) f.at_end = false;  // the layer may have written past that end
     if (written && f.time_set && ApplyTime(f) == kDosOk) {
       f.writes_when_timed = writes_;
       time_given_by_[host_path] = handle;
@@ -488,6 +506,7 @@ int HostFiles::PlaceAndClose(Open& f, int code, PendingTarget* placed) {
   if (code == kDosOk && err != 0)
     code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
   if (code == kDosOk) {
+    NoteOwnEntryChange(f.target.dir);  // its record is as it was
     if (placed) {
       *placed = f.target;
       placed->final_leaf = leaf;
@@ -527,28 +546,34 @@ bool HostFiles::GivesTime(const Open& f, int handle) const {
 int HostFiles::Close(int handle, PendingTarget* placed) {
   auto it = open_.find(handle);
   if (it == open_.end()) return kDosInvalidHandle;
-  Open f = std::move(it->second);
-  open_.erase(it);
+  // Closed where it stands (nothing of it is moved) and dropped at the end.
+  Open& f = it->second;
   // A write after the time was set moved it on again, whichever handle of
   // the file made it, and so did another handle's time: the time set on a
   // handle is the file's at its close, and the handle closed last gives
   // the file its time.
   const bool gives_time = GivesTime(f, handle);
-  auto given = time_given_by_.find(f.host_path);
   int code = Finish(f, gives_time);
   // The other handles of the file see the time it has now.
   if (gives_time) Changed(f.host_path);
+  auto given = time_given_by_.empty() ? time_given_by_.end() : time_given_by_.find(f.host_path);
   if (given != time_given_by_.end()) {
     if (f.time_set) given->second = handle;
     // Kept only while the file has handles open: a copy's target, alone,
     // drops its entry here.
     bool still_open = false;
-    for (const auto& [other_handle, other] : open_) still_open |= other.host_path == f.host_path;
+    for (const auto& [other_handle, other] : open_) {
+      still_open |= other_handle != handle && other.host_path == f.host_path;
+    }
     if (!still_open) time_given_by_.erase(given);
   }
-  if (f.pending) return PlaceAndClose(f, code, placed);
-  if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
-  ForgetCreatedFile(f.created_slot);
+  if (f.pending) {
+    code = PlaceAndClose(f, code, placed);
+  } else {
+    if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+    ForgetCreatedFile(f.created_slot);
+  }
+  open_.erase(it);
   return code;
 }
 

@@ -70,6 +70,11 @@ class HostFiles {
   // Says that an attribute word was set through a name: a copy open at the
   // time keeps it at its close.
   void NoteAttrChange() { ++attr_changes_; }
+  /// Moves on with every file created or emptied, every write, time and
+  /// attribute word set (what may have changed a disk's free space), and
+  /// every file opened for reading other than the one opened last: the
+  /// start of the next file's work, whose header is read first.
+  uint64_t Events() const { return other_files_opened_ + writes_ + attr_changes_; }
   /// The host path of an open handle; empty for none.
   std::string PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
@@ -145,6 +150,8 @@ class HostFiles {
     off_t at = 0;
     bool have_stat = false;
     struct stat st {};
+    // A plain read found the end of the file: the next ones give nothing.
+    bool at_end = false;
     bool pending = false;   // written under target.temp_leaf until Close
     bool attr_set = false;  // an attribute word was given through the handle
     bool synced = false;    // its data is on the disk: so goes its name
@@ -188,6 +195,10 @@ class HostFiles {
   int next_ = 5;               // 0-4 are the standard handles of DOS
   uint64_t writes_ = 0;        // writes and times set through every handle so far
   uint64_t attr_changes_ = 0;  // attribute words set so far
+  // Opens for reading of a file other than the one opened before, and
+  // that one's host path.
+  uint64_t other_files_opened_ = 0;
+  std::string last_read_path_;
   // For each file, the handle whose set time the file took last: another
   // timed handle of it gives its own again at its close.
   std::map<std::string, int> time_given_by_;

@@ -148,6 +148,37 @@ TEST_F(HostFilesTest, TheSourceIsTheNewestFileOpenForReading) {
   ASSERT_EQ(files_.Close(made), 0);
 }
 
+// A read short of what was asked at the size the descriptor showed found
+// the end: the next read is answered without a call, so bytes added after
+// it are not read (as if added just after the file was read). Short of
+// that size, a read is no end, and the next one goes on.
+TEST_F(HostFilesTest, AReadThatFoundTheEndAtTheKnownSizeEndsTheFile) {
+  const std::string path = dir_ + "/grows";
+  struct Case {
+    off_t known_size;  // what the descriptor showed
+    size_t second;     // what the read after the added bytes gives
+  };
+  for (const Case& c : {Case{100, 0}, Case{150, 50}}) {
+    SCOPED_TRACE(c.known_size);
+    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(write(out, std::string(100, 'a').data(), 100), 100);
+    struct stat st;
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(fstat(fd, &st), 0);
+    st.st_size = c.known_size;
+    const int handle = files_.AddRead(fd, path, "GROWS", &st);
+    char buffer[512];
+    uint16_t done = 0;
+    ASSERT_EQ(files_.Read(handle, buffer, sizeof buffer, &done), kDosOk);
+    EXPECT_EQ(done, 100);
+    ASSERT_EQ(write(out, std::string(50, 'b').data(), 50), 50);
+    close(out);
+    ASSERT_EQ(files_.Read(handle, buffer, sizeof buffer, &done), kDosOk);
+    EXPECT_EQ(done, c.second);
+    ASSERT_EQ(files_.Close(handle), kDosOk);
+  }
+}
+
 // A file read ahead: what was read of it already is served as it was
 // read, the rest by position, so that the descriptor can serve the next
 // handle of the file from its start again.

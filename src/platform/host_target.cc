@@ -239,23 +239,25 @@ PlacingCalls& PlacingCallsForTest() {
 }
 
 int PlacePendingTarget(const PendingTarget& pending, int fd, std::string* leaf) {
-  PendingTarget target = pending;
-  *leaf = FinalHostName(target);
+  // The target as given, or the named copy that stands in for it where
+  // an unnamed file cannot be linked: no copy of it on the common road.
+  const PendingTarget* target = &pending;
+  PendingTarget named;
+  *leaf = FinalHostName(pending);
   bool gone = false;
-  int err = PlaceUnder(target, fd, *leaf, &gone);
-  if (err && target.unnamed && NoLinksHere(err)) {
-    PendingTarget named;
-    err = CopyToNamed(target, fd, &named);
+  int err = PlaceUnder(*target, fd, *leaf, &gone);
+  if (err && target->unnamed && NoLinksHere(err)) {
+    err = CopyToNamed(pending, fd, &named);
     if (err) return err;
-    target = named;
-    err = PlaceUnder(target, fd, *leaf, &gone);
+    target = &named;
+    err = PlaceUnder(*target, fd, *leaf, &gone);
   }
-  if (err && *leaf != target.final_leaf && CarriedNameRefused(err)) {
-    *leaf = target.final_leaf;
-    err = PlaceUnder(target, fd, *leaf, &gone);
+  if (err && *leaf != target->final_leaf && CarriedNameRefused(err)) {
+    *leaf = target->final_leaf;
+    err = PlaceUnder(*target, fd, *leaf, &gone);
   }
   // After a link, or a failure, the temporary name is still there.
-  if (!gone) unlinkat(target.At(), target.Name(target.temp_leaf).c_str(), 0);
+  if (!gone) unlinkat(target->At(), target->Name(target->temp_leaf).c_str(), 0);
   return err;
 }
 
