@@ -58,22 +58,25 @@ bool OnlyDots(const PathText& name) {
   return !name.Empty();
 }
 
+// Whether a rule of the pass can act at the 1-based position i of name as
+// it stands: each acts only at an end-of-text, CR or ESC byte there, or at
+// a NUL right after it. A position where none can act changes nothing.
+bool MayActAt(const PathText& name, int i) {
+  const uint8_t b = name.At(i);
+  return b == kEndOfText || b == kCr || b == kEsc || (i < name.Length() && name.At(i + 1) == 0);
+}
+
 }  // namespace
 
 void CleanAuthorName(RunState& rs) {
   PathText& name = rs.UserName;
+  // The pass visits every position up to the length the name came with;
+  // past the current end no rule acts, and a position where none can act
+  // is only looked at, so the pass goes straight to those where one can.
   const int n = name.Length();
-  // Each rule of the pass acts at one of four bytes: a name without any
-  // of them comes out of it as it went in.
-  bool acts = false;
-  for (const char c : name.View()) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b == kEndOfText || b == kCr || b == kEsc || b == 0) {
-      acts = true;
-      break;
-    }
+  for (int i = 1; i <= n && i <= name.Length(); ++i) {
+    if (MayActAt(name, i)) CleanAtPosition(name, i);
   }
-  for (int i = 1; acts && i <= n; ++i) CleanAtPosition(name, i);
   if (name.Empty()) return;
 
   // Cut at 16 once it is longer than 8: an alias of up to 16 bytes can
