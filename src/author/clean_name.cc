@@ -58,12 +58,18 @@ bool OnlyDots(const PathText& name) {
   return !name.Empty();
 }
 
-// Whether a rule of the pass can act at the 1-based position i of name as
-// it stands: each acts only at an end-of-text, CR or ESC byte there, or at
-// a NUL right after it. A position where none can act changes nothing.
-bool MayActAt(const PathText& name, int i) {
-  const uint8_t b = name.At(i);
-  return b == kEndOfText || b == kCr || b == kEsc || (i < name.Length() && name.At(i + 1) == 0);
+// The first 1-based position from `from` on where a rule of the pass can
+// act on name as it stands, 0 for none: each acts only at an end-of-text,
+// CR or ESC byte there, or at a NUL right after it. A position where none
+// can act changes nothing.
+int NextActingPosition(const PathText& name, int from) {
+  const auto* b = reinterpret_cast<const uint8_t*>(name.Data());
+  const int n = name.Length();
+  for (int i = from; i <= n; ++i) {
+    const uint8_t c = b[i - 1];
+    if (c == kEndOfText || c == kCr || c == kEsc || (i < n && b[i] == 0)) return i;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -71,11 +77,11 @@ bool MayActAt(const PathText& name, int i) {
 void CleanAuthorName(RunState& rs) {
   PathText& name = rs.UserName;
   // The pass visits every position up to the length the name came with;
-  // past the current end no rule acts, and a position where none can act
-  // is only looked at, so the pass goes straight to those where one can.
+  // past the current end no rule acts, so it goes straight from one
+  // position where one can act to the next.
   const int n = name.Length();
-  for (int i = 1; i <= n && i <= name.Length(); ++i) {
-    if (MayActAt(name, i)) CleanAtPosition(name, i);
+  for (int i = NextActingPosition(name, 1); i != 0 && i <= n; i = NextActingPosition(name, i + 1)) {
+    CleanAtPosition(name, i);
   }
   if (name.Empty()) return;
 
