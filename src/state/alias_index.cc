@@ -12,8 +12,7 @@ void AliasIndex::Build(const AliasEntry* table, int count) {
 }
 
 const std::vector<int>* AliasIndex::PositionsOf(std::string_view name) const {
-  key_.assign(name);
-  auto it = positions_.find(key_);
+  auto it = positions_.find(name);
   return it == positions_.end() ? nullptr : &it->second;
 }
 

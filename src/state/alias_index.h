@@ -3,10 +3,13 @@
 /// the cost of a lookup does not grow with the table.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "state/text_memo.h"
 
 namespace pixo {
 
@@ -26,8 +29,7 @@ class AliasIndex {
  private:
   bool built_ = false;
   int count_ = 0;
-  std::unordered_map<std::string, std::vector<int>> positions_;
-  mutable std::string key_;  // kept, so that a lookup seldom allocates
+  std::unordered_map<std::string, std::vector<int>, TextKeyHash, std::equal_to<>> positions_;
 };
 
 }  // namespace pixo

@@ -11,6 +11,13 @@
 
 namespace pixo {
 
+/// A hash of texts that finds a std::string key by a string_view as it
+/// stands: no key is built for a lookup.
+struct TextKeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 template <typename Value>
 class TextMemo {
  public:
@@ -30,12 +37,7 @@ class TextMemo {
   void Forget() { answers_.clear(); }
 
  private:
-  // Looked up by the text as it stands: no key is built for a lookup.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, Value, Hash, std::equal_to<>> answers_;
+  std::unordered_map<std::string, Value, TextKeyHash, std::equal_to<>> answers_;
 };
 
 }  // namespace pixo
