@@ -88,6 +88,19 @@ void CleanAuthorName(RunState& rs) {
   // Cut at 16 once it is longer than 8: an alias of up to 16 bytes can
   // still match before spaces and dots are gone.
   if (name.Length() > 8) name.Truncate(16);
+  // From here on the name depends on these bytes and the alias table
+  // alone; an indexed table is fixed for the run, so each distinct name is
+  // worked out once.
+  const int count = rs.AliasCount < kAliasCapacity ? rs.AliasCount : kAliasCapacity;
+  const bool keepable = rs.AliasLookup.Covers(count);
+  TextMemo<Text<8>>& known = rs.AliasLookup.CleanedNames();
+  if (keepable) {
+    if (const Text<8>* cleaned = known.Find(name.View())) {
+      name = *cleaned;
+      return;
+    }
+  }
+  const Text<16> before(name.View());
   LookupAlias(rs);
   name.RemoveAll(' ');
   name.RemoveAll('.');
@@ -95,6 +108,7 @@ void CleanAuthorName(RunState& rs) {
   if (name.Length() > 8) name.Truncate(8);
   // A double-byte character whose second half the cut took loses its first.
   if (name.Length() == 8 && EndsInLoneLeadByte(name.View())) name.Truncate(7);
+  if (keepable) known.Keep(before.View(), Text<8>(name.View()));
 }
 
 void LookupAlias(RunState& rs) {

@@ -6,6 +6,7 @@ namespace pixo {
 
 void AliasIndex::Build(const AliasEntry* table, int count) {
   positions_.clear();
+  cleaned_.Forget();
   for (int k = 1; k <= count; ++k) positions_[std::string(table[k].name.View())].push_back(k);
   count_ = count;
   built_ = true;
