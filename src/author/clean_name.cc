@@ -72,6 +72,11 @@ int NextActingPosition(const PathText& name, int from) {
   return 0;
 }
 
+// The entries of the alias table that take part: never more than it holds.
+int AliasEntriesInUse(const RunState& rs) {
+  return rs.AliasCount < kAliasCapacity ? rs.AliasCount : kAliasCapacity;
+}
+
 }  // namespace
 
 void CleanAuthorName(RunState& rs) {
@@ -91,8 +96,7 @@ void CleanAuthorName(RunState& rs) {
   // From here on the name depends on these bytes and the alias table
   // alone; an indexed table is fixed for the run, so each distinct name is
   // worked out once.
-  const int count = rs.AliasCount < kAliasCapacity ? rs.AliasCount : kAliasCapacity;
-  const bool keepable = rs.AliasLookup.Covers(count);
+  const bool keepable = rs.AliasLookup.Covers(AliasEntriesInUse(rs));
   TextMemo<Text<8>>& known = rs.AliasLookup.CleanedNames();
   if (keepable) {
     if (const Text<8>* cleaned = known.Find(name.View())) {
@@ -117,7 +121,7 @@ void LookupAlias(RunState& rs) {
   // A table that pixo.def filled has an index of its names; one filled
   // otherwise is walked, where most entries differ from the name in length
   // or in its last byte, which are looked at before the whole of it.
-  const int count = rs.AliasCount < kAliasCapacity ? rs.AliasCount : kAliasCapacity;
+  const int count = AliasEntriesInUse(rs);
   if (rs.AliasLookup.Covers(count)) {
     // The same walk, by the entries that hold the name as it stands: from
     // the last one that changed it on.
