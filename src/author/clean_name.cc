@@ -58,27 +58,53 @@ bool OnlyDots(const PathText& name) {
   return !name.Empty();
 }
 
+// The first 1-based position from `from` on where a rule of the pass can
+// act on name as it stands, 0 for none: each acts only at an end-of-text,
+// CR or ESC byte there, or at a NUL right after it. A position where none
+// can act changes nothing.
+int NextActingPosition(const PathText& name, int from) {
+  const auto* b = reinterpret_cast<const uint8_t*>(name.Data());
+  const int n = name.Length();
+  for (int i = from; i <= n; ++i) {
+    const uint8_t c = b[i - 1];
+    if (c == kEndOfText || c == kCr || c == kEsc || (i < n && b[i] == 0)) return i;
+  }
+  return 0;
+}
+
+// The entries of the alias table that take part: never more than it holds.
+int AliasEntriesInUse(const RunState& rs) {
+  return rs.AliasCount < kAliasCapacity ? rs.AliasCount : kAliasCapacity;
+}
+
 }  // namespace
 
 void CleanAuthorName(RunState& rs) {
   PathText& name = rs.UserName;
+  // The pass visits every position up to the length the name came with;
+  // past the current end no rule acts, so it goes straight from one
+  // position where one can act to the next.
   const int n = name.Length();
-  // Each rule of the pass acts at one of four bytes: a name without any
-  // of them comes out of it as it went in.
-  bool acts = false;
-  for (const char c : name.View()) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b == kEndOfText || b == kCr || b == kEsc || b == 0) {
-      acts = true;
-      break;
-    }
+  for (int i = NextActingPosition(name, 1); i != 0 && i <= n; i = NextActingPosition(name, i + 1)) {
+    CleanAtPosition(name, i);
   }
-  for (int i = 1; acts && i <= n; ++i) CleanAtPosition(name, i);
   if (name.Empty()) return;
 
   // Cut at 16 once it is longer than 8: an alias of up to 16 bytes can
   // still match before spaces and dots are gone.
   if (name.Length() > 8) name.Truncate(16);
+  // From here on the name depends on these bytes and the alias table
+  // alone; an indexed table is fixed for the run, so each distinct name is
+  // worked out once.
+  const bool keepable = rs.AliasLookup.Covers(AliasEntriesInUse(rs));
+  TextMemo<Text<8>>& known = rs.AliasLookup.CleanedNames();
+  if (keepable) {
+    if (const Text<8>* cleaned = known.Find(name.View())) {
+      name = *cleaned;
+      return;
+    }
+  }
+  const Text<16> before(name.View());
   LookupAlias(rs);
   name.RemoveAll(' ');
   name.RemoveAll('.');
@@ -86,6 +112,7 @@ void CleanAuthorName(RunState& rs) {
   if (name.Length() > 8) name.Truncate(8);
   // A double-byte character whose second half the cut took loses its first.
   if (name.Length() == 8 && EndsInLoneLeadByte(name.View())) name.Truncate(7);
+  if (keepable) known.Keep(before.View(), Text<8>(name.View()));
 }
 
 void LookupAlias(RunState& rs) {
@@ -94,7 +121,7 @@ void LookupAlias(RunState& rs) {
   // A table that pixo.def filled has an index of its names; one filled
   // otherwise is walked, where most entries differ from the name in length
   // or in its last byte, which are looked at before the whole of it.
-  const int count = rs.AliasCount < kAliasCapacity ? rs.AliasCount : kAliasCapacity;
+  const int count = AliasEntriesInUse(rs);
   if (rs.AliasLookup.Covers(count)) {
     // The same walk, by the entries that hold the name as it stands: from
     // the last one that changed it on.

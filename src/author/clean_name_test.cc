@@ -168,6 +168,37 @@ TEST_F(AuthorNameTest, TheIndexOfTheTableFindsWhatTheWalkFinds) {
   }
 }
 
+// Names cleaned through the index of a table read from pixo.def come out
+// as those cleaned by the walk, each time they come; a table indexed
+// again gives its own.
+TEST_F(AuthorNameTest, NamesCleanedThroughTheIndexStayTheWalksNames) {
+  const std::vector<std::pair<std::string, std::string>> tables[] = {
+      {{"Taro Yamada", "TARO"}, {"mike", "MIKE"}, {"MIKE", "TAMA"}},
+      {{"TaroYamada", "YAMADA"}, {"mike", "CAT"}},
+  };
+  const std::string raws[] = {
+      "Taro Yamada\x1a"
+      "comment",
+      "mike",
+      "m.i.k.e",
+      "Tama   ",
+      "",
+      "Taro Yamada-san and friends"};
+  for (const auto& table : tables) {
+    SetAliases(table);
+    std::vector<std::string> walked;
+    // Walked: the index, if any, covers another table.
+    ASSERT_FALSE(rs_->AliasLookup.Covers(rs_->AliasCount));
+    for (const std::string& raw : raws) walked.push_back(Clean(raw));
+    rs_->AliasLookup.Build(rs_->AliasTable, rs_->AliasCount);
+    for (int round = 0; round < 2; ++round) {
+      for (size_t k = 0; k < std::size(raws); ++k) {
+        EXPECT_EQ(Clean(raws[k]), walked[k]) << raws[k] << " round " << round;
+      }
+    }
+  }
+}
+
 TEST_F(AuthorNameTest, LookupIgnoresAGroupIndexOutsideTheTable) {
   SetAliases({{"tama", "TAMA"}});
   rs_->AliasTable[1].group = 0;

@@ -43,9 +43,15 @@ FileOutcome FailCopy(RunState& rs, int code, std::string_view where, std::string
 
 // TargetPath := the file's name with ext below the author directory.
 void BuildTargetPath(RunState& rs, const Text<4>& ext) {
-  Text255 target = rs.options.destination + DestSeparator(rs);
-  if (!rs.UserName.Empty()) target = target + rs.UserName + "\\";
-  rs.TargetPath = target + rs.CurName + ext;
+  Text255 target(rs.options.destination.View());
+  target.Append(DestSeparator(rs).View());
+  if (!rs.UserName.Empty()) {
+    target.Append(rs.UserName.View());
+    target.Append('\\');
+  }
+  target.Append(rs.CurName.View());
+  target.Append(ext.View());
+  rs.TargetPath = target;
 }
 
 enum class Candidate { kFree, kSameFile, kTaken, kFailed };

@@ -23,30 +23,53 @@ std::string_view EtcName(const RunState& rs) {
   return rs.options.etc_dir_name.Empty() ? std::string_view("etc") : rs.options.etc_dir_name.View();
 }
 
+// A path that names its drive and starts at its root: its expansion does
+// not depend on any current directory.
+bool IsFromRoot(std::string_view path) {
+  return StartsWithDrive(path) && path.size() >= 3 && path[2] == '\\';
+}
+
 // Whether dir is the work directory or lies below it: what is filed there
 // goes when the work directory is cleaned (an author named "$pixo$" in a
 // destination that is the temporary base, a -d inside the work directory).
+// What the expanded names alone decide is kept for the run; what the
+// directories on another drive are is asked each time.
 bool InWorkDir(RunState& rs, std::string_view dir) {
   if (rs.WorkDir.Empty()) return false;
-  Text255 work = ExpandPath(*rs.dos, rs.WorkDir.View());
-  Text255 at = ExpandPath(*rs.dos, dir);
+  WorkDirAnswers& known = rs.WorkDirGuard;
+  if (known.work_dir.View() != rs.WorkDir.View()) {
+    known.work_dir = rs.WorkDir;
+    known.in_work_dir.Forget();
+  }
+  const bool keepable = IsFromRoot(rs.WorkDir.View()) && IsFromRoot(dir);
+  if (keepable) {
+    if (const bool* answer = known.in_work_dir.Find(dir)) return *answer;
+  }
+  const Text255 work = ExpandPath(*rs.dos, rs.WorkDir.View());
+  const Text255 at = ExpandPath(*rs.dos, dir);
   if (at.StartsWith(work.View()) &&
       (at.Length() == work.Length() || at.At(work.Length() + 1) == '\\')) {
+    if (keepable) known.in_work_dir.Keep(dir, true);
     return true;
   }
   // Another drive mapped onto the same directory leads there by another
   // name: what dir and each directory above it are is compared. (On one
   // drive, pixo writes through no link, so one name leads there.)
-  if (at.At(1) == work.At(1)) return false;
+  if (at.At(1) == work.At(1)) {
+    if (keepable) known.in_work_dir.Keep(dir, false);
+    return false;
+  }
   DosFileIdentity work_dir;
   if (rs.dos->IdentifyEntry(work.View(), &work_dir) != kDosOk) return false;
-  std::string above(at.View());
+  Text255 above = at;
   for (;;) {
     DosFileIdentity here;
-    if (rs.dos->IdentifyEntry(above, &here) == kDosOk && here.SameFileAs(work_dir)) return true;
-    const size_t split = SjisFindLast(above, '\\');
-    if (split == std::string::npos || split <= 2) return false;  // the root of the drive
-    above.resize(split);
+    if (rs.dos->IdentifyEntry(above.View(), &here) == kDosOk && here.SameFileAs(work_dir)) {
+      return true;
+    }
+    const size_t split = SjisFindLast(above.View(), '\\');
+    if (split == std::string_view::npos || split <= 2) return false;  // the root of the drive
+    above.Truncate(static_cast<int>(split));
   }
 }
 
@@ -60,24 +83,40 @@ void SayIfLink(RunState& rs, std::string_view dir) {
                    " is a symbolic link; nothing is written through it, so it is not used");
 }
 
-// Makes the destination + separator + UserName, falling back from the author's
-// name to the etc directory and from that to "pixo.etc". False when none
-// of them ends up as a plain directory: the file has been reported as not
-// copied.
-bool MakeAuthorDirectory(RunState& rs) {
+// The author directory: the destination + separator + UserName.
+Text255 AuthorDirPath(const RunState& rs) {
+  Text255 dir(rs.options.destination.View());
+  dir.Append(DestSeparator(rs).View());
+  dir.Append(rs.UserName.View());
+  return dir;
+}
+
+bool IsPlainDirectory(RunState& rs, std::string_view dir) {
+  uint16_t attr = 0;
+  return rs.dos->GetAttr(dir, &attr) == kDosOk && attr == kAttrDirectory;
+}
+
+// Makes the author directory, falling back from the author's name to the
+// etc directory and from that to "pixo.etc". False when none of them ends
+// up as a plain directory: the file has been reported as not copied.
+// there says that the author's own directory was just seen as a plain
+// directory: it is used without being made again.
+bool MakeAuthorDirectory(RunState& rs, bool there) {
   for (;;) {
     Text<8> noted(rs.UserName.Sub(1, 8));
     CheckFreeSpace(rs);
-    Text255 dir = rs.options.destination + DestSeparator(rs) + rs.UserName;
+    const Text255 dir = AuthorDirPath(rs);
     if (InWorkDir(rs, dir.View())) {
       Diagnose(rs, "the author directory " + DosAndHostPath(rs, dir.View()) +
                        " would lie in the work directory, which is emptied; it is not used");
     } else {
+      if (there) return true;
       (void)rs.dos->MakeDir(dir.View());  // it may exist already; only the query decides
       uint16_t attr = 0;
       if (rs.dos->GetAttr(dir.View(), &attr) == kDosOk && attr == kAttrDirectory) return true;
       if (attr == kAttrLinkedDir) SayIfLink(rs, dir.View());
     }
+    there = false;  // what was seen was the author's directory only
     if (rs.UserName == rs.options.etc_dir_name || rs.UserName == kLastResortDir ||
         rs.UserName == EtcName(rs)) {
       if (noted == kLastResortDir) {
@@ -141,20 +180,27 @@ bool MakesAuthorDirectory(const RunState& rs) {
 }
 
 FileOutcome FileInto(RunState& rs, SourceFate fate) {
-  if (!rs.options.destination.Empty()) {
+  const bool makes_author_dir = MakesAuthorDirectory(rs);
+  // An author directory that is there (every file after an author's first)
+  // has its destination there too: making either again would change
+  // nothing, so neither is made.
+  const bool author_dir_there = makes_author_dir && IsPlainDirectory(rs, AuthorDirPath(rs).View());
+  if (!author_dir_there && !rs.options.destination.Empty()) {
     // D: and D:\ cannot be made, and the directory may exist: unchecked.
     PathText dest(rs.options.destination);
     if (DestDirEndsWithBackslash(rs))
       dest = rs.options.destination.Sub(1, rs.options.destination.Length() - 1);
     (void)rs.dos->MakeDir(dest.View());
   }
-  if (!MakesAuthorDirectory(rs) && InWorkDir(rs, rs.options.destination.View())) {
+  if (!makes_author_dir && InWorkDir(rs, rs.options.destination.View())) {
     Diagnose(rs, "the destination " + DosAndHostPath(rs, rs.options.destination.View()) +
                      " lies in the work directory, which is emptied; nothing is filed there");
     ReportNotCopied(rs);
     return Outcome(FileResult::kNotCopied);
   }
-  if (MakesAuthorDirectory(rs) && !MakeAuthorDirectory(rs)) return Outcome(FileResult::kNotCopied);
+  if (makes_author_dir && !MakeAuthorDirectory(rs, author_dir_there)) {
+    return Outcome(FileResult::kNotCopied);
+  }
   return rs.options.copy_companions ? CopyWithCompanions(rs, fate) : CopyOneFile(rs, fate);
 }
 

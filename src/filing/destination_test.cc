@@ -166,6 +166,73 @@ TEST_F(FileIntoDestinationTest, NothingIsFiledIntoTheWorkDirectory) {
   }
 }
 
+// The author directory of one file is the next file's too, until something
+// outside pixo takes it (or the destination) away: then it is made again,
+// or the file takes the fallbacks, as for a file of the first run.
+TEST_F(FileIntoDestinationTest, WhatWasTakenAwayBetweenFilesIsMadeAgain) {
+  const struct {
+    const char* what;
+    const char* gone;    // removed with all it holds, after the first file
+    const char* in_way;  // a file put there instead; empty: none
+    const char* target;  // where the second file lands
+  } cases[] = {
+      {"author directory", "D:\\PICS\\Tama", "", "D:\\PICS\\Tama\\DOG.MAG"},
+      {"destination", "D:\\PICS", "", "D:\\PICS\\Tama\\DOG.MAG"},
+      {"author directory now a file", "D:\\PICS\\Tama", "D:\\PICS\\Tama", "D:\\PICS\\etc\\DOG.MAG"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    dos_->AddFile("A:\\NEW\\DOG.MAG", "woof");
+    EXPECT_EQ(Run(FileIntoDestination), -1) << c.what;
+    ASSERT_EQ(dos_->Contents("D:\\PICS\\Tama\\CAT.MAG"), "meow") << c.what;
+    ASSERT_EQ(dos_->RemoveTree(c.gone), kDosOk) << c.what;
+    if (*c.in_way) dos_->AddFile(c.in_way, "in the way");
+
+    rs_->CurrentPath = "A:\\NEW\\DOG.MAG";
+    FileOutcome outcome;
+    EXPECT_EQ(Run([&outcome](RunState& r) { outcome = FileIntoDestination(r); }), -1) << c.what;
+    EXPECT_EQ(outcome.result, FileResult::kCopied) << c.what;
+    EXPECT_EQ(dos_->Contents(c.target), "woof") << c.what;
+  }
+}
+
+// The guard's answer for an author directory holds for each of its files;
+// where another drive leads to the temporary base, the answer follows the
+// work directory, which comes and goes with the archives.
+TEST_F(FileIntoDestinationTest, TheWorkDirectoryGuardHoldsForEveryFile) {
+  const struct {
+    const char* dest;
+    bool work_dir_first;  // whether the work directory is there for the first file
+    const char* first;    // where the first file lands
+    const char* second;   // where the second lands, the work directory there
+  } cases[] = {
+      {"C:\\TMP", true, "C:\\TMP\\etc\\CAT.MAG", "C:\\TMP\\etc\\DOG.MAG"},
+      {"C:\\TMP", false, "C:\\TMP\\etc\\CAT.MAG", "C:\\TMP\\etc\\DOG.MAG"},
+      {"Z:\\BASE", true, "Z:\\BASE\\etc\\CAT.MAG", "Z:\\BASE\\etc\\DOG.MAG"},
+      // No work directory to be in: the name is free, until one is made.
+      {"Z:\\BASE", false, "Z:\\BASE\\$pixo$\\CAT.MAG", "Z:\\BASE\\etc\\DOG.MAG"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    dos_->AddDrive('Z');
+    dos_->AddLink("Z:\\BASE", "C:\\TMP");
+    dos_->AddFile("A:\\NEW\\DOG.MAG", "woof");
+    if (!c.work_dir_first) {
+      ASSERT_EQ(dos_->RemoveTree("C:\\TMP\\$PIXO$"), kDosOk);
+    }
+    SetOptions(*rs_, [&](RunOptions& o) { o.destination = c.dest; });
+    rs_->UserName = "$pixo$";
+    EXPECT_EQ(Run(FileIntoDestination), -1) << c.dest;
+    EXPECT_EQ(dos_->Contents(c.first), "meow") << c.dest;
+
+    if (!dos_->Exists("C:\\TMP\\$PIXO$")) dos_->AddDir("C:\\TMP\\$PIXO$");
+    rs_->UserName = "$pixo$";
+    rs_->CurrentPath = "A:\\NEW\\DOG.MAG";
+    EXPECT_EQ(Run(FileIntoDestination), -1) << c.dest;
+    EXPECT_EQ(dos_->Contents(c.second), "woof") << c.dest;
+  }
+}
+
 TEST_F(FileIntoDestinationTest, TheFilerFilesNothingIntoTheWorkDirectory) {
   SetOptions(*rs_, [&](RunOptions& o) { o.filer_mode = true; });
   SetOptions(*rs_, [&](RunOptions& o) { o.destination = "C:\\TMP\\$PIXO$"; });

@@ -75,8 +75,9 @@ void ReportEmptyListing(RunState& rs, int search_code) {
 // An archive that a pattern of another extension lists is filed as it
 // stands, under etc: its images are not looked at.
 void NoteArchiveOutsideArchiveMode(RunState& rs) {
-  const PathParts parts = SplitPath(rs.CurrentPath.View());
-  const std::string_view ext = parts.ext.View();
+  // The split FindAuthor takes next, taken once.
+  SplitCurrentPath(rs);
+  const std::string_view ext = rs.CurExt.View();
   if (ext != ".LZH" && ext != ".ZIP") return;
   Diagnose(rs, DosAndHostPath(rs, rs.CurrentPath.View()) +
                    (ext == ".LZH" ? " is an LZH" : " is a ZIP") +

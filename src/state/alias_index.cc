@@ -6,14 +6,14 @@ namespace pixo {
 
 void AliasIndex::Build(const AliasEntry* table, int count) {
   positions_.clear();
+  cleaned_.Forget();
   for (int k = 1; k <= count; ++k) positions_[std::string(table[k].name.View())].push_back(k);
   count_ = count;
   built_ = true;
 }
 
 const std::vector<int>* AliasIndex::PositionsOf(std::string_view name) const {
-  key_.assign(name);
-  auto it = positions_.find(key_);
+  auto it = positions_.find(name);
   return it == positions_.end() ? nullptr : &it->second;
 }
 

@@ -5,10 +5,18 @@
 namespace pixo {
 
 void SplitCurrentPath(RunState& rs) {
-  PathParts parts = SplitPath(rs.CurrentPath.View());
-  rs.CurDir = parts.dir;
-  rs.CurName = parts.name;
-  rs.CurExt = parts.ext;
+  PathSplit& split = rs.LastSplit;
+  if (!split.known || split.path.View() != rs.CurrentPath.View()) {
+    const PathParts parts = SplitPath(rs.CurrentPath.View());
+    split.path = rs.CurrentPath;
+    split.dir = parts.dir;
+    split.name = parts.name;
+    split.ext = parts.ext;
+    split.known = true;
+  }
+  rs.CurDir = split.dir;
+  rs.CurName = split.name;
+  rs.CurExt = split.ext;
 }
 
 }  // namespace pixo

@@ -113,6 +113,13 @@ void Print(RunState& rs, std::string_view text) {
 }
 
 void PrintLine(RunState& rs, std::string_view text) {
+  // One write for the line where it fits the buffer: the same bytes.
+  if (text.size() < static_cast<size_t>(kMaxText)) {
+    Text255 line(text);
+    line.Append('\n');
+    Print(rs, line.View());
+    return;
+  }
   Print(rs, text);
   Print(rs, "\n");
 }

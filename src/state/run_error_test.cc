@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/memory_dos.h"
 
@@ -20,6 +21,18 @@ int EndStatus(MemoryDos& dos, F f) {
   }
   ADD_FAILURE() << "the run did not end";
   return -1;
+}
+
+// A line goes out whole with its end, however long: a line that fills the
+// buffer is not cut.
+TEST(RunErrorTest, PrintLineWritesTheWholeLine) {
+  for (const int length : {0, 1, 254, 255, 400}) {
+    MemoryDos dos;
+    auto rs = std::make_unique<RunState>(&dos);
+    const std::string text(static_cast<size_t>(length), 'x');
+    PrintLine(*rs, text);
+    EXPECT_EQ(dos.StdOut(), text + "\n") << length;
+  }
 }
 
 TEST(RunErrorTest, WritesTheLineAndEndsWithTheCode) {

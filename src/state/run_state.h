@@ -2,7 +2,8 @@
 ///
 /// Every procedure of the logic works on it; there is no other shared state
 /// and no dynamic memory but the file list, which grows with the directory it
-/// lists. Field names, bounds and tables are those of the program's design;
+/// lists, the index of the alias table and the bounded memos of answers kept
+/// for the run (text_memo.h). Field names, bounds and tables are those of the program's design;
 /// the other capacities are fixed here. The record is large (the
 /// tables), so it lives in static storage in the program and on the heap in
 /// tests, never on a stack.
@@ -18,6 +19,7 @@
 #include "state/file_list.h"
 #include "state/path_bounds.h"
 #include "state/run_options.h"
+#include "state/text_memo.h"
 
 namespace pixo {
 
@@ -90,6 +92,25 @@ struct RunTally {
   int status = kExitOk;   // the status the run ends with: FirstStatus of every file's
 };
 
+/// The path whose split CurDir, CurName and CurExt last took, with that
+/// split: a path split again (each file is split on every road it takes)
+/// is copied, not walked.
+struct PathSplit {
+  bool known = false;
+  PathText path;
+  DirPartText dir;
+  Text<8> name;
+  Text<4> ext;
+};
+
+/// The work-directory guard's answers for the run, by the directory asked
+/// about; kept only where the texts alone decide and for the WorkDir they
+/// were given for.
+struct WorkDirAnswers {
+  PathText work_dir;
+  TextMemo<bool> in_work_dir;
+};
+
 struct RunState {
   explicit RunState(Dos* platform) : dos(platform) {}
   RunState(const RunState&) = delete;
@@ -118,6 +139,8 @@ struct RunState {
   PathText LzhTool;
   PathText ZipTool;
   PathText TargetPath;
+  PathSplit LastSplit;  // kept by SplitCurrentPath
+  WorkDirAnswers WorkDirGuard;
   Text<255> PromptText;
 
   // Counters and codes.
