@@ -1,7 +1,6 @@
 #include "platform/host_attr.h"
 
 #include <sys/xattr.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,9 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <set>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/dos.h"
@@ -26,24 +23,10 @@ constexpr const char* kXattr = "user.DOSATTRIB";
 // The bits user.DOSATTRIB carries for us.
 constexpr uint16_t kKeptBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
-// The file systems that keep no extended attributes of users (FAT and
-// exFAT through FUSE, many network ones): no entry there has a record, so
-// none is asked for after the first answer says so.
-std::set<dev_t>& DevicesWithoutRecords() {
-  static std::set<dev_t> devices;
-  return devices;
-}
-
-bool KeepsNoRecords(int err) {
-  return err == ENOTSUP || err == EOPNOTSUPP;
-}
-
 // The attribute byte of user.DOSATTRIB; false when absent or not the text form.
-bool ReadDosAttrib(const std::string& path, dev_t dev, uint16_t* value) {
-  if (DevicesWithoutRecords().count(dev)) return false;
+bool ReadDosAttrib(const std::string& path, uint16_t* value) {
   char buf[64];
   ssize_t n = getxattr(path.c_str(), kXattr, buf, sizeof buf - 1);
-  if (n < 0 && KeepsNoRecords(errno)) DevicesWithoutRecords().insert(dev);
   if (n < 3) return false;
   buf[n] = '\0';
   if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
@@ -68,38 +51,11 @@ struct KnownAttrib {
   timespec ctime{};
   bool present = false;
   uint16_t value = 0;
-  int64_t read_ns = 0;  // when the record was read (monotonic clock)
-  // The layer has since changed the directory's entries, which moves its
-  // ctime but not its record: the next ctime seen is taken as that change.
-  bool own_change_unseen = false;
-  bool taken = false;  // its ctime was taken so, not read with the record
 };
 
 std::map<std::pair<dev_t, ino_t>, KnownAttrib>& KnownAttribs() {
   static std::map<std::pair<dev_t, ino_t>, KnownAttrib> known;
   return known;
-}
-
-// The entry last asked about under each directory path, for the layer's
-// notes of its own changes, which name the directory only.
-std::unordered_map<std::string, std::pair<dev_t, ino_t>>& DirKeys() {
-  static std::unordered_map<std::string, std::pair<dev_t, ino_t>> keys;
-  return keys;
-}
-
-// How long a record stands on ctimes taken as the layer's own changes: an
-// outside change of the record made just before one of them is seen when
-// this time is over, as a racy directory listing is read again.
-constexpr int64_t kOwnChangeTrustNs = int64_t{1000} * 1000 * 1000;
-
-int64_t NowNs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Entries remembered at most; beyond that the memory starts afresh. The
@@ -111,31 +67,14 @@ bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* v
   auto& known = KnownAttribs();
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto it = known.find(key);
-  if (it != known.end()) {
-    KnownAttrib& k = it->second;
-    const bool trusted = NowNs() - k.read_ns < kOwnChangeTrustNs;
-    if (SameTime(k.ctime, st.st_ctim) && (!k.taken || trusted)) {
-      *value = k.value;
-      return k.present;
-    }
-    if (k.own_change_unseen && trusted) {
-      k.ctime = st.st_ctim;
-      k.own_change_unseen = false;
-      k.taken = true;
-      *value = k.value;
-      return k.present;
-    }
-  }
-  // The path a directory was read under names it in the layer's notes;
-  // another path to the same directory finds no note, and reads again.
-  if (S_ISDIR(st.st_mode)) {
-    if (DirKeys().size() >= kMaxKnownAttribs) DirKeys().clear();
-    DirKeys()[path] = key;
+  if (it != known.end() && it->second.ctime.tv_sec == st.st_ctim.tv_sec &&
+      it->second.ctime.tv_nsec == st.st_ctim.tv_nsec) {
+    *value = it->second.value;
+    return it->second.present;
   }
   KnownAttrib k;
   k.ctime = st.st_ctim;
-  k.read_ns = NowNs();
-  k.present = ReadDosAttrib(path, st.st_dev, &k.value);
+  k.present = ReadDosAttrib(path, &k.value);
   if (known.size() >= kMaxKnownAttribs) known.clear();
   known[key] = k;
   *value = k.value;
@@ -189,19 +128,6 @@ void ForgetHostAttr(const struct stat& st) {
   KnownAttribs().erase(std::make_pair(st.st_dev, st.st_ino));
 }
 
-void NoteOwnEntryChange(const std::string& host_dir) {
-  auto key = DirKeys().find(host_dir);
-  if (key == DirKeys().end()) return;
-  auto it = KnownAttribs().find(key->second);
-  if (it != KnownAttribs().end()) it->second.own_change_unseen = true;
-}
-
-void ForgetHostAttrs() {
-  KnownAttribs().clear();
-  DirKeys().clear();
-  DevicesWithoutRecords().clear();
-}
-
 namespace {
 
 // Sets the attribute word through ops, which reach the entry by its path or
@@ -231,7 +157,6 @@ int SetAttrThrough(const Ops& ops, uint16_t attr, bool never_had_record = false)
     if (ops.setxattr(kXattr, text, static_cast<size_t>(len)) != 0) {
       return errno == ENOTSUP ? kDosAccessDenied : DosCodeFromErrno(errno, true);
     }
-    DevicesWithoutRecords().erase(st.st_dev);  // it keeps them after all
   }
   mode_t mode = st.st_mode & 07777;
   if (attr & kAttrReadOnly) {

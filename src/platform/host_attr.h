@@ -28,20 +28,6 @@ bool IsLinkToDir(const std::string& host_path, const struct stat& st);
 /// inode may come back as another entry within the tick of its ctime.
 void ForgetHostAttr(const struct stat& st);
 
-/// The layer has just made or removed an entry in the directory host_dir,
-/// which moves the directory's ctime but leaves its record as it was: the
-/// next ctime seen for it is taken as that change, and what the record
-/// held still answers, for a second after it was read at most. An author
-/// directory asked about for every file filed into it so costs no read of
-/// its record a file.
-void NoteOwnEntryChange(const std::string& host_dir);
-
-/// A file system that answered that it keeps no extended attributes is
-/// not asked again: its entries have no record. After a program ran,
-/// which may have changed records (within the time of an own change) or
-/// mounted another file system, everything known of records goes.
-void ForgetHostAttrs();
-
 /// Sets the attribute word: 0x01 through the write permission bits, the
 /// other bits through user.DOSATTRIB (removed when they are the default).
 /// 0 or a DOS code: 5 when the file system keeps no extended attributes

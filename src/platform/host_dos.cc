@@ -958,7 +958,6 @@ class HostDos : public Dos {
     ForgetWhatWasKnown();       // and what it changed is not known
     fs_.ForgetDirHandles();
     free_space_.Forget();
-    ForgetHostAttrs();
     return code;
   }
 

@@ -506,7 +506,6 @@ int HostFiles::PlaceAndClose(Open& f, int code, PendingTarget* placed) {
   if (code == kDosOk && err != 0)
     code = err == EEXIST ? kDosFileExists : DosCodeFromErrno(err, true);
   if (code == kDosOk) {
-    NoteOwnEntryChange(f.target.dir);  // its record is as it was
     if (placed) {
       *placed = f.target;
       placed->final_leaf = leaf;
