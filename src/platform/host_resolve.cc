@@ -34,6 +34,15 @@ void AddComponents(std::vector<std::string_view>& comps, std::string_view p) {
 
 }  // namespace
 
+const ResolvedPath& NotFoundAnswer() {
+  static const ResolvedPath not_found = [] {
+    ResolvedPath r;
+    r.error = kDosPathNotFound;
+    return r;
+  }();
+  return not_found;
+}
+
 bool StatResolved(const ResolvedPath& r, struct stat* st) {
   if (r.have_stat) {
     *st = r.st;
@@ -69,11 +78,22 @@ timespec FromNs(int64_t ns) {
 }  // namespace
 
 bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
+  // Questions come in runs about a directory or two: their numbers are
+  // kept, and a path in one of them is told by its start and the one
+  // slash after it, without a search of the path for its last slash.
+  for (const RecentDir& r : recent_dirs_) {
+    const size_t n = r.dir.size();
+    if (r.known && n > 0 && host_path.size() > n && host_path[n] == '/' &&
+        host_path.compare(0, n, r.dir) == 0 && host_path.find('/', n + 1) == std::string::npos) {
+      key->dir = r.number;
+      key->leaf.assign(host_path, n + 1);
+      return true;
+    }
+  }
   const size_t slash = host_path.rfind('/');
   const std::string_view dir = slash == std::string::npos
                                    ? std::string_view()
                                    : std::string_view(host_path).substr(0, slash);
-  // Questions come in runs about a directory or two: their numbers are kept.
   const RecentDir* recent = nullptr;
   for (const RecentDir& r : recent_dirs_) {
     if (r.known && r.dir == dir) recent = &r;
@@ -86,7 +106,7 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
       it = known_dirs_.emplace(dir_scratch_, static_cast<uint32_t>(known_dirs_.size())).first;
     }
     RecentDir& slot = recent_dirs_[next_recent_dir_];
-    next_recent_dir_ = (next_recent_dir_ + 1) % 2;
+    next_recent_dir_ = (next_recent_dir_ + 1) % kRecentDirs;
     slot.dir.assign(dir);
     slot.number = it->second;
     slot.known = true;
@@ -269,6 +289,30 @@ const HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_vie
   return last_known_dir_;
 }
 
+namespace {
+// path becomes dir joined with name, in the room it has.
+void AssignJoined(std::string* path, const std::string& dir, std::string_view name) {
+  path->assign(dir);
+  if (path->empty() || path->back() != '/') *path += '/';
+  *path += name;
+}
+
+// An answer as a new ResolvedPath holds it, its strings keeping their room.
+void ClearAnswer(ResolvedPath* r) {
+  r->error = 0;
+  r->drive = 0;
+  r->host_dir.clear();
+  r->host_path.clear();
+  r->dos_path.clear();
+  r->name.clear();
+  r->exists = false;
+  r->is_dir = false;
+  r->is_root = false;
+  r->have_stat = false;
+  r->st = {};
+}
+}  // namespace
+
 void HostFs::ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r) {
   Text<12> normal;
   if (!NormalizeDosName(comp, &normal)) {
@@ -277,13 +321,13 @@ void HostFs::ResolveLast(const std::string& host, std::string_view comp, Resolve
   }
   HostEntry e;
   const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat);
-  r->host_dir = host;
-  r->name = std::string(normal.View());
+  r->host_dir.assign(host);
+  r->name.assign(normal.View());
   r->dos_path += '\\';
   if (found) {
     r->exists = true;
     r->is_dir = e.is_dir;
-    r->host_path = JoinHost(host, e.host);
+    AssignJoined(&r->host_path, host, e.host);
     r->dos_path += e.short_name;
     return;
   }
@@ -292,34 +336,53 @@ void HostFs::ResolveLast(const std::string& host, std::string_view comp, Resolve
     r->error = kDosPathNotFound;
     return;
   }
-  r->host_path = JoinHost(host, host_name);
+  AssignJoined(&r->host_path, host, host_name);
   r->dos_path += DosUpperName(normal.View()).View();
 }
 
-ResolvedPath HostFs::Resolve(std::string_view dos_path) {
+const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
   // Only a path with its drive and root ("C:\\..."): a relative one
   // depends on the current directory as well.
   const bool absolute = dos_path.size() > 3 && dos_path[1] == ':' && dos_path[2] == '\\';
-  if (!absolute) return ResolveAfresh(dos_path);
+  if (!absolute) {
+    ResolveAfresh(dos_path, &answer_);
+    return answer_;
+  }
   const uint64_t epoch = cache.Epoch();
   for (const KnownPath& k : known_paths_) {
     if (k.epoch == epoch && k.dos == dos_path) return k.resolved;
   }
-  ResolvedPath r = ResolveAfresh(dos_path);
+  ResolveAfresh(dos_path, &answer_);
   // What a stat of the entry showed is asked for again each time, unless
   // it is known (KnownStat); a failure may be the host's of the moment.
+  const ResolvedPath& r = answer_;
   if (r.error == kDosOk && !r.have_stat && !r.is_root && cache.Epoch() == epoch) {
     KnownPath& k = known_paths_[next_known_path_];
     next_known_path_ = (next_known_path_ + 1) % kKnownPaths;
     k.epoch = epoch;
     k.dos.assign(dos_path);
-    k.resolved = r;
+    // The answer moves into its place; what it replaces lends its room
+    // to the next one.
+    ResolvedPath& kept = k.resolved;
+    kept.host_dir.swap(answer_.host_dir);
+    kept.host_path.swap(answer_.host_path);
+    kept.dos_path.swap(answer_.dos_path);
+    kept.name.swap(answer_.name);
+    kept.error = r.error;
+    kept.drive = r.drive;
+    kept.exists = r.exists;
+    kept.is_dir = r.is_dir;
+    kept.is_root = r.is_root;
+    kept.have_stat = r.have_stat;
+    kept.st = r.st;
+    return kept;
   }
-  return r;
+  return answer_;
 }
 
-ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
-  ResolvedPath r;
+void HostFs::ResolveAfresh(std::string_view dos_path, ResolvedPath* out) {
+  ClearAnswer(out);
+  ResolvedPath& r = *out;
   // A '/' separates as a '\\' does; most paths hold none.
   std::string p;
   std::string_view rest = dos_path;
@@ -334,7 +397,7 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   if (StartsWithDrive(rest)) {
     if (!IsAsciiLetter(rest[0])) {
       r.error = kDosPathNotFound;
-      return r;
+      return;
     }
     drive = AsciiUpper(rest[0]);
     rest.remove_prefix(2);
@@ -342,7 +405,7 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   r.drive = drive;
   if (!drives.Mapped(drive)) {
     r.error = kDosPathNotFound;
-    return r;
+    return;
   }
   const bool relative = rest.empty() || rest[0] != '\\';
   // Most paths end in a name of their own: their directories are taken
@@ -353,11 +416,11 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
     const KnownDir* dir = DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()));
     if (!dir) {
       r.error = kDosPathNotFound;
-      return r;
+      return;
     }
-    r.dos_path = dir->dos;
+    r.dos_path.assign(dir->dos);
     ResolveLast(dir->host, leaf, &r);
-    return r;
+    return;
   }
 
   const HostDrive& d = drives.At(drive);
@@ -367,7 +430,8 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   AddComponents(comps, rest);
 
   std::string host = d.root;
-  r.dos_path = std::string(1, drive) + ":";
+  r.dos_path.assign(1, drive);
+  r.dos_path += ':';
   if (comps.empty()) {
     r.is_root = true;
     r.host_dir = host;
@@ -377,14 +441,13 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
     r.exists = stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     r.is_dir = r.exists;
     if (!r.exists) r.error = kDosPathNotFound;
-    return r;
+    return;
   }
   if (!WalkDirs(comps, comps.size() - 1, &host, &r.dos_path)) {
     r.error = kDosPathNotFound;
-    return r;
+    return;
   }
   ResolveLast(host, comps.back(), &r);
-  return r;
 }
 
 int HostFs::OpenDirNoFollow(const std::string& host_dir) const {

@@ -77,8 +77,10 @@ class HostFs {
   /// the last one may be missing. A DOS call asks about a file's few paths
   /// several times: an absolute path answered from the listings alone is
   /// answered again from what it gave, as long as no listing has changed
-  /// (DirCache::Epoch) or been read since.
-  ResolvedPath Resolve(std::string_view dos_path);
+  /// (DirCache::Epoch) or been read since. The answer is the layer's own:
+  /// it stays good until the next call of Resolve (a caller that keeps it
+  /// longer copies it), so that asking again costs no copy of its paths.
+  const ResolvedPath& Resolve(std::string_view dos_path);
 
   /// The DOS path of an absolute host path ("C:\DIR\NAME", "C:\" for a
   /// root), in short names. Components that do not exist fail, unless
@@ -99,9 +101,11 @@ class HostFs {
               struct stat* found_stat = nullptr, bool* have_stat = nullptr);
 
  private:
-  ResolvedPath ResolveAfresh(std::string_view dos_path);
+  // Fills *r, whose strings keep their room from earlier answers.
+  void ResolveAfresh(std::string_view dos_path, ResolvedPath* r);
   // The last answers of Resolve that rest on the listings alone.
   struct KnownPath {
+    bool valid = false;
     uint64_t epoch = 0;  // of the cache, when it was answered
     std::string dos;     // the path as asked
     ResolvedPath resolved;
@@ -109,6 +113,8 @@ class HostFs {
   static constexpr size_t kKnownPaths = 8;
   KnownPath known_paths_[kKnownPaths];
   size_t next_known_path_ = 0;
+  // Where an answer is worked out; one kept is swapped in and out of it.
+  ResolvedPath answer_;
 
   // Follows the first count of comps from *host and *dos, which the
   // directories found are added to; false when one is not a directory.
@@ -165,13 +171,15 @@ class HostFs {
   bool KeyOf(const std::string& host_path, bool make_dir, KnownKey* key);
   std::unordered_map<std::string, uint32_t> known_dirs_;
   // The directories KeyOf was last asked about: the questions of a file
-  // alternate between its source's and its target's.
+  // alternate between its source's, its target's and the one that holds
+  // its author directory.
   struct RecentDir {
     std::string dir;
     uint32_t number = 0;
     bool known = false;
   };
-  RecentDir recent_dirs_[2];
+  static constexpr size_t kRecentDirs = 4;
+  RecentDir recent_dirs_[kRecentDirs];
   size_t next_recent_dir_ = 0;
   std::string dir_scratch_;  // kept, so that a lookup by directory seldom allocates
   // Two generations of what was learned: when the newer one is full, the
@@ -183,6 +191,9 @@ class HostFs {
   std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_older_;
   void Keep(KnownKey key, const KnownEntry& entry);
 };
+
+/// The answer for a path that leads nowhere: error 3 and nothing else.
+const ResolvedPath& NotFoundAnswer();
 
 /// The stat of a resolved existing entry: what its lookup saw, or a stat
 /// now. False (errno set) when it cannot be had.
