@@ -193,7 +193,7 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 }
 
 bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
-                    struct stat* found_stat, bool* have_stat) {
+                    struct stat* found_stat, bool* have_stat, DirCache::Place* place) {
   if (have_stat) *have_stat = false;
   Text<12> key = DosUpperName(name);
   // A directory that has a listing answers from it: most often without a
@@ -201,7 +201,8 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
   // moment. A listing that is no longer good is read again at once; left
   // alone, it would cost a stat at every lookup.
   bool listed;
-  if (std::optional<HostEntryRef> e = cache.FindShortIfListed(host_dir, key.View(), &listed)) {
+  if (std::optional<HostEntryRef> e =
+          cache.FindShortIfListed(host_dir, key.View(), &listed, place)) {
     *entry = e->Copy();
     return true;
   }
@@ -249,7 +250,7 @@ bool HostFs::WalkDirs(const std::vector<std::string_view>& comps, size_t count, 
   return true;
 }
 
-const HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_view dir_part) {
+HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_view dir_part) {
   const HostDrive& d = drives.At(drive);
   // The key: the drive, the current directory a relative path starts
   // from (its length first, so that no two keys run together), the text.
@@ -281,7 +282,7 @@ const HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_vie
       known_dirs_by_text_.clear();
       last_known_dir_ = nullptr;
     }
-    it = known_dirs_by_text_.insert_or_assign(dir_key_, KnownDir{cache.Generation(), host, dos})
+    it = known_dirs_by_text_.insert_or_assign(dir_key_, KnownDir{cache.Generation(), host, dos, {}})
              .first;
   }
   last_dir_key_ = dir_key_;
@@ -313,14 +314,15 @@ void ClearAnswer(ResolvedPath* r) {
 }
 }  // namespace
 
-void HostFs::ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r) {
+void HostFs::ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r,
+                         DirCache::Place* place) {
   Text<12> normal;
   if (!NormalizeDosName(comp, &normal)) {
     r->error = kDosPathNotFound;
     return;
   }
   HostEntry e;
-  const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat);
+  const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat, place);
   r->host_dir.assign(host);
   r->name.assign(normal.View());
   r->dos_path += '\\';
@@ -352,32 +354,20 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
   for (const KnownPath& k : known_paths_) {
     if (k.epoch == epoch && k.dos == dos_path) return k.resolved;
   }
-  ResolveAfresh(dos_path, &answer_);
+  // Worked out in the place of the oldest answer kept, in the room its
+  // strings have: it is kept there in turn where it may be.
+  KnownPath& k = known_paths_[next_known_path_];
+  k.dos.clear();  // answers nothing until it is known to be kept
+  ResolveAfresh(dos_path, &k.resolved);
   // What a stat of the entry showed is asked for again each time, unless
   // it is known (KnownStat); a failure may be the host's of the moment.
-  const ResolvedPath& r = answer_;
+  const ResolvedPath& r = k.resolved;
   if (r.error == kDosOk && !r.have_stat && !r.is_root && cache.Epoch() == epoch) {
-    KnownPath& k = known_paths_[next_known_path_];
     next_known_path_ = (next_known_path_ + 1) % kKnownPaths;
     k.epoch = epoch;
     k.dos.assign(dos_path);
-    // The answer moves into its place; what it replaces lends its room
-    // to the next one.
-    ResolvedPath& kept = k.resolved;
-    kept.host_dir.swap(answer_.host_dir);
-    kept.host_path.swap(answer_.host_path);
-    kept.dos_path.swap(answer_.dos_path);
-    kept.name.swap(answer_.name);
-    kept.error = r.error;
-    kept.drive = r.drive;
-    kept.exists = r.exists;
-    kept.is_dir = r.is_dir;
-    kept.is_root = r.is_root;
-    kept.have_stat = r.have_stat;
-    kept.st = r.st;
-    return kept;
   }
-  return answer_;
+  return r;
 }
 
 void HostFs::ResolveAfresh(std::string_view dos_path, ResolvedPath* out) {
@@ -413,13 +403,13 @@ void HostFs::ResolveAfresh(std::string_view dos_path, ResolvedPath* out) {
   const size_t split = SjisFindLast(rest, '\\');
   const std::string_view leaf = split == std::string_view::npos ? rest : rest.substr(split + 1);
   if (!leaf.empty() && leaf != "." && leaf != "..") {
-    const KnownDir* dir = DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()));
+    KnownDir* dir = DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()));
     if (!dir) {
       r.error = kDosPathNotFound;
       return;
     }
     r.dos_path.assign(dir->dos);
-    ResolveLast(dir->host, leaf, &r);
+    ResolveLast(dir->host, leaf, &r, &dir->listing);
     return;
   }
 

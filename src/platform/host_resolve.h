@@ -97,8 +97,11 @@ class HostFs {
   /// otherwise one stat of the upper-case host name, then the listing.
   /// Where the lookup looked at the entry itself, *have_stat is set and
   /// found_stat holds what it saw (the caller need not look again).
+  /// place: where the cache keeps the listing of host_dir, as noted by an
+  /// earlier lookup there.
   bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
-              struct stat* found_stat = nullptr, bool* have_stat = nullptr);
+              struct stat* found_stat = nullptr, bool* have_stat = nullptr,
+              DirCache::Place* place = nullptr);
 
  private:
   // Fills *r, whose strings keep their room from earlier answers.
@@ -113,7 +116,7 @@ class HostFs {
   static constexpr size_t kKnownPaths = 8;
   KnownPath known_paths_[kKnownPaths];
   size_t next_known_path_ = 0;
-  // Where an answer is worked out; one kept is swapped in and out of it.
+  // The answer to a relative path, which is never kept.
   ResolvedPath answer_;
 
   // Follows the first count of comps from *host and *dos, which the
@@ -127,18 +130,21 @@ class HostFs {
   struct KnownDir;
   // nullptr when a component is missing or no directory; what it gives
   // stays good until the next call.
-  const KnownDir* DirOf(char drive, bool relative, std::string_view dir_part);
-  // The last component of a path, in host: fills what *r says of it.
-  void ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r);
+  KnownDir* DirOf(char drive, bool relative, std::string_view dir_part);
+  // The last component of a path, in host (whose listing is at *place,
+  // where given): fills what *r says of it.
+  void ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r,
+                   DirCache::Place* place = nullptr);
 
   struct KnownDir {
     uint64_t generation;  // of the cache, when it was resolved
     std::string host;
     std::string dos;
+    DirCache::Place listing;  // of host, once a lookup has found it
   };
   std::unordered_map<std::string, KnownDir> known_dirs_by_text_;
   std::string last_dir_key_;  // the key DirOf last answered, and its answer
-  const KnownDir* last_known_dir_ = nullptr;
+  KnownDir* last_known_dir_ = nullptr;
   std::unordered_map<std::string, int> dir_handles_;
   std::string dir_key_;  // kept, so that building a key seldom allocates
 
