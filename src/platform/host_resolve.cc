@@ -77,7 +77,7 @@ timespec FromNs(int64_t ns) {
 }
 }  // namespace
 
-bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
+bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* key) {
   // Questions come in runs about a directory or two: their numbers are
   // kept, and a path in one of them is told by its start and the one
   // slash after it, without a search of the path for its last slash.
@@ -86,7 +86,7 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
     if (r.known && n > 0 && host_path.size() > n && host_path[n] == '/' &&
         host_path.compare(0, n, r.dir) == 0 && host_path.find('/', n + 1) == std::string::npos) {
       key->dir = r.number;
-      key->leaf.assign(host_path, n + 1);
+      key->leaf = std::string_view(host_path).substr(n + 1);
       return true;
     }
   }
@@ -113,28 +113,40 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
     recent = &slot;
   }
   key->dir = recent->number;
-  key->leaf.assign(host_path, slash == std::string::npos ? 0 : slash + 1);
+  key->leaf = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
   return true;
 }
 
+namespace {
+template <class Map, class Key>
+void EraseKey(Map& map, const Key& key) {
+  auto it = map.find(key);
+  if (it != map.end()) map.erase(it);
+}
+}  // namespace
+
 void HostFs::Unlearn(const std::string& host_path) {
-  KnownKey key;
+  KnownKeyView key;
   if (!KeyOf(host_path, false, &key)) return;
-  known_.erase(key);
-  known_older_.erase(key);
+  EraseKey(known_, key);
+  EraseKey(known_older_, key);
 }
 
-void HostFs::Keep(KnownKey key, const KnownEntry& entry) {
+void HostFs::Keep(const KnownKeyView& key, const KnownEntry& entry) {
   if (known_.size() >= kMaxKnownStats) {
     known_older_.swap(known_);
     known_.clear();
   }
-  known_older_.erase(key);
-  known_[std::move(key)] = entry;
+  EraseKey(known_older_, key);
+  if (auto it = known_.find(key); it != known_.end()) {
+    it->second = entry;
+    return;
+  }
+  known_.emplace(KnownKey{key.dir, std::string(key.leaf)}, entry);
 }
 
 bool HostFs::KnownStat(const std::string& host_path, struct stat* st) {
-  KnownKey key;
+  KnownKeyView key;
   if (!KeyOf(host_path, false, &key)) return false;
   auto it = known_.find(key);
   if (it == known_.end()) {
@@ -167,10 +179,10 @@ void HostFs::Learn(const std::string& host_path, const struct stat& st) {
     known_dirs_.clear();
     for (RecentDir& r : recent_dirs_) r.known = false;
   }
-  KnownKey key;
+  KnownKeyView key;
   KeyOf(host_path, true, &key);
-  Keep(std::move(key), {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim),
-                        st.st_mode, st.st_uid, st.st_gid});
+  Keep(key, {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim), st.st_mode,
+             st.st_uid, st.st_gid});
 }
 
 bool HostFs::StatOf(const ResolvedPath& r, struct stat* st) {

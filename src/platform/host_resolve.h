@@ -165,16 +165,32 @@ class HostFs {
   struct KnownKey {
     uint32_t dir;
     std::string leaf;
-    bool operator==(const KnownKey& o) const { return dir == o.dir && leaf == o.leaf; }
+  };
+  // A key as a question asks it: the leaf a view into the path asked
+  // about, which is looked up without a string of its own.
+  struct KnownKeyView {
+    uint32_t dir;
+    std::string_view leaf;
   };
   struct KnownKeyHash {
-    size_t operator()(const KnownKey& k) const {
-      return std::hash<std::string>()(k.leaf) ^ (size_t{k.dir} * 0x9E3779B97F4A7C15ull);
+    using is_transparent = void;
+    size_t operator()(const KnownKeyView& k) const {
+      return std::hash<std::string_view>()(k.leaf) ^ (size_t{k.dir} * 0x9E3779B97F4A7C15ull);
+    }
+    size_t operator()(const KnownKey& k) const { return (*this)(KnownKeyView{k.dir, k.leaf}); }
+  };
+  struct KnownKeyEqual {
+    using is_transparent = void;
+    static KnownKeyView View(const KnownKey& k) { return {k.dir, k.leaf}; }
+    static KnownKeyView View(const KnownKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a).dir == View(b).dir && View(a).leaf == View(b).leaf;
     }
   };
-  // The key of host_path; false when its directory has no number and
-  // make_dir is not set.
-  bool KeyOf(const std::string& host_path, bool make_dir, KnownKey* key);
+  // The key of host_path, its leaf a view into it; false when its
+  // directory has no number and make_dir is not set.
+  bool KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* key);
   std::unordered_map<std::string, uint32_t> known_dirs_;
   // The directories KeyOf was last asked about: the questions of a file
   // alternate between its source's, its target's and the one that holds
@@ -193,9 +209,10 @@ class HostFs {
   // again (an author directory, for each of its files) moves back into
   // the newer one, so that it is never lost; what a file needed once goes
   // in time. The cost of a file stays the same however many come before.
-  std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_;
-  std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_older_;
-  void Keep(KnownKey key, const KnownEntry& entry);
+  using KnownEntries = std::unordered_map<KnownKey, KnownEntry, KnownKeyHash, KnownKeyEqual>;
+  KnownEntries known_;
+  KnownEntries known_older_;
+  void Keep(const KnownKeyView& key, const KnownEntry& entry);
 };
 
 /// The answer for a path that leads nowhere: error 3 and nothing else.
