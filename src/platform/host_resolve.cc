@@ -366,6 +366,11 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
   for (const KnownPath& k : known_paths_) {
     if (k.epoch == epoch && k.dos == dos_path) return k.resolved;
   }
+  dir_answer_key_.assign(dos_path);
+  if (auto known = known_dir_answers_.find(dir_answer_key_);
+      known != known_dir_answers_.end() && known->second.generation == cache.Generation()) {
+    return known->second.resolved;
+  }
   // Worked out in the place of the oldest answer kept, in the room its
   // strings have: it is kept there in turn where it may be.
   KnownPath& k = known_paths_[next_known_path_];
@@ -378,6 +383,12 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
     next_known_path_ = (next_known_path_ + 1) % kKnownPaths;
     k.epoch = epoch;
     k.dos.assign(dos_path);
+    if (r.exists && r.is_dir) {
+      if (known_dir_answers_.size() >= kMaxKnownDirTexts) known_dir_answers_.clear();
+      KnownDirAnswer& d = known_dir_answers_[dir_answer_key_];
+      d.generation = cache.Generation();
+      d.resolved = r;
+    }
   }
   return r;
 }

@@ -118,6 +118,17 @@ class HostFs {
   size_t next_known_path_ = 0;
   // The answer to a relative path, which is never kept.
   ResolvedPath answer_;
+  // The answers for existing directories that rest on the listings
+  // alone, by the path as asked: a run asks about each author directory
+  // for each of its files, more of them than the last answers hold. An
+  // entry joining a listing moves no directory, so they hold while no
+  // listing was read again or lost an entry (DirCache::Generation).
+  struct KnownDirAnswer {
+    uint64_t generation = 0;
+    ResolvedPath resolved;
+  };
+  std::unordered_map<std::string, KnownDirAnswer> known_dir_answers_;
+  std::string dir_answer_key_;  // kept, so that a lookup seldom allocates
 
   // Follows the first count of comps from *host and *dos, which the
   // directories found are added to; false when one is not a directory.
