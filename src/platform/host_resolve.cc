@@ -81,10 +81,13 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* ke
   // Questions come in runs about a directory or two: their numbers are
   // kept, and a path in one of them is told by its start and the one
   // slash after it, without a search of the path for its last slash.
-  for (const RecentDir& r : recent_dirs_) {
+  // Directories of the same parent differ most often at their ends.
+  for (RecentDir& r : recent_dirs_) {
     const size_t n = r.dir.size();
     if (r.known && n > 0 && host_path.size() > n && host_path[n] == '/' &&
-        host_path.compare(0, n, r.dir) == 0 && host_path.find('/', n + 1) == std::string::npos) {
+        host_path[n - 1] == r.dir[n - 1] && host_path.compare(0, n, r.dir) == 0 &&
+        host_path.find('/', n + 1) == std::string::npos) {
+      r.used = ++recent_uses_;
       key->dir = r.number;
       key->leaf = std::string_view(host_path).substr(n + 1);
       return true;
@@ -105,12 +108,17 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* ke
       if (!make_dir) return false;
       it = known_dirs_.emplace(dir_scratch_, static_cast<uint32_t>(known_dirs_.size())).first;
     }
-    RecentDir& slot = recent_dirs_[next_recent_dir_];
-    next_recent_dir_ = (next_recent_dir_ + 1) % kRecentDirs;
-    slot.dir.assign(dir);
-    slot.number = it->second;
-    slot.known = true;
-    recent = &slot;
+    // The one used longest ago makes room: the source's and the
+    // destination's directories stay while author directories come and go.
+    RecentDir* slot = &recent_dirs_[0];
+    for (RecentDir& r : recent_dirs_) {
+      if (r.used < slot->used) slot = &r;
+    }
+    slot->used = ++recent_uses_;
+    slot->dir.assign(dir);
+    slot->number = it->second;
+    slot->known = true;
+    recent = slot;
   }
   key->dir = recent->number;
   key->leaf = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
@@ -177,7 +185,7 @@ void HostFs::Learn(const std::string& host_path, const struct stat& st) {
     known_.clear();
     known_older_.clear();
     known_dirs_.clear();
-    for (RecentDir& r : recent_dirs_) r.known = false;
+    for (RecentDir& r : recent_dirs_) r = RecentDir();
   }
   KnownKeyView key;
   KeyOf(host_path, true, &key);

@@ -210,10 +210,11 @@ class HostFs {
     std::string dir;
     uint32_t number = 0;
     bool known = false;
+    uint64_t used = 0;  // when it was last asked about (recent_uses_)
   };
   static constexpr size_t kRecentDirs = 4;
   RecentDir recent_dirs_[kRecentDirs];
-  size_t next_recent_dir_ = 0;
+  uint64_t recent_uses_ = 0;
   std::string dir_scratch_;  // kept, so that a lookup by directory seldom allocates
   // Two generations of what was learned: when the newer one is full, the
   // older is dropped and the newer takes its place. What is asked for
