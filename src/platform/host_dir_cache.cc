@@ -77,8 +77,15 @@ DirCache::Listing* DirCache::Find(const std::string& dir) {
   return last_listing_;
 }
 
-DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bool* stat_ok) {
+DirCache::Listing* DirCache::Find(const std::string& dir, Place* place) {
+  if (place->listing && place->retirements == retirements_) return place->listing;
   Listing* found = Find(dir);
+  if (found) *place = Place(found, retirements_);
+  return found;
+}
+
+DirCache::Listing* DirCache::Current(const std::string& dir, Listing* found, struct stat* st,
+                                     bool* stat_ok) {
   int64_t now = clock_.MonotonicNs();
   if (found && Usable(*found, now) && now - found->verified_ns < verify_ns_) return found;
   *stat_ok = stat(dir.c_str(), st) == 0;
@@ -87,11 +94,11 @@ DirCache::Listing* DirCache::Current(const std::string& dir, struct stat* st, bo
   return found;
 }
 
-DirCache::Listing& DirCache::Fresh(const std::string& dir) {
+DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
   struct stat st;
   bool ok = false;
-  if (Listing* current = Current(dir, &st, &ok)) return *current;
-  if (listings_.size() >= kMaxListings && !Find(dir)) Retire();
+  if (Listing* current = Current(dir, found, &st, &ok)) return *current;
+  if (listings_.size() >= kMaxListings && !found) Retire();
   Listing& l = listings_[dir];
   // The names the directory showed so far in the run stay its entries'.
   Given before = TakeGivenNames(dir, l);
@@ -142,26 +149,29 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir) {
 }
 
 const DirListing& DirCache::Entries(const std::string& dir) {
-  Listing& l = Fresh(dir);
+  Listing& l = Fresh(dir, Find(dir));
   l.entries.Merge();
   return l.entries;
 }
 
 std::optional<HostEntryRef> DirCache::FindShort(const std::string& dir,
                                                 std::string_view short_name) {
-  return Fresh(dir).entries.FindShort(short_name);
+  return Fresh(dir, Find(dir)).entries.FindShort(short_name);
 }
 
 std::optional<HostEntryRef> DirCache::FindShortIfListed(const std::string& dir,
-                                                        std::string_view short_name, bool* listed) {
+                                                        std::string_view short_name, bool* listed,
+                                                        Place* place) {
   // A retired listing holds names given out: the directory is read again
   // around them rather than looked at by a stat of a plain name.
-  *listed = Find(dir) != nullptr || retired_.count(dir) != 0;
-  return *listed ? FindShort(dir, short_name) : std::nullopt;
+  Listing* found = place ? Find(dir, place) : Find(dir);
+  *listed = found != nullptr || retired_.count(dir) != 0;
+  if (!*listed) return std::nullopt;
+  return Fresh(dir, found).entries.FindShort(short_name);
 }
 
 std::optional<HostEntryRef> DirCache::FindHost(const std::string& dir, std::string_view host_name) {
-  return Fresh(dir).entries.FindHost(host_name);
+  return Fresh(dir, Find(dir)).entries.FindHost(host_name);
 }
 
 void DirCache::Changed(const std::string& dir) {
@@ -266,6 +276,7 @@ void DirCache::Retire() {
   }
   listings_.clear();
   last_listing_ = nullptr;
+  ++retirements_;
 }
 
 void DirCache::Removed(const std::string& dir, const std::string& host_name) {
@@ -308,7 +319,7 @@ void DirCache::Unlisted(const std::string& dir) {
 }
 
 std::string DirCache::NameIfAdded(const std::string& dir, const std::string& host_name) {
-  Listing& l = Fresh(dir);
+  Listing& l = Fresh(dir, Find(dir));
   if (l.stale || l.entries.FindHost(host_name)) return {};
   return l.entries.NameIfAdded(host_name);
 }

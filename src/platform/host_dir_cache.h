@@ -69,7 +69,24 @@ class DirCacheClock {
 DirCacheClock& SystemDirCacheClock();
 
 class DirCache {
+  struct Listing;
+
  public:
+  /// Where the cache keeps the listing of a directory, noted by a caller
+  /// that asks about the directory again and again: the next question
+  /// finds it without a search of the cache by its path. Good while the
+  /// cache keeps that listing; the cache tells when it is not.
+  class Place {
+   public:
+    Place() = default;
+
+   private:
+    friend class DirCache;
+    Place(Listing* listing, uint64_t retirements) : listing(listing), retirements(retirements) {}
+    Listing* listing = nullptr;
+    uint64_t retirements = 0;
+  };
+
   /// How long at least a racy listing is trusted before it is read again
   /// (tests choose their own).
   static constexpr int64_t kRacyTrustNs = int64_t{1000} * 1000 * 1000;
@@ -102,9 +119,11 @@ class DirCache {
   /// the logic listed stay good while it files and deletes.
   std::optional<HostEntryRef> FindShort(const std::string& dir, std::string_view short_name);
   /// As FindShort where dir has a listing (read again where it is no
-  /// longer good); otherwise *listed is false and nothing is read.
+  /// longer good); otherwise *listed is false and nothing is read. place,
+  /// where given, is where the listing of dir was found before, and is
+  /// noted for the next question.
   std::optional<HostEntryRef> FindShortIfListed(const std::string& dir, std::string_view short_name,
-                                                bool* listed);
+                                                bool* listed, Place* place = nullptr);
   /// The entry with this host name; none when there is none.
   std::optional<HostEntryRef> FindHost(const std::string& dir, std::string_view host_name);
   /// Before a search walks the listing of dir: the directory is looked at
@@ -179,14 +198,18 @@ class DirCache {
     // move of a large listing.
     DirListing entries;
   };
-  Listing& Fresh(const std::string& dir);
+  // The listing of dir, read again where it is no longer good; found:
+  // what Find gives for dir.
+  Listing& Fresh(const std::string& dir, Listing* found);
   // The listing kept of dir, good or not; nullptr when there is none.
   // Questions come in runs about one directory: the last one found is
   // kept, so that most cost no hash of the path.
   Listing* Find(const std::string& dir);
-  // The listing of dir if it can be used as it is; otherwise nullptr, with
-  // the directory's stat in *st where *stat_ok.
-  Listing* Current(const std::string& dir, struct stat* st, bool* stat_ok);
+  // The same, from where *place says it was, which is noted.
+  Listing* Find(const std::string& dir, Place* place);
+  // The listing of dir, found (what Find gives), if it can be used as it
+  // is; otherwise nullptr, with the directory's stat in *st where *stat_ok.
+  Listing* Current(const std::string& dir, Listing* found, struct stat* st, bool* stat_ok);
   // Whether l may be used at all now: not stale, and a racy one within its
   // time of trust.
   static bool Usable(const Listing& l, int64_t now_ns);
@@ -226,6 +249,7 @@ class DirCache {
   std::string last_dir_;             // what Find was last asked for
   Listing* last_listing_ = nullptr;  // and found (the map's nodes stay put)
   int reads_ = 0;
+  uint64_t retirements_ = 0;  // every Place noted before the last Retire is void
   uint64_t generation_ = 0;
   uint64_t epoch_ = 0;
   void NamesMayMove() {

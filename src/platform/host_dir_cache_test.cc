@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -666,6 +667,60 @@ TEST_F(DirCacheTest, ALargeListingAnswersAsAReadAfterAdditionsAndRemovals) {
   EXPECT_FALSE(cache.FindShort(dir_, "F10000.MAG"));
   EXPECT_TRUE(cache.FindShort(dir_, "F10001.MAG"));
   EXPECT_EQ(cache.Reads(), 1);
+}
+
+TEST(DirListingTest, ShortNamesOfEveryLengthAreFoundAndOrderedByTheirBytes) {
+  // Names that are prefixes of one another, of every length up to 12,
+  // a half-width katakana one (bytes from 0xB1), and a case twin that
+  // loses its plain name and shows a mangled one.
+  const std::vector<std::string> hosts = {"A",
+                                          "AB",
+                                          "A.B",
+                                          "AB.C",
+                                          "ABCDEFGH",
+                                          "ABCDEFG",
+                                          "ABCDEFGH.T",
+                                          "ABCDEFGH.TXT",
+                                          "ABCDEFGH.TX",
+                                          "B",
+                                          "\xEF\xBD\xB1",
+                                          "Z.Z",
+                                          "abcdefgh.txt",
+                                          "ABCDEFGH.TY"};
+  DirListing listing;
+  for (const std::string& h : hosts) listing.Read(h, false);
+  listing.Seal();
+  std::vector<std::string> order;
+  for (HostEntryRef e : listing) order.emplace_back(e.short_name);
+  ASSERT_EQ(order.size(), hosts.size());
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), NameLess))
+      << ::testing::PrintToString(order);
+  for (size_t k = 0; k < order.size(); ++k) {
+    std::optional<HostEntryRef> e = listing.FindShort(order[k]);
+    ASSERT_TRUE(e) << order[k];
+    EXPECT_EQ(e->short_name, order[k]);
+    DirListing::Iterator next = listing.After(order[k]);
+    if (k + 1 < order.size()) {
+      ASSERT_TRUE(next != listing.end()) << order[k];
+      EXPECT_EQ((*next).short_name, order[k + 1]);
+    } else {
+      EXPECT_FALSE(next != listing.end());
+    }
+  }
+  EXPECT_EQ(listing.FindShort("\xB1")->host, "\xEF\xBD\xB1");
+  // The twin shows a mangled name, which finds it as any other name does.
+  EXPECT_EQ(listing.FindShort("ABCDEFGH.TXT")->host, "ABCDEFGH.TXT");
+  const auto twin = std::find_if(order.begin(), order.end(), [](const std::string& n) {
+    return n.find('~') != std::string::npos;
+  });
+  ASSERT_NE(twin, order.end());
+  EXPECT_EQ(listing.FindShort(*twin)->host, "abcdefgh.txt");
+  for (const char* missing : {"", "AA", "ABC", "ABCDEFGH.", "ABCDEFGH.TXTX", "C"}) {
+    EXPECT_FALSE(listing.FindShort(missing)) << missing;
+  }
+  // After a name that no entry shows: the first that sorts after it.
+  EXPECT_EQ((*listing.After("ABC")).short_name, "ABCDEFG");
+  EXPECT_EQ((*listing.After("")).short_name, order[0]);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/host_dir_listing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -24,6 +26,43 @@ bool NameLess(std::string_view a, std::string_view b) {
 }
 
 namespace {
+
+// A short name of at most 12 bytes as two numbers that order as NameLess
+// orders the names: its bytes big-endian, the room after it zero, which
+// no name holds. A search of a listing compares these, not bytes.
+struct ShortOrder {
+  uint64_t high;
+  uint32_t low;
+  bool operator<(const ShortOrder& o) const { return high != o.high ? high < o.high : low < o.low; }
+};
+
+template <class T>
+T LoadBig(const char* at) {
+  T v;
+  std::memcpy(&v, at, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof v == 8) v = __builtin_bswap64(v);
+    if constexpr (sizeof v == 4) v = __builtin_bswap32(v);
+  }
+  return v;
+}
+
+// The order of name[12], a name followed by zero bytes.
+ShortOrder OrderOf(const char* name) {
+  return {LoadBig<uint64_t>(name), LoadBig<uint32_t>(name + 8)};
+}
+
+constexpr size_t kShortRoom = 12;
+
+// The order of a name asked for; false when it is longer than any short
+// name (no record holds it).
+bool OrderOfName(std::string_view name, ShortOrder* o) {
+  if (name.size() > kShortRoom) return false;
+  char room[kShortRoom] = {};
+  std::memcpy(room, name.data(), name.size());
+  *o = OrderOf(room);
+  return true;
+}
 
 // Mangled names tried for an addition before it is left to a read (a read
 // tries until a name is free; a hash of 36^3 values rarely needs two).
@@ -240,6 +279,7 @@ void DirListing::Seal(const DirListing* before) {
         ++lost_plain_;
       }
       r.short_size = 0;
+      std::memset(r.short_name, 0, sizeof r.short_name);  // the room after a name stays zero
       mangle = true;
     } else {
       taken.Take(slot, static_cast<uint32_t>(k));
@@ -259,6 +299,7 @@ void DirListing::Seal(const DirListing* before) {
             if (taken.Holds(name, &slot)) return false;
             Record& r = records_[k];
             r.short_size = static_cast<uint8_t>(name.size());
+            std::memset(r.short_name, 0, sizeof r.short_name);
             std::memcpy(r.short_name, name.data(), name.size());
             taken.Take(slot, static_cast<uint32_t>(k));
             return true;
@@ -286,7 +327,7 @@ void DirListing::SortByShort() {
   by_short_.resize(n);
   std::iota(by_short_.begin(), by_short_.end(), uint32_t{0});
   std::sort(by_short_.begin(), by_short_.end(), [this](uint32_t a, uint32_t b) {
-    return NameLess(ShortOf(records_[a]), ShortOf(records_[b]));
+    return OrderOf(records_[a].short_name) < OrderOf(records_[b].short_name);
   });
 }
 
@@ -333,6 +374,13 @@ void DirListing::NameAround(const DirListing& before) {
 }
 
 DirListing::Iterator DirListing::After(std::string_view short_name) const {
+  static_assert(sizeof(Record::short_name) == kShortRoom);
+  if (ShortOrder key; OrderOfName(short_name, &key)) {
+    auto it = std::upper_bound(
+        by_short_.begin(), by_short_.end(), key,
+        [this](const ShortOrder& n, uint32_t k) { return n < OrderOf(records_[k].short_name); });
+    return {this, static_cast<size_t>(it - by_short_.begin())};
+  }
   auto it = std::upper_bound(
       by_short_.begin(), by_short_.end(), short_name,
       [this](std::string_view n, uint32_t k) { return NameLess(n, ShortOf(records_[k])); });
@@ -340,11 +388,13 @@ DirListing::Iterator DirListing::After(std::string_view short_name) const {
 }
 
 std::optional<HostEntryRef> DirListing::FindShort(std::string_view short_name) const {
+  ShortOrder key;
+  if (!OrderOfName(short_name, &key)) return std::nullopt;  // no short name is so long
   auto in = [&](const std::vector<Record>& records,
                 const std::vector<uint32_t>& order) -> const Record* {
     auto it = std::lower_bound(
-        order.begin(), order.end(), short_name,
-        [&records](uint32_t k, std::string_view n) { return NameLess(ShortOf(records[k]), n); });
+        order.begin(), order.end(), key,
+        [&records](uint32_t k, const ShortOrder& n) { return OrderOf(records[k].short_name) < n; });
     if (it == order.end() || ShortOf(records[*it]) != short_name) return nullptr;
     return records[*it].flags & kGone ? nullptr : &records[*it];
   };

@@ -134,6 +134,7 @@ class DirListing {
     uint16_t host_size = 0;
     uint8_t flags = 0;
     uint8_t short_size = 0;  // 0 while the entry waits for a mangled name
+    // Zero after the name: a search compares the whole room as numbers.
     char short_name[12] = {};
   };
   static_assert(sizeof(Record) == 20);

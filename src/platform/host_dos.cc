@@ -218,20 +218,20 @@ class HostDos : public Dos {
   // --- Attributes ---------------------------------------------------------
   int GetAttr(std::string_view path, uint16_t* attr) override {
     *attr = 0;
-    ResolvedPath r;
+    const ResolvedPath* r;
     struct stat st;
     if (int code = StatEntry(path, &r, &st)) return code;
-    *attr = r.is_root ? static_cast<uint16_t>(kAttrDirectory) : HostEntryAttr(r.host_path, st);
+    *attr = r->is_root ? static_cast<uint16_t>(kAttrDirectory) : HostEntryAttr(r->host_path, st);
     return kDosOk;
   }
 
   int GetDirBit(std::string_view path, bool* is_dir) override {
     *is_dir = false;
-    ResolvedPath r;
+    const ResolvedPath* r;
     struct stat st;
     if (int code = StatEntry(path, &r, &st)) return code;
     // The file type is the stat's: no attribute record is read.
-    *is_dir = r.is_root || S_ISDIR(st.st_mode);
+    *is_dir = r->is_root || S_ISDIR(st.st_mode);
     return kDosOk;
   }
 
@@ -252,7 +252,7 @@ class HostDos : public Dos {
   // --- Files --------------------------------------------------------------
   int OpenRead(std::string_view path, DosHandle* handle) override {
     *handle = -1;
-    ResolvedPath r = ResolveEntry(path);
+    const ResolvedPath& r = ResolveEntry(path);
     if (r.error) return r.error;
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
@@ -583,7 +583,7 @@ class HostDos : public Dos {
       }
       if (path.size() == 2) return kDosOk;
     }
-    ResolvedPath r = fs_.Resolve(path);
+    const ResolvedPath& r = fs_.Resolve(path);
     if (r.error) return r.error;
     if (!r.exists || !r.is_dir) return kDosPathNotFound;
     fs_.drives.At(r.drive).current = r.dos_path.size() > 3 ? r.dos_path.substr(3) : "";
@@ -592,7 +592,7 @@ class HostDos : public Dos {
   }
 
   int MakeDir(std::string_view path) override {
-    ResolvedPath r = fs_.Resolve(path);
+    const ResolvedPath& r = fs_.Resolve(path);
     if (r.error) return r.error;
     if (r.exists) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
@@ -843,12 +843,12 @@ class HostDos : public Dos {
   int GetDirBitAndLink(std::string_view path, bool* is_dir, bool* is_link) override {
     *is_dir = false;
     *is_link = false;
-    ResolvedPath r;
+    const ResolvedPath* r;
     struct stat st;
     LinkState link = LinkState::kUnknown;
     if (int code = StatEntry(path, &r, &st, &link)) return code;
-    *is_dir = r.is_root || S_ISDIR(st.st_mode);
-    *is_link = link == LinkState::kUnknown ? IsLinkBelowRoot(r) : link == LinkState::kLink;
+    *is_dir = r->is_root || S_ISDIR(st.st_mode);
+    *is_link = link == LinkState::kUnknown ? IsLinkBelowRoot(*r) : link == LinkState::kLink;
     return kDosOk;
   }
   // Whether the entry is a link: what its stat saw where that says, a look
@@ -898,22 +898,24 @@ class HostDos : public Dos {
  private:
   // A path for a service on one entry: "NAME\" names a directory, so a
   // file or nothing there is no such path.
-  ResolvedPath ResolveEntry(std::string_view path) {
-    ResolvedPath r = fs_.Resolve(path);
+  // The answer is the layer's own, good until the next path is resolved.
+  const ResolvedPath& ResolveEntry(std::string_view path) {
+    const ResolvedPath& r = fs_.Resolve(path);
     if (r.error == kDosOk && !r.is_root && !(r.exists && r.is_dir) && EndsInSeparator(path)) {
-      r.error = kDosPathNotFound;
+      return NotFoundAnswer();
     }
     return r;
   }
 
   // The entry at path, resolved, and its stat: 0, or the code of the
   // services on one entry (GetAttr's).
-  int StatEntry(std::string_view path, ResolvedPath* r, struct stat* st,
+  int StatEntry(std::string_view path, const ResolvedPath** resolved, struct stat* st,
                 LinkState* link = nullptr) {
-    *r = ResolveEntry(path);
-    if (r->error) return r->error;
-    if (!r->exists) return kDosFileNotFound;
-    if (!fs_.StatOf(*r, st, link)) return DosCodeFromErrno(errno);
+    const ResolvedPath& r = ResolveEntry(path);
+    *resolved = &r;
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    if (!fs_.StatOf(r, st, link)) return DosCodeFromErrno(errno);
     return kDosOk;
   }
 

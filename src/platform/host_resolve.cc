@@ -34,6 +34,15 @@ void AddComponents(std::vector<std::string_view>& comps, std::string_view p) {
 
 }  // namespace
 
+const ResolvedPath& NotFoundAnswer() {
+  static const ResolvedPath not_found = [] {
+    ResolvedPath r;
+    r.error = kDosPathNotFound;
+    return r;
+  }();
+  return not_found;
+}
+
 bool StatResolved(const ResolvedPath& r, struct stat* st) {
   if (r.have_stat) {
     *st = r.st;
@@ -68,12 +77,26 @@ timespec FromNs(int64_t ns) {
 }
 }  // namespace
 
-bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
+bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* key) {
+  // Questions come in runs about a directory or two: their numbers are
+  // kept, and a path in one of them is told by its start and the one
+  // slash after it, without a search of the path for its last slash.
+  // Directories of the same parent differ most often at their ends.
+  for (RecentDir& r : recent_dirs_) {
+    const size_t n = r.dir.size();
+    if (r.known && n > 0 && host_path.size() > n && host_path[n] == '/' &&
+        host_path[n - 1] == r.dir[n - 1] && host_path.compare(0, n, r.dir) == 0 &&
+        host_path.find('/', n + 1) == std::string::npos) {
+      r.used = ++recent_uses_;
+      key->dir = r.number;
+      key->leaf = std::string_view(host_path).substr(n + 1);
+      return true;
+    }
+  }
   const size_t slash = host_path.rfind('/');
   const std::string_view dir = slash == std::string::npos
                                    ? std::string_view()
                                    : std::string_view(host_path).substr(0, slash);
-  // Questions come in runs about a directory or two: their numbers are kept.
   const RecentDir* recent = nullptr;
   for (const RecentDir& r : recent_dirs_) {
     if (r.known && r.dir == dir) recent = &r;
@@ -85,36 +108,53 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKey* key) {
       if (!make_dir) return false;
       it = known_dirs_.emplace(dir_scratch_, static_cast<uint32_t>(known_dirs_.size())).first;
     }
-    RecentDir& slot = recent_dirs_[next_recent_dir_];
-    next_recent_dir_ = (next_recent_dir_ + 1) % 2;
-    slot.dir.assign(dir);
-    slot.number = it->second;
-    slot.known = true;
-    recent = &slot;
+    // The one used longest ago makes room: the source's and the
+    // destination's directories stay while author directories come and go.
+    RecentDir* slot = &recent_dirs_[0];
+    for (RecentDir& r : recent_dirs_) {
+      if (r.used < slot->used) slot = &r;
+    }
+    slot->used = ++recent_uses_;
+    slot->dir.assign(dir);
+    slot->number = it->second;
+    slot->known = true;
+    recent = slot;
   }
   key->dir = recent->number;
-  key->leaf.assign(host_path, slash == std::string::npos ? 0 : slash + 1);
+  key->leaf = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
   return true;
 }
 
+namespace {
+template <class Map, class Key>
+void EraseKey(Map& map, const Key& key) {
+  auto it = map.find(key);
+  if (it != map.end()) map.erase(it);
+}
+}  // namespace
+
 void HostFs::Unlearn(const std::string& host_path) {
-  KnownKey key;
+  KnownKeyView key;
   if (!KeyOf(host_path, false, &key)) return;
-  known_.erase(key);
-  known_older_.erase(key);
+  EraseKey(known_, key);
+  EraseKey(known_older_, key);
 }
 
-void HostFs::Keep(KnownKey key, const KnownEntry& entry) {
+void HostFs::Keep(const KnownKeyView& key, const KnownEntry& entry) {
   if (known_.size() >= kMaxKnownStats) {
     known_older_.swap(known_);
     known_.clear();
   }
-  known_older_.erase(key);
-  known_[std::move(key)] = entry;
+  EraseKey(known_older_, key);
+  if (auto it = known_.find(key); it != known_.end()) {
+    it->second = entry;
+    return;
+  }
+  known_.emplace(KnownKey{key.dir, std::string(key.leaf)}, entry);
 }
 
 bool HostFs::KnownStat(const std::string& host_path, struct stat* st, LinkState* link) {
-  KnownKey key;
+  KnownKeyView key;
   if (!KeyOf(host_path, false, &key)) return false;
   auto it = known_.find(key);
   if (it == known_.end()) {
@@ -146,12 +186,12 @@ void HostFs::Learn(const std::string& host_path, const struct stat& st, LinkStat
     known_.clear();
     known_older_.clear();
     known_dirs_.clear();
-    for (RecentDir& r : recent_dirs_) r.known = false;
+    for (RecentDir& r : recent_dirs_) r = RecentDir();
   }
-  KnownKey key;
+  KnownKeyView key;
   KeyOf(host_path, true, &key);
-  Keep(std::move(key), {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim),
-                        st.st_mode, st.st_uid, st.st_gid, link});
+  Keep(key, {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim), st.st_mode,
+             st.st_uid, st.st_gid, link});
 }
 
 bool HostFs::StatOf(const ResolvedPath& r, struct stat* st, LinkState* link) {
@@ -178,7 +218,8 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 }
 
 bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
-                    struct stat* found_stat, bool* have_stat, LinkState* found_link) {
+                    struct stat* found_stat, bool* have_stat, LinkState* found_link,
+                    DirCache::Place* place) {
   if (have_stat) *have_stat = false;
   Text<12> key = DosUpperName(name);
   // A directory that has a listing answers from it: most often without a
@@ -186,7 +227,8 @@ bool HostFs::Lookup(const std::string& host_dir, std::string_view name, HostEntr
   // moment. A listing that is no longer good is read again at once; left
   // alone, it would cost a stat at every lookup.
   bool listed;
-  if (std::optional<HostEntryRef> e = cache.FindShortIfListed(host_dir, key.View(), &listed)) {
+  if (std::optional<HostEntryRef> e =
+          cache.FindShortIfListed(host_dir, key.View(), &listed, place)) {
     *entry = e->Copy();
     return true;
   }
@@ -239,7 +281,7 @@ bool HostFs::WalkDirs(const std::vector<std::string_view>& comps, size_t count, 
   return true;
 }
 
-const HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_view dir_part) {
+HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_view dir_part) {
   const HostDrive& d = drives.At(drive);
   // The key: the drive, the current directory a relative path starts
   // from (its length first, so that no two keys run together), the text.
@@ -271,7 +313,7 @@ const HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_vie
       known_dirs_by_text_.clear();
       last_known_dir_ = nullptr;
     }
-    it = known_dirs_by_text_.insert_or_assign(dir_key_, KnownDir{cache.Generation(), host, dos})
+    it = known_dirs_by_text_.insert_or_assign(dir_key_, KnownDir{cache.Generation(), host, dos, {}})
              .first;
   }
   last_dir_key_ = dir_key_;
@@ -279,21 +321,47 @@ const HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_vie
   return last_known_dir_;
 }
 
-void HostFs::ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r) {
+namespace {
+// path becomes dir joined with name, in the room it has.
+void AssignJoined(std::string* path, const std::string& dir, std::string_view name) {
+  path->assign(dir);
+  if (path->empty() || path->back() != '/') *path += '/';
+  *path += name;
+}
+
+// An answer as a new ResolvedPath holds it, its strings keeping their room.
+void ClearAnswer(ResolvedPath* r) {
+  r->error = 0;
+  r->drive = 0;
+  r->host_dir.clear();
+  r->host_path.clear();
+  r->dos_path.clear();
+  r->name.clear();
+  r->exists = false;
+  r->is_dir = false;
+  r->is_root = false;
+  r->have_stat = false;
+  r->st = {};
+  r->link = LinkState::kUnknown;
+}
+}  // namespace
+
+void HostFs::ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r,
+                         DirCache::Place* place) {
   Text<12> normal;
   if (!NormalizeDosName(comp, &normal)) {
     r->error = kDosPathNotFound;
     return;
   }
   HostEntry e;
-  const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat, &r->link);
-  r->host_dir = host;
-  r->name = std::string(normal.View());
+  const bool found = Lookup(host, normal.View(), &e, &r->st, &r->have_stat, &r->link, place);
+  r->host_dir.assign(host);
+  r->name.assign(normal.View());
   r->dos_path += '\\';
   if (found) {
     r->exists = true;
     r->is_dir = e.is_dir;
-    r->host_path = JoinHost(host, e.host);
+    AssignJoined(&r->host_path, host, e.host);
     r->dos_path += e.short_name;
     return;
   }
@@ -302,34 +370,52 @@ void HostFs::ResolveLast(const std::string& host, std::string_view comp, Resolve
     r->error = kDosPathNotFound;
     return;
   }
-  r->host_path = JoinHost(host, host_name);
+  AssignJoined(&r->host_path, host, host_name);
   r->dos_path += DosUpperName(normal.View()).View();
 }
 
-ResolvedPath HostFs::Resolve(std::string_view dos_path) {
+const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
   // Only a path with its drive and root ("C:\\..."): a relative one
   // depends on the current directory as well.
   const bool absolute = dos_path.size() > 3 && dos_path[1] == ':' && dos_path[2] == '\\';
-  if (!absolute) return ResolveAfresh(dos_path);
+  if (!absolute) {
+    ResolveAfresh(dos_path, &answer_);
+    return answer_;
+  }
   const uint64_t epoch = cache.Epoch();
   for (const KnownPath& k : known_paths_) {
     if (k.epoch == epoch && k.dos == dos_path) return k.resolved;
   }
-  ResolvedPath r = ResolveAfresh(dos_path);
+  dir_answer_key_.assign(dos_path);
+  if (auto known = known_dir_answers_.find(dir_answer_key_);
+      known != known_dir_answers_.end() && known->second.generation == cache.Generation()) {
+    return known->second.resolved;
+  }
+  // Worked out in the place of the oldest answer kept, in the room its
+  // strings have: it is kept there in turn where it may be.
+  KnownPath& k = known_paths_[next_known_path_];
+  k.dos.clear();  // answers nothing until it is known to be kept
+  ResolveAfresh(dos_path, &k.resolved);
   // What a stat of the entry showed is asked for again each time, unless
   // it is known (KnownStat); a failure may be the host's of the moment.
+  const ResolvedPath& r = k.resolved;
   if (r.error == kDosOk && !r.have_stat && !r.is_root && cache.Epoch() == epoch) {
-    KnownPath& k = known_paths_[next_known_path_];
     next_known_path_ = (next_known_path_ + 1) % kKnownPaths;
     k.epoch = epoch;
     k.dos.assign(dos_path);
-    k.resolved = r;
+    if (r.exists && r.is_dir) {
+      if (known_dir_answers_.size() >= kMaxKnownDirTexts) known_dir_answers_.clear();
+      KnownDirAnswer& d = known_dir_answers_[dir_answer_key_];
+      d.generation = cache.Generation();
+      d.resolved = r;
+    }
   }
   return r;
 }
 
-ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
-  ResolvedPath r;
+void HostFs::ResolveAfresh(std::string_view dos_path, ResolvedPath* out) {
+  ClearAnswer(out);
+  ResolvedPath& r = *out;
   // A '/' separates as a '\\' does; most paths hold none.
   std::string p;
   std::string_view rest = dos_path;
@@ -344,7 +430,7 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   if (StartsWithDrive(rest)) {
     if (!IsAsciiLetter(rest[0])) {
       r.error = kDosPathNotFound;
-      return r;
+      return;
     }
     drive = AsciiUpper(rest[0]);
     rest.remove_prefix(2);
@@ -352,7 +438,7 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   r.drive = drive;
   if (!drives.Mapped(drive)) {
     r.error = kDosPathNotFound;
-    return r;
+    return;
   }
   const bool relative = rest.empty() || rest[0] != '\\';
   // Most paths end in a name of their own: their directories are taken
@@ -360,14 +446,14 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   const size_t split = SjisFindLast(rest, '\\');
   const std::string_view leaf = split == std::string_view::npos ? rest : rest.substr(split + 1);
   if (!leaf.empty() && leaf != "." && leaf != "..") {
-    const KnownDir* dir = DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()));
+    KnownDir* dir = DirOf(drive, relative, rest.substr(0, rest.size() - leaf.size()));
     if (!dir) {
       r.error = kDosPathNotFound;
-      return r;
+      return;
     }
-    r.dos_path = dir->dos;
-    ResolveLast(dir->host, leaf, &r);
-    return r;
+    r.dos_path.assign(dir->dos);
+    ResolveLast(dir->host, leaf, &r, &dir->listing);
+    return;
   }
 
   const HostDrive& d = drives.At(drive);
@@ -377,7 +463,8 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
   AddComponents(comps, rest);
 
   std::string host = d.root;
-  r.dos_path = std::string(1, drive) + ":";
+  r.dos_path.assign(1, drive);
+  r.dos_path += ':';
   if (comps.empty()) {
     r.is_root = true;
     r.host_dir = host;
@@ -387,14 +474,13 @@ ResolvedPath HostFs::ResolveAfresh(std::string_view dos_path) {
     r.exists = stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     r.is_dir = r.exists;
     if (!r.exists) r.error = kDosPathNotFound;
-    return r;
+    return;
   }
   if (!WalkDirs(comps, comps.size() - 1, &host, &r.dos_path)) {
     r.error = kDosPathNotFound;
-    return r;
+    return;
   }
   ResolveLast(host, comps.back(), &r);
-  return r;
 }
 
 bool HostFs::StartIn(std::string_view host_dir) {

@@ -75,8 +75,10 @@ class HostFs {
   /// the last one may be missing. A DOS call asks about a file's few paths
   /// several times: an absolute path answered from the listings alone is
   /// answered again from what it gave, as long as no listing has changed
-  /// (DirCache::Epoch) or been read since.
-  ResolvedPath Resolve(std::string_view dos_path);
+  /// (DirCache::Epoch) or been read since. The answer is the layer's own:
+  /// it stays good until the next call of Resolve (a caller that keeps it
+  /// longer copies it), so that asking again costs no copy of its paths.
+  const ResolvedPath& Resolve(std::string_view dos_path);
 
   /// The DOS path of an absolute host path ("C:\DIR\NAME", "C:\" for a
   /// root), in short names. Components that do not exist fail, unless
@@ -93,14 +95,18 @@ class HostFs {
   /// otherwise one stat of the upper-case host name, then the listing.
   /// Where the lookup looked at the entry itself, *have_stat is set and
   /// found_stat holds what it saw (the caller need not look again).
+  /// place: where the cache keeps the listing of host_dir, as noted by an
+  /// earlier lookup there.
   bool Lookup(const std::string& host_dir, std::string_view name, HostEntry* entry,
               struct stat* found_stat = nullptr, bool* have_stat = nullptr,
-              LinkState* found_link = nullptr);
+              LinkState* found_link = nullptr, DirCache::Place* place = nullptr);
 
  private:
-  ResolvedPath ResolveAfresh(std::string_view dos_path);
+  // Fills *r, whose strings keep their room from earlier answers.
+  void ResolveAfresh(std::string_view dos_path, ResolvedPath* r);
   // The last answers of Resolve that rest on the listings alone.
   struct KnownPath {
+    bool valid = false;
     uint64_t epoch = 0;  // of the cache, when it was answered
     std::string dos;     // the path as asked
     ResolvedPath resolved;
@@ -108,6 +114,19 @@ class HostFs {
   static constexpr size_t kKnownPaths = 8;
   KnownPath known_paths_[kKnownPaths];
   size_t next_known_path_ = 0;
+  // The answer to a relative path, which is never kept.
+  ResolvedPath answer_;
+  // The answers for existing directories that rest on the listings
+  // alone, by the path as asked: a run asks about each author directory
+  // for each of its files, more of them than the last answers hold. An
+  // entry joining a listing moves no directory, so they hold while no
+  // listing was read again or lost an entry (DirCache::Generation).
+  struct KnownDirAnswer {
+    uint64_t generation = 0;
+    ResolvedPath resolved;
+  };
+  std::unordered_map<std::string, KnownDirAnswer> known_dir_answers_;
+  std::string dir_answer_key_;  // kept, so that a lookup seldom allocates
 
   // Follows the first count of comps from *host and *dos, which the
   // directories found are added to; false when one is not a directory.
@@ -120,18 +139,21 @@ class HostFs {
   struct KnownDir;
   // nullptr when a component is missing or no directory; what it gives
   // stays good until the next call.
-  const KnownDir* DirOf(char drive, bool relative, std::string_view dir_part);
-  // The last component of a path, in host: fills what *r says of it.
-  void ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r);
+  KnownDir* DirOf(char drive, bool relative, std::string_view dir_part);
+  // The last component of a path, in host (whose listing is at *place,
+  // where given): fills what *r says of it.
+  void ResolveLast(const std::string& host, std::string_view comp, ResolvedPath* r,
+                   DirCache::Place* place = nullptr);
 
   struct KnownDir {
     uint64_t generation;  // of the cache, when it was resolved
     std::string host;
     std::string dos;
+    DirCache::Place listing;  // of host, once a lookup has found it
   };
   std::unordered_map<std::string, KnownDir> known_dirs_by_text_;
   std::string last_dir_key_;  // the key DirOf last answered, and its answer
-  const KnownDir* last_known_dir_ = nullptr;
+  KnownDir* last_known_dir_ = nullptr;
   std::string dir_key_;  // kept, so that building a key seldom allocates
 
   // What the questions of the layer use of a stat, in a third of its room:
@@ -152,36 +174,59 @@ class HostFs {
   struct KnownKey {
     uint32_t dir;
     std::string leaf;
-    bool operator==(const KnownKey& o) const { return dir == o.dir && leaf == o.leaf; }
+  };
+  // A key as a question asks it: the leaf a view into the path asked
+  // about, which is looked up without a string of its own.
+  struct KnownKeyView {
+    uint32_t dir;
+    std::string_view leaf;
   };
   struct KnownKeyHash {
-    size_t operator()(const KnownKey& k) const {
-      return std::hash<std::string>()(k.leaf) ^ (size_t{k.dir} * 0x9E3779B97F4A7C15ull);
+    using is_transparent = void;
+    size_t operator()(const KnownKeyView& k) const {
+      return std::hash<std::string_view>()(k.leaf) ^ (size_t{k.dir} * 0x9E3779B97F4A7C15ull);
+    }
+    size_t operator()(const KnownKey& k) const { return (*this)(KnownKeyView{k.dir, k.leaf}); }
+  };
+  struct KnownKeyEqual {
+    using is_transparent = void;
+    static KnownKeyView View(const KnownKey& k) { return {k.dir, k.leaf}; }
+    static KnownKeyView View(const KnownKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a).dir == View(b).dir && View(a).leaf == View(b).leaf;
     }
   };
-  // The key of host_path; false when its directory has no number and
-  // make_dir is not set.
-  bool KeyOf(const std::string& host_path, bool make_dir, KnownKey* key);
+  // The key of host_path, its leaf a view into it; false when its
+  // directory has no number and make_dir is not set.
+  bool KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* key);
   std::unordered_map<std::string, uint32_t> known_dirs_;
   // The directories KeyOf was last asked about: the questions of a file
-  // alternate between its source's and its target's.
+  // alternate between its source's, its target's and the one that holds
+  // its author directory.
   struct RecentDir {
     std::string dir;
     uint32_t number = 0;
     bool known = false;
+    uint64_t used = 0;  // when it was last asked about (recent_uses_)
   };
-  RecentDir recent_dirs_[2];
-  size_t next_recent_dir_ = 0;
+  static constexpr size_t kRecentDirs = 4;
+  RecentDir recent_dirs_[kRecentDirs];
+  uint64_t recent_uses_ = 0;
   std::string dir_scratch_;  // kept, so that a lookup by directory seldom allocates
   // Two generations of what was learned: when the newer one is full, the
   // older is dropped and the newer takes its place. What is asked for
   // again (an author directory, for each of its files) moves back into
   // the newer one, so that it is never lost; what a file needed once goes
   // in time. The cost of a file stays the same however many come before.
-  std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_;
-  std::unordered_map<KnownKey, KnownEntry, KnownKeyHash> known_older_;
-  void Keep(KnownKey key, const KnownEntry& entry);
+  using KnownEntries = std::unordered_map<KnownKey, KnownEntry, KnownKeyHash, KnownKeyEqual>;
+  KnownEntries known_;
+  KnownEntries known_older_;
+  void Keep(const KnownKeyView& key, const KnownEntry& entry);
 };
+
+/// The answer for a path that leads nowhere: error 3 and nothing else.
+const ResolvedPath& NotFoundAnswer();
 
 /// The stat of a resolved existing entry: what its lookup saw, or a stat
 /// now. False (errno set) when it cannot be had.

@@ -73,5 +73,37 @@ TEST_F(HostFsTest, HostPathsGiveShortDosPaths) {
   EXPECT_EQ(dos, "Z:\\");
 }
 
+TEST_F(HostFsTest, TheAnswersForDirectoriesHoldUntilTheLayerChangesTheirListing) {
+  // More directories than the last answers hold, asked about in turn, in
+  // a root the cache has a listing of.
+  for (int k = 0; k < 12; ++k) std::filesystem::create_directory(dir_ + "/D" + std::to_string(k));
+  fs_.cache.Entries(dir_);
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 12; ++k) {
+      const std::string dos = "C:\\D" + std::to_string(k);
+      ResolvedPath r = fs_.Resolve(dos);
+      EXPECT_TRUE(r.exists && r.is_dir) << dos;
+      EXPECT_EQ(r.host_path, dir_ + "/D" + std::to_string(k)) << dos;
+      EXPECT_EQ(r.dos_path, dos);
+    }
+  }
+  // What the layer adds leaves them as they were, and is seen.
+  std::filesystem::create_directory(dir_ + "/NEW");
+  fs_.cache.Added(dir_, "NEW", true);
+  EXPECT_TRUE(fs_.Resolve("C:\\NEW").is_dir);
+  EXPECT_EQ(fs_.Resolve("C:\\D0").host_path, dir_ + "/D0");
+  // What it removes is gone at once; a file made under the name is a file.
+  std::filesystem::remove(dir_ + "/D0");
+  fs_.cache.Removed(dir_, "D0");
+  EXPECT_FALSE(fs_.Resolve("C:\\D0").exists);
+  std::filesystem::remove(dir_ + "/D1");
+  fs_.cache.Removed(dir_, "D1");
+  std::ofstream(dir_ + "/D1") << "f";
+  fs_.cache.Added(dir_, "D1", false);
+  ResolvedPath file = fs_.Resolve("C:\\D1");
+  EXPECT_TRUE(file.exists);
+  EXPECT_FALSE(file.is_dir);
+}
+
 }  // namespace
 }  // namespace pixo

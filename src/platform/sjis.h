@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/text.h"
 
@@ -95,8 +97,19 @@ class SjisChars {
 /// is then a character of its own, and plain byte searches find them.
 /// Most paths and names are so; testing it is cheaper than walking them.
 constexpr bool SjisSingleBytesOnly(std::string_view text) {
-  for (char ch : text) {
-    if (static_cast<uint8_t>(ch) >= 0x81) return false;
+  size_t i = 0;
+  if (!std::is_constant_evaluated()) {
+    // Eight bytes at a time while none has its high bit set (ASCII, as
+    // most paths are): a byte of 0x80 alone, which is no lead byte, is
+    // left to the test of single bytes.
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<uint8_t>(text[i]) >= 0x81) return false;
   }
   return true;
 }

@@ -146,5 +146,25 @@ TEST(SjisTest, SingleByteReadingPairsNoLeadByte) {
   EXPECT_EQ(sizes, (std::vector<size_t>{1, 1, 1}));
 }
 
+TEST(SjisSingleBytesOnlyTest, ALeadByteAnywhereInALongTextIsFound) {
+  // Long enough to be tested in words and in single bytes after them.
+  const std::string ascii = "C:\\COLLECTION\\AUTHOR\\IMAGE.MAG";
+  EXPECT_TRUE(SjisSingleBytesOnly(ascii));
+  for (size_t at = 0; at < ascii.size(); ++at) {
+    for (const char lead : {'\x81', '\x9F', '\xE0', '\xFC'}) {
+      std::string text = ascii;
+      text[at] = lead;
+      EXPECT_FALSE(SjisSingleBytesOnly(text)) << at;
+    }
+    // 0x80 starts no character of two bytes; from 0x81 up the test is
+    // cautious (a katakana byte too sends the caller to the full walk).
+    std::string text = ascii;
+    text[at] = '\x80';
+    EXPECT_TRUE(SjisSingleBytesOnly(text)) << at;
+    text[at] = '\xB1';
+    EXPECT_FALSE(SjisSingleBytesOnly(text)) << at;
+  }
+}
+
 }  // namespace
 }  // namespace pixo
