@@ -313,7 +313,7 @@ class HostDos : public Dos {
     bool copy = files_.FindCopySource(&source);
     // The directory as it was examined, reached without a link: a link put
     // at it, or anywhere on its way from the drive's root, takes the name.
-    const int dir_fd = fs_.DirHandle(r.host_dir);
+    const int dir_fd = fs_.handles.Dup(r.host_dir);
     if (dir_fd < 0) {
       const int err = errno;
       fs_.cache.Changed(r.host_dir);
@@ -629,7 +629,7 @@ class HostDos : public Dos {
     fs_.Unlearn(r.host_path);
     ahead_->Changed(r.host_dir);
     host_cwd_.clear();  // the directory may be the host's working one
-    fs_.ForgetDirHandles();
+    fs_.handles.ForgetAll();
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
@@ -653,7 +653,7 @@ class HostDos : public Dos {
     const std::string& current = fs_.drives.At(r.drive).current;
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     ForgetWhatWasKnown();
-    fs_.ForgetDirHandles();
+    fs_.handles.ForgetAll();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);
@@ -761,7 +761,7 @@ class HostDos : public Dos {
     // changed anything meanwhile.
     fs_.cache.Forget(started);
     ForgetWhatWasKnown();
-    fs_.ForgetDirHandles();
+    fs_.handles.ForgetAll();
     if (!r.exists) fs_.cache.Changed(r.host_dir);
     return code;
   }
@@ -958,7 +958,7 @@ class HostDos : public Dos {
     int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     ForgetWhatWasKnown();       // and what it changed is not known
-    fs_.ForgetDirHandles();
+    fs_.handles.ForgetAll();
     free_space_.Forget();
     return code;
   }

@@ -64,12 +64,6 @@ class HostFs {
   /// when given: kUnknown where what was known does not say).
   bool StatOf(const ResolvedPath& r, struct stat* st, LinkState* link = nullptr);
 
-  /// A descriptor of its own (the caller closes it) of the host directory
-  /// host_dir, as DirHandles::Dup gives it.
-  int DirHandle(const std::string& host_dir) { return handles.Dup(host_dir); }
-  /// Closes the kept descriptors (DirHandles::ForgetAll).
-  void ForgetDirHandles() { handles.ForgetAll(); }
-
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
   /// the last one may be missing. A DOS call asks about a file's few paths

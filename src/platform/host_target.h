@@ -32,8 +32,8 @@ struct PendingTarget {
   std::string final_leaf;  // the host name Create resolved for it: its DOS name
   // The source's host name, where a copy carries it (host_carried_name.h).
   std::string carried_leaf;
-  // A descriptor of dir, opened without following a link (OpenDirNoFollow
-  // of host_resolve.h), which every name of the target is relative to: the
+  // A descriptor of dir, opened without following a link (DirHandles::Dup
+  // of host_dir_handles.h), which every name of the target is relative to: the
   // file lands in the directory that was examined, whatever is put at its
   // path meanwhile. The target owns it; -1: names are taken by their path.
   int dir_fd = -1;
