@@ -220,8 +220,18 @@ class HostDos : public Dos {
     *attr = 0;
     const ResolvedPath* r;
     struct stat st;
-    if (int code = StatEntry(path, &r, &st)) return code;
-    *attr = r->is_root ? static_cast<uint16_t>(kAttrDirectory) : HostEntryAttr(r->host_path, st);
+    LinkState link = LinkState::kUnknown;
+    if (int code = StatEntry(path, &r, &st, &link)) return code;
+    if (r->is_root) {
+      *attr = kAttrDirectory;
+    } else if (link == LinkState::kUnknown) {
+      *attr = HostEntryAttr(r->host_path, st);
+    } else {
+      // The stat made in the entry's directory said whether a link stands
+      // there: no second look at the entry for it.
+      const bool linked_dir = link == LinkState::kLink && S_ISDIR(st.st_mode);
+      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st);
+    }
     return kDosOk;
   }
 
