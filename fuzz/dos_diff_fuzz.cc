@@ -344,9 +344,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return static_cast<uint8_t>(b < 192 ? last_slot : b % 4);
   };
   for (int step = 0; step < 64 && !in.Done(); ++step) {
-    uint8_t op = in.Byte() % 19;
+    uint8_t op = in.Byte() % 20;
     std::string path, pattern;
-    uint8_t slot = 0, mask = 0;
+    uint8_t slot = 0, mask = 0, to_slot = 0;
     uint16_t attr = 0, count = 0;
     uint32_t date_time = 0;
     switch (op) {
@@ -383,13 +383,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         slot = pick_slot();
         attr = in.Pick(kAttrs);
         break;
+      case 19:
+        // A copy from the file opened last, or another, to another slot,
+        // of a few bytes at most: a file copied into itself grows with
+        // what it is given.
+        slot = pick_slot();
+        to_slot = static_cast<uint8_t>((slot + 1 + in.Byte() % 3) % 4);
+        count = static_cast<uint16_t>(1 + in.Byte() * 3);
+        break;
       default:
         slot = pick_slot();
         break;
     }
-    char line[64];
-    std::snprintf(line, sizeof line, "%d: op %d slot %d mask %02x attr %02x count %u time %08x ",
-                  step, op, slot, mask, attr, count, date_time);
+    char line[80];
+    std::snprintf(line, sizeof line,
+                  "%d: op %d slot %d to %d mask %02x attr %02x count %u time %08x ", step, op, slot,
+                  to_slot, mask, attr, count, date_time);
     trace += line + Shown(path) + Shown(pattern) + "\n";
 
     Answer answers[2];
@@ -481,6 +490,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 18:
           a.code = dos.SyncFile(handle);
           break;
+        case 19: {
+          char buffer[64];
+          const pixo::DosDataCopy copy =
+              dos.CopyData(handle, sides[s].slots[to_slot], buffer, sizeof buffer, count);
+          a.code = copy.code;
+          a.text = std::to_string(static_cast<int>(copy.end)) + " " + std::to_string(copy.bytes);
+          break;
+        }
       }
     }
     if (!Agree(&answers[0], &answers[1], trace)) return 0;

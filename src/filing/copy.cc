@@ -154,31 +154,31 @@ void DropPartialTarget(RunState& rs) {
 
 enum class Blocks { kComplete, kShortWrite, kFailed };
 
-// The block loop: complete, cut short by a short write (a full disk), or
+// The data loop: complete, cut short by a short write (a full disk), or
 // failed on a read or write, which fails the file: the open progress line
 // is ended, the partial target goes, and standard error says which file
 // and why; the service's code is the file's status.
 Blocks CopyBlocks(RunState& rs, FileOutcome* failure) {
-  for (;;) {
-    uint16_t got = 0;
-    int code = rs.dos->Read(rs.SourceFile, rs.CopyBuffer, kCopyBufferSize, &got);
-    if (code == kDosOk && got == 0) return Blocks::kComplete;
-    uint16_t put = 0;
-    const bool reading = code != kDosOk;
-    if (!reading) code = rs.dos->Write(rs.TargetFile, rs.CopyBuffer, got, &put);
-    if (code != kDosOk) {
-      ReleaseFiles(rs);
-      // The progress line was left open; the next file's starts afresh.
-      PrintLine(rs, "");
-      const std::string_view path = reading ? rs.CurrentPath.View() : rs.TargetPath.View();
-      Diagnose(rs, DosAndHostPath(rs, path) +
-                       (reading ? " cannot be read: " : " cannot be written: ") +
-                       WhyFailed(rs, code, path) + "; the partial copy is removed" + kRunGoesOn);
-      *failure = Failed(code);
-      return Blocks::kFailed;
-    }
-    if (put < got) return Blocks::kShortWrite;
+  const DosDataCopy copy =
+      rs.dos->CopyData(rs.SourceFile, rs.TargetFile, rs.CopyBuffer, kCopyBufferSize);
+  switch (copy.end) {
+    case DosDataCopy::End::kComplete:
+      return Blocks::kComplete;
+    case DosDataCopy::End::kShortWrite:
+      return Blocks::kShortWrite;
+    case DosDataCopy::End::kReadFailed:
+    case DosDataCopy::End::kWriteFailed:
+      break;
   }
+  ReleaseFiles(rs);
+  // The progress line was left open; the next file's starts afresh.
+  PrintLine(rs, "");
+  const bool reading = copy.end == DosDataCopy::End::kReadFailed;
+  const std::string_view path = reading ? rs.CurrentPath.View() : rs.TargetPath.View();
+  Diagnose(rs, DosAndHostPath(rs, path) + (reading ? " cannot be read: " : " cannot be written: ") +
+                   WhyFailed(rs, copy.code, path) + "; the partial copy is removed" + kRunGoesOn);
+  *failure = Failed(copy.code);
+  return Blocks::kFailed;
 }
 
 }  // namespace

@@ -107,6 +107,22 @@ struct DosFileIdentity {
 
 using DosHandle = int;
 
+/// How a CopyData ended, and the bytes it gave the target.
+struct DosDataCopy {
+  enum class End {
+    kComplete,     // the source's end (or the count asked for) was reached
+    kShortWrite,   // the target took fewer bytes than it was given: a full disk
+    kReadFailed,   // a read of the source failed: code says why
+    kWriteFailed,  // a write to the target failed: code says why
+  };
+  End end = End::kComplete;
+  int code = kDosOk;
+  int64_t bytes = 0;  // written to the target
+};
+
+/// CopyData's count for a copy that goes on to the source's end.
+inline constexpr int64_t kDosCopyToEnd = -1;
+
 class Dos {
  public:
   virtual ~Dos() = default;
@@ -182,6 +198,13 @@ class Dos {
   [[nodiscard]] virtual int SyncFile(DosHandle handle) = 0;
   // The volume, file and real size of an open file.
   [[nodiscard]] virtual int Identify(DosHandle handle, DosFileIdentity* identity) = 0;
+  // Copies the bytes of from, from its position on, to to at its position:
+  // up to from's end, or count bytes at most. Block by block through
+  // buffer, a Read then a Write of what it gave, until a Read gives
+  // nothing, a Write takes less than it was given, or either fails: what a
+  // DOS copies another way ends as that loop would, with its codes.
+  [[nodiscard]] virtual DosDataCopy CopyData(DosHandle from, DosHandle to, void* buffer,
+                                             uint16_t buffer_size, int64_t count = kDosCopyToEnd);
   // The identity of the entry at path as it is now, file or directory,
   // without opening it.
   [[nodiscard]] virtual int IdentifyEntry(std::string_view path, DosFileIdentity* identity) {
@@ -344,6 +367,12 @@ class Dos {
   [[nodiscard]] virtual std::string_view ChangesNote() { return std::string_view(); }
   virtual uint8_t ReadKey() = 0;              // without echo: Enter 13, Backspace 8, Ctrl-C 3
   virtual void ConsoleOut(uint8_t byte) = 0;  // straight to the screen
+
+ protected:
+  // One block of CopyData's loop: false once the copy has ended, *copy
+  // saying how; the bytes moved are added to copy->bytes.
+  bool CopyBlock(DosHandle from, DosHandle to, void* buffer, uint16_t buffer_size, int64_t count,
+                 DosDataCopy* copy);
 };
 
 }  // namespace pixo

@@ -414,6 +414,21 @@ class HostDos : public Dos {
     ForgetStatsOfWritten(handle);
     return files_.Write(handle, buffer, count, done);
   }
+  // The copy's data goes in the kernel once the source holds none of it in
+  // memory; the first block of a source opened at its first read, and
+  // whatever the kernel leaves, go through Read and Write.
+  DosDataCopy CopyData(DosHandle from, DosHandle to, void* buffer, uint16_t buffer_size,
+                       int64_t count) override {
+    DosDataCopy copy;
+    while (!files_.KernelCopies(from, to)) {
+      if (!CopyBlock(from, to, buffer, buffer_size, count, &copy)) return copy;
+    }
+    ForgetStatsOfWritten(to);
+    if (files_.CopyInKernel(from, to, count, &copy.bytes)) return copy;
+    while (CopyBlock(from, to, buffer, buffer_size, count, &copy)) {
+    }
+    return copy;
+  }
   int FileSize(DosHandle handle, int32_t* size) override { return files_.Size(handle, size); }
   int GetFileTime(DosHandle handle, uint32_t* date_time) override {
     return files_.GetTime(handle, date_time);

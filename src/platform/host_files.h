@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,18 @@ class HostFiles {
   /// The source of a copy created now: the newest file still open for
   /// reading. False when none is open or it cannot be looked at.
   bool FindCopySource(CopySource* source);
+  /// Whether CopyInKernel can take on the copy from handle from to handle
+  /// to where it stands: from is open and holds none of its bytes read
+  /// already, to is open for writing, and the kernel did not refuse a copy
+  /// between their directories before.
+  bool KernelCopies(int from, int to) const;
+  /// Copies from's bytes from its position on to to's position in the
+  /// kernel, as far as from's end or count bytes in all (kDosCopyToEnd:
+  /// no limit); *copied is added what was copied. True when that end was
+  /// reached as Read finds it; false when the kernel stopped before it
+  /// (it refused, failed or gave nothing): the rest is for Read and Write,
+  /// which meet what stopped it as they would have.
+  bool CopyInKernel(int from, int to, int64_t count, int64_t* copied);
   int Read(int handle, void* buffer, uint16_t count, uint16_t* done);
   int Write(int handle, const void* buffer, uint16_t count, uint16_t* done);
   int Size(int handle, int32_t* size);
@@ -189,6 +202,9 @@ class HostFiles {
   // time again: a write or another time came after it, or another handle
   // gave the file its own since.
   bool GivesTime(const Open& f, int handle) const;
+  // The directory of a source and that of a target between which the
+  // kernel refused to copy: their copies go through Read and Write.
+  std::set<std::pair<std::string, std::string>> kernel_refused_;
   std::map<int, Open> open_;
   DirHandles* dir_handles_ = nullptr;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;

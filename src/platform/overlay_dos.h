@@ -79,6 +79,8 @@ class OverlayDos : public Dos {
   int Create(std::string_view path, DosHandle* handle) override;
   int Read(DosHandle handle, void* buffer, uint16_t count, uint16_t* done) override;
   int Write(DosHandle handle, const void* buffer, uint16_t count, uint16_t* done) override;
+  DosDataCopy CopyData(DosHandle from, DosHandle to, void* buffer, uint16_t buffer_size,
+                       int64_t count) override;
   int FileSize(DosHandle handle, int32_t* size) override;
   int GetFileTime(DosHandle handle, uint32_t* date_time) override;
   int SetFileTime(DosHandle handle, uint32_t date_time) override;

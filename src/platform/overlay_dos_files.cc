@@ -173,6 +173,25 @@ int OverlayDos::Write(DosHandle handle, const void* buffer, uint16_t count, uint
   return store_.Write(open->inner, buffer, count, done);
 }
 
+// A copy into the view goes block by block, so that its target shares the
+// bytes it was given; between two files below the view (the work
+// directory's own), the DOS below copies as it can.
+DosDataCopy OverlayDos::CopyData(DosHandle from, DosHandle to, void* buffer, uint16_t buffer_size,
+                                 int64_t count) {
+  OpenFile* in = Handle(from);
+  OpenFile* out = Handle(to);
+  if (in == nullptr || out == nullptr || in->in_store || in->reads_shared || out->in_store) {
+    return Dos::CopyData(from, to, buffer, buffer_size, count);
+  }
+  const DosDataCopy copy = lower_.CopyData(in->inner, out->inner, buffer, buffer_size, count);
+  // What the source read is no block a copy into the view may share.
+  in->pos += copy.bytes;
+  in->last_pos = -1;
+  in->last_read.clear();
+  last_reader_ = -1;
+  return copy;
+}
+
 int OverlayDos::FileSize(DosHandle handle, int32_t* size) {
   *size = 0;
   OpenFile* open = Handle(handle);

@@ -770,6 +770,89 @@ TYPED_TEST_P(DosContractTest, IdentifyTellsOneFileFromAnother) {
   EXPECT_EQ(d.Discard(a1), kDosInvalidHandle);
 }
 
+// CopyData takes the source from where it stands to its end, or the count
+// asked for, and leaves both files where the copy ended; a source at its
+// end, or an empty one, copies nothing. The source is longer than two of
+// the copy's blocks and starts with bytes read already, so that a DOS that
+// copies another way than block by block takes over in the middle.
+TYPED_TEST_P(DosContractTest, CopyDataCopiesTheRestOfTheSource) {
+  Dos& d = this->dos();
+  std::string bytes(40000, '\0');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7 % 251);
+  this->MakeFile("C:\\SRC.BIN", bytes);
+  this->MakeFile("C:\\EMPTY.BIN");
+  char buffer[16384];
+  struct Case {
+    const char* source;
+    uint16_t read_first;  // with Read, before the copy
+    int64_t count;
+    std::string copied;
+  };
+  const Case cases[] = {
+      {"C:\\SRC.BIN", 0, kDosCopyToEnd, bytes},
+      {"C:\\SRC.BIN", 1000, kDosCopyToEnd, bytes.substr(1000)},
+      {"C:\\SRC.BIN", 20000, 5, bytes.substr(20000, 5)},
+      {"C:\\SRC.BIN", 1000, 35000, bytes.substr(1000, 35000)},
+      {"C:\\SRC.BIN", 0, 90000, bytes},  // more than there is
+      {"C:\\SRC.BIN", 0, 0, ""},
+      {"C:\\EMPTY.BIN", 0, kDosCopyToEnd, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.read_first) + " read, count " + std::to_string(c.count));
+    DosHandle from, to;
+    ASSERT_EQ(d.OpenRead(c.source, &from), kDosOk);
+    uint16_t done = 0;
+    if (c.read_first > 0) {
+      std::string first(c.read_first, '\0');
+      ASSERT_EQ(d.Read(from, first.data(), c.read_first, &done), kDosOk);
+      ASSERT_EQ(done, c.read_first);
+    }
+    const std::string target = "C:\\DST" + std::to_string(&c - cases) + ".BIN";
+    ASSERT_EQ(d.Create(target, &to), kDosOk);
+    const DosDataCopy copy = d.CopyData(from, to, buffer, sizeof buffer, c.count);
+    EXPECT_EQ(copy.end, DosDataCopy::End::kComplete);
+    EXPECT_EQ(copy.code, kDosOk);
+    EXPECT_EQ(copy.bytes, static_cast<int64_t>(c.copied.size()));
+    // Both go on from where the copy ended.
+    ASSERT_EQ(d.Read(from, buffer, 3, &done), kDosOk);
+    const std::string all = std::string_view(c.source) == "C:\\SRC.BIN" ? bytes : "";
+    const size_t next = std::min(all.size(), c.read_first + c.copied.size());
+    EXPECT_EQ(std::string(buffer, done), all.substr(next, 3));
+    ASSERT_EQ(d.Write(to, "end", 3, &done), kDosOk);
+    ASSERT_EQ(d.Close(from), kDosOk);
+    ASSERT_EQ(d.Close(to), kDosOk);
+    EXPECT_EQ(this->ReadAll(target), c.copied + "end");
+  }
+}
+
+// What fails in a copy says which side it was on, with the code a Read or a
+// Write of it gives: a target open for reading only, a handle that is not
+// open. The bytes copied before stay written.
+TYPED_TEST_P(DosContractTest, CopyDataSaysWhichSideFailed) {
+  Dos& d = this->dos();
+  this->MakeFile("C:\\SRC.BIN", std::string(30000, 's'));
+  char buffer[16384];
+  DosHandle from, read_only, to;
+  ASSERT_EQ(d.OpenRead("C:\\SRC.BIN", &from), kDosOk);
+  ASSERT_EQ(d.OpenRead("C:\\SRC.BIN", &read_only), kDosOk);
+  DosDataCopy copy = d.CopyData(from, read_only, buffer, sizeof buffer);
+  EXPECT_EQ(copy.end, DosDataCopy::End::kWriteFailed);
+  EXPECT_EQ(copy.code, kDosAccessDenied);
+  EXPECT_EQ(copy.bytes, 0);
+  ASSERT_EQ(d.Create("C:\\DST.BIN", &to), kDosOk);
+  copy = d.CopyData(DosHandle{12345}, to, buffer, sizeof buffer);
+  EXPECT_EQ(copy.end, DosDataCopy::End::kReadFailed);
+  EXPECT_EQ(copy.code, kDosInvalidHandle);
+  EXPECT_EQ(copy.bytes, 0);
+  ASSERT_EQ(d.Close(read_only), kDosOk);
+  copy = d.CopyData(from, read_only, buffer, sizeof buffer);
+  EXPECT_EQ(copy.end, DosDataCopy::End::kWriteFailed);
+  EXPECT_EQ(copy.code, kDosInvalidHandle);
+  ASSERT_EQ(d.Close(from), kDosOk);
+  ASSERT_EQ(d.Close(to), kDosOk);
+  EXPECT_EQ(this->ReadAll("C:\\DST.BIN"), "");
+}
+
 // --- Date-times ------------------------------------------------------------
 
 TYPED_TEST_P(DosContractTest, ADateTimeSetStaysWithTheFile) {
@@ -1296,6 +1379,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     DiskFreeReportsTheDriveOrInvalid, RemoveTreeTakesEverythingBelow,
     ALinkToADirectoryShowsAsReadOnly, TheLookAtANameSaysWhetherALinkStandsThere,
     AWriteAfterTheTimedHandleClosedTakesTheClock, AnOpenAfterAChangeThroughAnotherHandleSeesIt,
-    TheTimeAClosedHandleGaveIsSeenByTheOthers, SyncFileGivesTheFileTheHandlesTime);
+    TheTimeAClosedHandleGaveIsSeenByTheOthers, SyncFileGivesTheFileTheHandlesTime,
+    CopyDataCopiesTheRestOfTheSource, CopyDataSaysWhichSideFailed);
 
 }  // namespace pixo
