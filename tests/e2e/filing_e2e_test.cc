@@ -78,7 +78,7 @@ class FilingE2eTest : public ::testing::Test {
   }
 
   std::string Drives(const std::string& dest_options = "") {
-    return "A=" + tmp_.Path("new") + ";C=" + tmp_.Path("c") + ";D=" + dest_dir_ + dest_options;
+    return "A=" + source_dir_ + ";C=" + tmp_.Path("c") + ";D=" + dest_dir_ + dest_options;
   }
 
   RunResult Pixo(std::vector<std::string> args, const std::string& dest_options = "") {
@@ -90,6 +90,7 @@ class FilingE2eTest : public ::testing::Test {
   }
 
   TempDir tmp_;
+  std::string source_dir_ = tmp_.Path("new");
   std::string dest_dir_ = tmp_.Path("dest");
   std::string program_;
 };
@@ -315,6 +316,35 @@ TEST_F(FilingE2eTest, FullDiskRemovesThePartialCopyAndLeavesTheSource) {
   EXPECT_FALSE(tmp_.Exists("small/PICS/Tama/big.mag"));
   EXPECT_EQ(tmp_.Read("small/PICS/Tama/cat.mag"), Mag("Tama", 1000));
   EXPECT_EQ(tmp_.Read("new/big.mag"), big);
+}
+
+// The source on the full file system itself: the kernel copies the data
+// until the disk is full, and the copy ends as a full disk always ends it.
+TEST_F(FilingE2eTest, FullDiskMetByTheKernelsCopyEndsAsAFullDisk) {
+  Mounted shared{};
+  std::string dir = tmp_.MakeDir("shared");
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0) {
+    GTEST_SKIP() << "cannot mount a 4 MiB tmpfs here (" << std::strerror(errno)
+                 << "); the real full disk is not tried";
+  }
+  shared.path = dir;
+  source_dir_ = tmp_.MakeDir("shared/new");
+  dest_dir_ = tmp_.MakeDir("shared/dest");
+  const std::string big = Mag("Tama", 3 << 20);
+  tmp_.Write("shared/new/big.mag", big);
+  tmp_.Write("shared/new/cat.mag", Mag("Tama", 1000));
+
+  RunResult r = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // BIG.MAG was not copied
+  EXPECT_EQ(SortedLines(r.out),
+            (std::vector<std::string>{
+                "A:\\BIG.MAG" + kArrow + "D:\\PICS\\Tama\\BIG.MAG  3145728 bytes copying! ",
+                "A:\\BIG.MAG" + kNotCopied,
+                "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! ",
+            }));
+  EXPECT_FALSE(tmp_.Exists("shared/dest/PICS/Tama/big.mag"));
+  EXPECT_EQ(tmp_.Read("shared/dest/PICS/Tama/cat.mag"), Mag("Tama", 1000));
+  EXPECT_EQ(tmp_.Read("shared/new/big.mag"), big);
 }
 
 TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
