@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -415,13 +416,23 @@ class HostDos : public Dos {
     return files_.Write(handle, buffer, count, done);
   }
   // The copy's data goes in the kernel once the source holds none of it in
-  // memory; the first block of a source opened at its first read, and
-  // whatever the kernel leaves, go through Read and Write.
+  // memory: the bytes read ahead are written from there, and whatever the
+  // kernel leaves goes through Read and Write.
   DosDataCopy CopyData(DosHandle from, DosHandle to, void* buffer, uint16_t buffer_size,
                        int64_t count) override {
     DosDataCopy copy;
+    // A source whose open was put off is opened as its first read opens it.
+    uint16_t none = 0;
+    if (int code = Read(from, buffer, 0, &none); code != kDosOk) {
+      copy.end = DosDataCopy::End::kReadFailed;
+      copy.code = code;
+      return copy;
+    }
     while (!files_.KernelCopies(from, to)) {
-      if (!CopyBlock(from, to, buffer, buffer_size, count, &copy)) return copy;
+      const size_t held = files_.HeldAhead(from);
+      const auto block =
+          static_cast<uint16_t>(held > 0 ? std::min<size_t>(held, buffer_size) : buffer_size);
+      if (!CopyBlock(from, to, buffer, block, count, &copy)) return copy;
     }
     ForgetStatsOfWritten(to);
     if (files_.CopyInKernel(from, to, count, &copy.bytes)) return copy;

@@ -95,6 +95,9 @@ class HostFiles {
   /// already, to is open for writing, and the kernel did not refuse a copy
   /// between their directories before.
   bool KernelCopies(int from, int to) const;
+  /// The bytes read ahead of handle's position that it holds in memory: 0
+  /// for a file not read ahead, or read past them.
+  size_t HeldAhead(int handle) const;
   /// Copies from's bytes from its position on to to's position in the
   /// kernel, as far as from's end or count bytes in all (kDosCopyToEnd:
   /// no limit); *copied is added what was copied. True when that end was

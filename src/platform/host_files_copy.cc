@@ -36,6 +36,14 @@ bool HostFiles::KernelCopies(int from, int to) const {
          kernel_refused_.count({DirOf(source.host_path), DirOf(target.host_path)}) == 0;
 }
 
+size_t HostFiles::HeldAhead(int handle) const {
+  auto it = open_.find(handle);
+  if (it == open_.end() || !it->second.ahead) return 0;
+  const Open& f = it->second;
+  const auto held = static_cast<off_t>(f.head.size());
+  return f.at < held ? static_cast<size_t>(held - f.at) : 0;
+}
+
 bool HostFiles::CopyInKernel(int from, int to, int64_t count, int64_t* copied) {
   Open& source = open_.at(from);
   Open& target = open_.at(to);

@@ -371,6 +371,8 @@ TEST_F(OverlayDosTest, TheRunEndsWithItsOwnStatusAndSaysOnceThatItWasADryRun) {
 
 // A copy as the filing logic makes it, block by block from one buffer;
 // with `change_block` set, that block is written with one byte changed.
+// kByDataCall: the copy the filing logic makes, through CopyData.
+constexpr int kByDataCall = -2;
 void CopyFile(Dos& dos, std::string_view from, std::string_view to, int change_block = -1) {
   DosHandle in = -1;
   DosHandle out = -1;
@@ -378,6 +380,9 @@ void CopyFile(Dos& dos, std::string_view from, std::string_view to, int change_b
   ASSERT_EQ(dos.Create(to, &out), kDosOk) << to;
   char block[16384];
   uint16_t got = 0;
+  if (change_block == kByDataCall) {
+    EXPECT_EQ(dos.CopyData(in, out, block, sizeof block).end, DosDataCopy::End::kComplete);
+  }
   for (int n = 0; dos.Read(in, block, sizeof block, &got) == kDosOk && got > 0; ++n) {
     if (n == change_block) block[got - 1] ^= 1;
     uint16_t put = 0;
@@ -406,6 +411,7 @@ TEST_F(OverlayDosTest, ACopyOfALowerFileSharesItsBytesInsteadOfHoldingThem) {
   };
   const Row rows[] = {
       {"a copy", -1, false, false, big, 0},
+      {"a copy through the data call", kByDataCall, false, false, big, 0},
       {"a move: the source is erased after the copy", -1, true, false, big, 0},
       {"a copy of the copy", -1, false, true, big, 0},
       {"a copy whose first block differs", 0, false, false, changed, 40000},
@@ -453,6 +459,30 @@ TEST_F(OverlayDosTest, ACopyOfALowerFileSharesItsBytesInsteadOfHoldingThem) {
     EXPECT_EQ(view.BytesWritten('D'), row.copy_again ? 40000 : 0);
     EXPECT_EQ(LowerSnapshot(), before);
   }
+}
+
+// Between two files of the work directory, which are real, a copy is the
+// lower DOS's own; the source reads on from where it ended.
+TEST_F(OverlayDosTest, ACopyInTheWorkDirectoryIsReal) {
+  OverlayDos view(lower_);
+  ASSERT_EQ(view.MakeDir("C:\\TMP\\$PIXO$"), kDosOk);
+  std::string bytes(40000, '\0');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 26);
+  lower_.AddFile("C:\\TMP\\$PIXO$\\IN.MAG", bytes);
+  DosHandle in = -1;
+  DosHandle out = -1;
+  ASSERT_EQ(view.OpenRead("C:\\TMP\\$PIXO$\\IN.MAG", &in), kDosOk);
+  ASSERT_EQ(view.Create("C:\\TMP\\$PIXO$\\OUT.MAG", &out), kDosOk);
+  char block[16384];
+  const DosDataCopy copy = view.CopyData(in, out, block, sizeof block, 30000);
+  EXPECT_EQ(copy.end, DosDataCopy::End::kComplete);
+  EXPECT_EQ(copy.bytes, 30000);
+  uint16_t got = 0;
+  ASSERT_EQ(view.Read(in, block, 5, &got), kDosOk);
+  EXPECT_EQ(std::string(block, got), bytes.substr(30000, 5));
+  view.Close(in);
+  view.Close(out);
+  EXPECT_EQ(lower_.Contents("C:\\TMP\\$PIXO$\\OUT.MAG"), bytes.substr(0, 30000));
 }
 
 TEST(TakeDryRunSwitchTest, TheSwitchLeavesTheRestOfTheCommandLineAsItWas) {
