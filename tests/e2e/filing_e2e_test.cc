@@ -89,6 +89,29 @@ class FilingE2eTest : public ::testing::Test {
     return Execute(program_, o);
   }
 
+  // A 3 MiB image and a small one in the folder source, filed into D:,
+  // the folder dest on a disk too small for the first: the partial copy
+  // goes, the source stays, and the run goes on with the next file.
+  void ExpectAFullDiskCopyToEndShort(const std::string& source, const std::string& dest) {
+    source_dir_ = tmp_.Path(source);
+    dest_dir_ = tmp_.Path(dest);
+    const std::string big = Mag("Tama", 3 << 20);
+    tmp_.Write(source + "/big.mag", big);
+    tmp_.Write(source + "/cat.mag", Mag("Tama", 1000));
+
+    RunResult r = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;  // BIG.MAG was not copied
+    EXPECT_EQ(SortedLines(r.out),
+              (std::vector<std::string>{
+                  "A:\\BIG.MAG" + kArrow + "D:\\PICS\\Tama\\BIG.MAG  3145728 bytes copying! ",
+                  "A:\\BIG.MAG" + kNotCopied,
+                  "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! ",
+              }));
+    EXPECT_FALSE(tmp_.Exists(dest + "/PICS/Tama/big.mag"));
+    EXPECT_EQ(tmp_.Read(dest + "/PICS/Tama/cat.mag"), Mag("Tama", 1000));
+    EXPECT_EQ(tmp_.Read(source + "/big.mag"), big);
+  }
+
   TempDir tmp_;
   std::string source_dir_ = tmp_.Path("new");
   std::string dest_dir_ = tmp_.Path("dest");
@@ -291,60 +314,33 @@ struct Mounted {
   }
 };
 
+// A tmpfs of size (as mount(8) takes it) at dir, unmounted with mounted;
+// empty, or why none can be mounted here.
+std::string MountTmpfs(const std::string& dir, const std::string& size, Mounted* mounted) {
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+    return "cannot mount a " + size + " tmpfs here (" + std::strerror(errno) +
+           "); the real full disk is not tried";
+  }
+  mounted->path = dir;
+  return "";
+}
+
 TEST_F(FilingE2eTest, FullDiskRemovesThePartialCopyAndLeavesTheSource) {
   Mounted small{};
-  std::string dir = tmp_.MakeDir("small");
-  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) {
-    GTEST_SKIP() << "cannot mount a 1 MiB tmpfs here (" << std::strerror(errno)
-                 << "); the real full disk is not tried";
-  }
-  small.path = dir;
-  dest_dir_ = dir;
-  const std::string big = Mag("Tama", 3 << 20);
-  tmp_.Write("new/big.mag", big);
-  tmp_.Write("new/cat.mag", Mag("Tama", 1000));
-
-  RunResult r = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
-  EXPECT_EQ(r.status, 1) << r.out << r.err;  // BIG.MAG was not copied
-  // The run goes on with the next file once the partial copy is gone.
-  EXPECT_EQ(SortedLines(r.out),
-            (std::vector<std::string>{
-                "A:\\BIG.MAG" + kArrow + "D:\\PICS\\Tama\\BIG.MAG  3145728 bytes copying! ",
-                "A:\\BIG.MAG" + kNotCopied,
-                "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! ",
-            }));
-  EXPECT_FALSE(tmp_.Exists("small/PICS/Tama/big.mag"));
-  EXPECT_EQ(tmp_.Read("small/PICS/Tama/cat.mag"), Mag("Tama", 1000));
-  EXPECT_EQ(tmp_.Read("new/big.mag"), big);
+  const std::string refused = MountTmpfs(tmp_.MakeDir("small"), "1m", &small);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  ExpectAFullDiskCopyToEndShort("new", "small");
 }
 
 // The source on the full file system itself: the kernel copies the data
 // until the disk is full, and the copy ends as a full disk always ends it.
 TEST_F(FilingE2eTest, FullDiskMetByTheKernelsCopyEndsAsAFullDisk) {
   Mounted shared{};
-  std::string dir = tmp_.MakeDir("shared");
-  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0) {
-    GTEST_SKIP() << "cannot mount a 4 MiB tmpfs here (" << std::strerror(errno)
-                 << "); the real full disk is not tried";
-  }
-  shared.path = dir;
-  source_dir_ = tmp_.MakeDir("shared/new");
-  dest_dir_ = tmp_.MakeDir("shared/dest");
-  const std::string big = Mag("Tama", 3 << 20);
-  tmp_.Write("shared/new/big.mag", big);
-  tmp_.Write("shared/new/cat.mag", Mag("Tama", 1000));
-
-  RunResult r = Pixo({"-dD:\\PICS", "A:\\*.MAG"});
-  EXPECT_EQ(r.status, 1) << r.out << r.err;  // BIG.MAG was not copied
-  EXPECT_EQ(SortedLines(r.out),
-            (std::vector<std::string>{
-                "A:\\BIG.MAG" + kArrow + "D:\\PICS\\Tama\\BIG.MAG  3145728 bytes copying! ",
-                "A:\\BIG.MAG" + kNotCopied,
-                "A:\\CAT.MAG" + kArrow + "D:\\PICS\\Tama\\CAT.MAG  1000 bytes copying! ",
-            }));
-  EXPECT_FALSE(tmp_.Exists("shared/dest/PICS/Tama/big.mag"));
-  EXPECT_EQ(tmp_.Read("shared/dest/PICS/Tama/cat.mag"), Mag("Tama", 1000));
-  EXPECT_EQ(tmp_.Read("shared/new/big.mag"), big);
+  const std::string refused = MountTmpfs(tmp_.MakeDir("shared"), "4m", &shared);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  tmp_.MakeDir("shared/new");
+  tmp_.MakeDir("shared/dest");
+  ExpectAFullDiskCopyToEndShort("shared/new", "shared/dest");
 }
 
 TEST_F(FilingE2eTest, InterruptedCopyLeavesNoPartialTarget) {
