@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/dos_name.h"
+#include "platform/host_dir_handles.h"
 #include "platform/host_dir_listing.h"
 #include "platform/host_open_source.h"
 
@@ -147,6 +148,25 @@ int InFlightWithinLimit(int in_flight) {
   return static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(in_flight), spare));
 }
 
+// Grows the process's table of descriptors, while it has one thread, to
+// hold what the run may open at once: the kept directories, the files in
+// flight and the run's own. The kernel grows a table shared by threads
+// only after waiting for every processor to pass a quiescent point, which
+// on a loaded machine costs milliseconds at each doubling, more than a
+// second run gains by reading ahead; a table once grown stays so.
+void ReserveDescriptorTable(int in_flight) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  constexpr unsigned long long kHeldBeside = 128;  // the run's own, and room
+  unsigned long long most =
+      KeptHandlesFor(limit.rlim_cur) + static_cast<unsigned>(in_flight) + kHeldBeside;
+  if (limit.rlim_cur != RLIM_INFINITY) most = std::min<unsigned long long>(most, limit.rlim_cur);
+  // The lowest free descriptor at or above the last one the table must
+  // hold: taking it grows the table, closing it keeps the table grown.
+  const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(most - 1));
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace
 
 ReadAhead::ReadAhead(int in_flight)
@@ -158,6 +178,7 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::StartWorkers() {
+  ReserveDescriptorTable(in_flight_);
   // The workers take no signal: a fatal one, and an interrupt masked
   // around a create, are the deciding thread's.
   sigset_t all;

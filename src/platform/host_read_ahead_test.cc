@@ -3,18 +3,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host_dir_handles.h"
 #include "platform/host_dir_listing.h"
 #include "platform/temp_host_dos_test_maker.h"
 #include "support/temp_dir.h"
@@ -201,6 +205,29 @@ TEST_F(ReadAheadTest, AFileReplacedAfterItWasReadAheadIsHandedAsTheFileExamined)
   EXPECT_EQ(file.st.st_ino, examined.st_ino);
   EXPECT_EQ(file.head, std::string(kAheadHeadBytes, 'b'));
   CloseFile(file);
+}
+
+// The size of this process's table of descriptors, as the kernel says.
+unsigned long DescriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("FDSize:", 0) == 0) return std::stoul(line.substr(7));
+  }
+  return 0;
+}
+
+TEST_F(ReadAheadTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
+  // Grown once threads share it, the table costs a wait for every
+  // processor at each doubling: it holds all the run may open before.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const unsigned long long needed =
+      std::min<unsigned long long>(KeptHandlesFor(limit.rlim_cur) + 8, limit.rlim_cur);
+  const size_t before = OpenDescriptors().size();
+  ReadAhead ahead(8);
+  ahead.Follow(tmp_.Path(), "*.MAG");
+  EXPECT_GE(DescriptorTableSize(), needed);
+  EXPECT_EQ(OpenDescriptors().size(), before);  // nothing stays open for it
 }
 
 TEST(ExamineAheadTest, OnlyARegularFileIsOpenedAndNothingWaits) {
