@@ -22,12 +22,17 @@ namespace pixo {
 namespace {
 
 // Files in flight where PIXO_READ_AHEAD does not say: enough to keep the
-// deciding thread from ever waiting on a page-cached collection.
-constexpr int kDefaultInFlight = 8;
-// Threads that open and read: one for every four files in flight, as
+// deciding thread from ever waiting on a page-cached collection, and a
+// refill (at half the window) of sixteen files, so that waking the
+// workers, a call and a switch of processor each, is paid once for many
+// files rather than every few.
+constexpr int kDefaultInFlight = 32;
+// On a machine of two processors: one worker beside the deciding thread.
+constexpr int kInFlightOnTwo = 4;
+// Threads that open and read: one for every sixteen files in flight, as
 // one opens and reads faster than the deciding thread decides; more only
 // contend for the lock and the directory.
-constexpr int kInFlightPerWorker = 4;
+constexpr int kInFlightPerWorker = 16;
 constexpr int kMaxWorkers = 4;
 // Entries of a listing looked at by one refill: a pattern that matches
 // few files of a large directory costs a bounded walk a refill.
@@ -120,9 +125,7 @@ int FilesInFlightFromEnv(const char* value, unsigned processors, std::string* pr
   problem->clear();
   // Its workers run beside the deciding thread: they are given processors
   // of their own, one on a machine of two, none on a machine of one.
-  const int by_default = processors >= 3   ? kDefaultInFlight
-                         : processors == 2 ? kInFlightPerWorker
-                                           : 0;
+  const int by_default = processors >= 3 ? kDefaultInFlight : processors == 2 ? kInFlightOnTwo : 0;
   if (!value) return by_default;
   char* end = nullptr;
   errno = 0;

@@ -267,10 +267,10 @@ TEST(FilesInFlightTest, TheVariableDecidesAndABadValueIsSaid) {
     bool said;
   };
   for (const Case& c :
-       {Case{nullptr, 8, 8, false}, Case{nullptr, 2, 4, false}, Case{nullptr, 1, 0, false},
+       {Case{nullptr, 8, 32, false}, Case{nullptr, 2, 4, false}, Case{nullptr, 1, 0, false},
         Case{"0", 8, 0, false}, Case{"16", 1, 16, false}, Case{"64", 8, 64, false},
-        Case{"65", 8, 8, true}, Case{"-1", 8, 8, true}, Case{"many", 8, 8, true},
-        Case{"", 8, 8, true}, Case{"4x", 8, 8, true}}) {
+        Case{"65", 8, 32, true}, Case{"-1", 8, 32, true}, Case{"many", 8, 32, true},
+        Case{"", 8, 32, true}, Case{"4x", 8, 32, true}}) {
     std::string problem;
     const std::string shown = c.value ? c.value : "(unset)";
     EXPECT_EQ(FilesInFlightFromEnv(c.value, c.processors, &problem), c.in_flight) << shown;
