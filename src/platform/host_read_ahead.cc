@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -221,6 +222,7 @@ void ReadAhead::Work() {
     AheadFile file;
     const int dir_fd = job->dir->Fd();
     const bool ok = dir_fd >= 0 && ExamineAhead(dir_fd, job->leaf.c_str(), &file);
+    if (ok && job->free_root) AskFreeSpaceAfter(*job->free_root, job->free_letter, &file);
     lock.lock();
     job->state = State::kDone;
     if (job->abandoned) {
@@ -231,6 +233,17 @@ void ReadAhead::Work() {
     }
     done_cv_.notify_all();
   }
+}
+
+void ReadAhead::AskFreeSpaceAfter(Dir& root, char letter, AheadFile* file) const {
+  // The count first: a change the logic published before the ask is in
+  // it, and one after it makes the answer's count an older one.
+  const uint64_t changes = changes_.load(std::memory_order_acquire);
+  const int fd = root.Fd();
+  struct statvfs vfs;
+  if (fd < 0 || fstatvfs(fd, &vfs) != 0) return;  // the logic asks itself
+  file->free_space = AheadFreeSpace{
+      letter, changes, static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)};
 }
 
 void ReadAhead::CloseLater(int fd) {
@@ -315,6 +328,8 @@ void ReadAhead::Refill(const DirListing& listing) {
     job->dir = dir_;
     job->leaf = std::string(e.host);
     job->short_name = queued_through_;
+    job->free_root = free_root_;
+    job->free_letter = free_letter_;
     window_.push_back(std::move(job));
     ++queued_;
   }
@@ -370,7 +385,15 @@ bool ReadAhead::Take(const std::string& dir, const std::string& leaf, std::strin
   }
   if (!job->ok) return false;
   *file = std::exchange(job->file, AheadFile());
+  // Asked of a root the logic no longer asks about: it asks itself.
+  if (job->free_root != free_root_) file->free_space = AheadFreeSpace();
   return true;
+}
+
+void ReadAhead::AskFreeSpace(char letter, const std::string& root) {
+  if (!On() || (free_root_ && free_letter_ == letter && free_root_->path == root)) return;
+  free_root_ = std::make_shared<Dir>(root);
+  free_letter_ = letter;
 }
 
 void ReadAhead::Keep(const std::string& dir, const std::string& leaf, AheadFile file) {
@@ -420,6 +443,8 @@ void ReadAhead::DropAll() {
   DropWindowLocked();
   queued_through_ = last_taken_;
   listing_done_ = !dir_;
+  // A program that ran may have mounted another file system there.
+  free_root_.reset();
 }
 
 void ReadAhead::Stop() {
@@ -436,6 +461,7 @@ void ReadAhead::Stop() {
   DropWindowLocked();
   for (int fd : std::exchange(to_close_, {})) close(fd);
   dir_.reset();
+  free_root_.reset();
   in_flight_ = 0;
 }
 

@@ -26,6 +26,8 @@
 namespace pixo {
 namespace {
 
+constexpr int kDriveC = 3;
+
 // The descriptors this process holds, and the host paths they lead to.
 std::vector<std::string> OpenDescriptors() {
   std::vector<std::string> targets;
@@ -375,6 +377,48 @@ TEST_P(HostReadAheadTest, NothingStaysOpenAfterTheLayerGoes) {
   host_.reset();
   EXPECT_EQ(OpenDescriptors().size(), before);
   host_.emplace();
+}
+
+// The free space a worker asked with a file serves that file's check
+// only where the layer changed nothing since: 16 MiB written elsewhere
+// after the next files were read ahead is in the next file's answer.
+TEST_P(HostReadAheadTest, TheFreeSpaceOfAFileReadAheadSeesWhatTheLayerWroteSince) {
+  const test_support::TempDir& tmp = host_->tmp();
+  constexpr int kFiles = 24;
+  constexpr int kWrittenBefore = 16;
+  auto name = [](int k) { return "F" + std::to_string(10 + k) + ".MAG"; };
+  for (int k = 0; k < kFiles; ++k) tmp.Write("c/" + name(k), "picture");
+  tmp.MakeDir("c/OUT");
+  DosSearchHit hit;
+  ASSERT_EQ(dos().FindFirst("C:\\*.MAG", kMaskFiles, &hit), kDosOk);
+  int64_t last = 0;
+  for (int k = 0; k < kFiles; ++k) {
+    if (k == kWrittenBefore) {
+      // The worker (one for eight files in flight) has asked with this
+      // file once it opened the one after it.
+      if (std::string(GetParam()) == "8") {
+        ASSERT_TRUE(WaitUntilOpen(tmp.Path("c/" + name(k + 1))));
+      }
+      DosHandle out = -1;
+      ASSERT_EQ(dos().Create("C:\\OUT\\BIG.DAT", &out), kDosOk);
+      static const std::string block(32768, 'p');
+      for (int i = 0; i < 512; ++i) {
+        uint16_t done = 0;
+        ASSERT_EQ(dos().Write(out, block.data(), 32768, &done), kDosOk);
+      }
+      ASSERT_EQ(dos().SyncFile(out), kDosOk);
+      ASSERT_EQ(dos().Close(out), kDosOk);
+    }
+    DosHandle h = -1;
+    ASSERT_EQ(dos().OpenRead("C:\\" + name(k), &h), kDosOk);
+    const int64_t free_bytes = dos().DiskFree(kDriveC).real_bytes;
+    ASSERT_GT(free_bytes, 0);
+    if (k == kWrittenBefore) {
+      EXPECT_NE(free_bytes, last) << "the write is not in the answer";
+    }
+    last = free_bytes;
+    ASSERT_EQ(dos().Close(h), kDosOk);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(InFlight, HostReadAheadTest, ::testing::Values("0", "1", "8"),
