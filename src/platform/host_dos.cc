@@ -1001,7 +1001,10 @@ class HostDos : public Dos {
   // the count the worker saw: it was then asked after the last file's work
   // and before this file's, as the layer would ask it itself.
   void TakeFreeSpaceAnswer(const AheadFreeSpace& answer) {
-    if (answer.letter == 0 || answer.changes != ChangesMade()) return;
+    if (answer.letter == 0) return;
+    const bool unchanged = answer.changes == ChangesMade();
+    ahead_->FreeSpaceTaken(unchanged);
+    if (!unchanged) return;
     free_space_.Offer(answer.letter, fs_.drives.At(answer.letter).root,
                       fs_.cache.Epoch() + files_.Events(), answer.bytes);
   }

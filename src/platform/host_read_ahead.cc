@@ -318,6 +318,7 @@ void ReadAhead::Refill(const DirListing& listing) {
   if (!dir_) return;
   auto it = queued_through_.empty() ? listing.begin() : listing.After(queued_through_);
   size_t looked = 0;
+  int queued_now = 0;
   for (; it != listing.end() && window_.size() < static_cast<size_t>(window_limit_) &&
          looked < kMaxLookedPerRefill;
        ++it, ++looked) {
@@ -328,8 +329,11 @@ void ReadAhead::Refill(const DirListing& listing) {
     job->dir = dir_;
     job->leaf = std::string(e.host);
     job->short_name = queued_through_;
-    job->free_root = free_root_;
-    job->free_letter = free_letter_;
+    if (!free_refused_ || queued_now == 0) {
+      job->free_root = free_root_;
+      job->free_letter = free_letter_;
+    }
+    ++queued_now;
     window_.push_back(std::move(job));
     ++queued_;
   }

@@ -118,6 +118,12 @@ class ReadAhead {
   /// published last before it was asked, so that the logic takes it only
   /// where it changed nothing since.
   void PublishChanges(uint64_t changes) { changes_.store(changes, std::memory_order_release); }
+  /// Whether the logic took the answer handed with the file it opened. A
+  /// run that changes something for every file (a first run, which copies)
+  /// takes none: from a refusal until an answer is taken, only the first
+  /// file of each refill is asked with, so that a worker's call is not
+  /// spent for every file in vain.
+  void FreeSpaceTaken(bool taken) { free_refused_ = !taken; }
 
   /// pixo changes something in dir: what was read ahead there goes.
   void Changed(const std::string& dir);
@@ -198,6 +204,7 @@ class ReadAhead {
   // thread's alone; a job holds its own reference).
   std::shared_ptr<Dir> free_root_;
   char free_letter_ = 0;
+  bool free_refused_ = false;
   std::atomic<uint64_t> changes_ = 0;
 
   // The file the logic closed last.
