@@ -1,6 +1,7 @@
 /// Reading ahead: while the logic decides one file, worker threads open
 /// the next files of the listing it walks and read their first bytes, so
-/// that its open and its header read cost no call of its own.
+/// that its open and its header read cost no call of its own; they ask the
+/// free space it checks with each file too (AskFreeSpace).
 ///
 /// The logic stays one thread and sees nothing of this: a file is handed
 /// over only when the logic opens it, the files it never opens are closed
