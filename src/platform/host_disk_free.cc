@@ -32,6 +32,13 @@ int64_t DriveFreeSpace::FreeBytes(char letter, const std::string& root, uint64_t
   return bytes;
 }
 
+void DriveFreeSpace::Offer(char letter, const std::string& root, uint64_t changes, int64_t bytes) {
+  if (letter < 'A' || letter > 'Z') return;
+  const size_t at = static_cast<size_t>(letter - 'A');
+  if (fds_[at] < 0 || roots_[at] != root) return;
+  answers_[at] = Answer{true, changes, bytes};
+}
+
 void DriveFreeSpace::Forget() {
   for (int& fd : fds_) {
     if (fd >= 0) close(fd);

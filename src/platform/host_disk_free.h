@@ -24,6 +24,11 @@ class DriveFreeSpace {
   /// that moves on whenever the layer opens another file or changes anything on
   /// a disk; while it stays, the last answer for the letter is given again.
   int64_t FreeBytes(char letter, const std::string& root, uint64_t changes);
+  /// An answer for letter asked of root by another descriptor at a moment
+  /// since which the layer changed nothing: it serves as FreeBytes' own
+  /// would while changes stays. Taken only for the root whose descriptor
+  /// is kept for the letter.
+  void Offer(char letter, const std::string& root, uint64_t changes, int64_t bytes);
   /// Closes the kept descriptors: a program that ran may have mounted
   /// another file system at a drive's root.
   void Forget();

@@ -40,6 +40,31 @@ TEST(DriveFreeSpaceTest, TheLastAnswerServesUntilTheCountOfChangesMoves) {
   EXPECT_EQ(space.FreeBytes('@', tmp.Path(), 8), 0);  // no drive letter
 }
 
+TEST(DriveFreeSpaceTest, AnOfferedAnswerServesOnlyTheKeptRootWhileNothingMoves) {
+  test_support::TempDir tmp;
+  test_support::TempDir other;
+  DriveFreeSpace space;
+  const int64_t asked = space.FreeBytes('C', tmp.Path(), 7);
+  ASSERT_GT(asked, 0);
+  constexpr int64_t kOffered = 12345;  // no real disk's figure
+  struct Case {
+    const char* what;
+    char letter;
+    bool same_root;
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{"the letter asked", 'C', true, true}, Case{"a letter never asked", 'D', true, false},
+        Case{"another root", 'C', false, false}}) {
+    space.Offer(c.letter, c.same_root ? tmp.Path() : other.Path(), 9, kOffered);
+    EXPECT_EQ(space.FreeBytes(c.letter, tmp.Path(), 9) == kOffered, c.taken) << c.what;
+    space.FreeBytes('C', tmp.Path(), 8);  // the letter asked again, as at the start
+  }
+  // Once the count moves on, the disk is asked again.
+  space.Offer('C', tmp.Path(), 9, kOffered);
+  EXPECT_NE(space.FreeBytes('C', tmp.Path(), 10), kOffered);
+}
+
 // Writes blocks of 32 KiB to a new file at path through the layer.
 void WriteThrough(Dos& dos, const char* path, int blocks) {
   DosHandle h = -1;

@@ -268,7 +268,9 @@ class HostDos : public Dos {
     if (!r.exists) return kDosFileNotFound;
     if (r.is_dir) return kDosAccessDenied;
     if (AheadFile ahead; TakeReadAhead(r, &ahead)) {
+      const AheadFreeSpace free_space = ahead.free_space;
       *handle = files_.AddAhead(std::move(ahead), r.host_path, DosLeaf(r.dos_path));
+      TakeFreeSpaceAnswer(free_space);
       return kDosOk;
     }
     // What is known of the entry serves its size and time: the stat of
@@ -578,8 +580,10 @@ class HostDos : public Dos {
     // What the layer changes moves its listings or its files on, and so
     // does another file opened: until then, the last answer holds (a file
     // is checked before its author directory and again before its copy).
-    if (bytes < 0)
+    if (bytes < 0) {
       bytes = free_space_.FreeBytes(letter, d.root, fs_.cache.Epoch() + files_.Events());
+      ahead_->AskFreeSpace(letter, d.root);
+    }
     result.real_bytes = bytes;
     result.set_figure = d.free_bytes >= 0;
     if (bytes > INT32_MAX) bytes = INT32_MAX;
@@ -1011,9 +1015,24 @@ class HostDos : public Dos {
   // after it are queued.
   bool TakeReadAhead(const ResolvedPath& r, AheadFile* file) {
     if (!ahead_->On()) return false;  // nothing to take, nothing to queue
+    ahead_->PublishChanges(ChangesMade());
     const bool taken = ahead_->Take(r.host_dir, HostLeaf(r.host_path), DosLeaf(r.dos_path), file);
     RefillReadAhead();
     return taken;
+  }
+  // Everything the layer changed that may change a disk's free space.
+  uint64_t ChangesMade() const { return fs_.cache.Epoch() + files_.Changes(); }
+  // The free space a worker asked with the file just opened serves as the
+  // answer this file's work asks for, where the layer changed nothing since
+  // the count the worker saw: it was then asked after the last file's work
+  // and before this file's, as the layer would ask it itself.
+  void TakeFreeSpaceAnswer(const AheadFreeSpace& answer) {
+    if (answer.letter == 0) return;
+    const bool unchanged = answer.changes == ChangesMade();
+    ahead_->FreeSpaceTaken(unchanged);
+    if (!unchanged) return;
+    free_space_.Offer(answer.letter, fs_.drives.At(answer.letter).root,
+                      fs_.cache.Epoch() + files_.Events(), answer.bytes);
   }
   void RefillReadAhead() {
     const std::string dir = ahead_->WantsListing();

@@ -75,7 +75,10 @@ class HostFiles {
   /// attribute word set (what may have changed a disk's free space), and
   /// every file opened for reading other than the one opened last: the
   /// start of the next file's work, whose header is read first.
-  uint64_t Events() const { return other_files_opened_ + writes_ + attr_changes_; }
+  uint64_t Events() const { return other_files_opened_ + Changes(); }
+  /// Moves on with every file created or emptied, every write, time and
+  /// attribute word set.
+  uint64_t Changes() const { return writes_ + attr_changes_; }
   /// The host path of an open handle; empty for none.
   std::string PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;

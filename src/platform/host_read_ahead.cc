@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "platform/dos_name.h"
+#include "platform/host_dir_handles.h"
 #include "platform/host_dir_listing.h"
 #include "platform/host_open_source.h"
 
@@ -21,12 +23,17 @@ namespace pixo {
 namespace {
 
 // Files in flight where PIXO_READ_AHEAD does not say: enough to keep the
-// deciding thread from ever waiting on a page-cached collection.
-constexpr int kDefaultInFlight = 8;
-// Threads that open and read: one for every four files in flight, as
+// deciding thread from ever waiting on a page-cached collection, and a
+// refill (at half the window) of sixteen files, so that waking the
+// workers, a call and a switch of processor each, is paid once for many
+// files rather than every few.
+constexpr int kDefaultInFlight = 32;
+// On a machine of two processors: one worker beside the deciding thread.
+constexpr int kInFlightOnTwo = 4;
+// Threads that open and read: one for every sixteen files in flight, as
 // one opens and reads faster than the deciding thread decides; more only
 // contend for the lock and the directory.
-constexpr int kInFlightPerWorker = 4;
+constexpr int kInFlightPerWorker = 16;
 constexpr int kMaxWorkers = 4;
 // Entries of a listing looked at by one refill: a pattern that matches
 // few files of a large directory costs a bounded walk a refill.
@@ -119,9 +126,7 @@ int FilesInFlightFromEnv(const char* value, unsigned processors, std::string* pr
   problem->clear();
   // Its workers run beside the deciding thread: they are given processors
   // of their own, one on a machine of two, none on a machine of one.
-  const int by_default = processors >= 3   ? kDefaultInFlight
-                         : processors == 2 ? kInFlightPerWorker
-                                           : 0;
+  const int by_default = processors >= 3 ? kDefaultInFlight : processors == 2 ? kInFlightOnTwo : 0;
   if (!value) return by_default;
   char* end = nullptr;
   errno = 0;
@@ -147,6 +152,25 @@ int InFlightWithinLimit(int in_flight) {
   return static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(in_flight), spare));
 }
 
+// Grows the process's table of descriptors, while it has one thread, to
+// hold what the run may open at once: the kept directories, the files in
+// flight and the run's own. The kernel grows a table shared by threads
+// only after waiting for every processor to pass a quiescent point, which
+// on a loaded machine costs milliseconds at each doubling, more than a
+// second run gains by reading ahead; a table once grown stays so.
+void ReserveDescriptorTable(int in_flight) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  constexpr unsigned long long kHeldBeside = 128;  // the run's own, and room
+  unsigned long long most =
+      KeptHandlesFor(limit.rlim_cur) + static_cast<unsigned>(in_flight) + kHeldBeside;
+  if (limit.rlim_cur != RLIM_INFINITY) most = std::min<unsigned long long>(most, limit.rlim_cur);
+  // The lowest free descriptor at or above the last one the table must
+  // hold: taking it grows the table, closing it keeps the table grown.
+  const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(most - 1));
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace
 
 ReadAhead::ReadAhead(int in_flight)
@@ -158,6 +182,7 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::StartWorkers() {
+  ReserveDescriptorTable(in_flight_);
   // The workers take no signal: a fatal one, and an interrupt masked
   // around a create, are the deciding thread's.
   sigset_t all;
@@ -197,6 +222,7 @@ void ReadAhead::Work() {
     AheadFile file;
     const int dir_fd = job->dir->Fd();
     const bool ok = dir_fd >= 0 && ExamineAhead(dir_fd, job->leaf.c_str(), &file);
+    if (ok && job->free_root) AskFreeSpaceAfter(*job->free_root, job->free_letter, &file);
     lock.lock();
     job->state = State::kDone;
     if (job->abandoned) {
@@ -207,6 +233,17 @@ void ReadAhead::Work() {
     }
     done_cv_.notify_all();
   }
+}
+
+void ReadAhead::AskFreeSpaceAfter(Dir& root, char letter, AheadFile* file) const {
+  // The count first: a change the logic published before the ask is in
+  // it, and one after it makes the answer's count an older one.
+  const uint64_t changes = changes_.load(std::memory_order_acquire);
+  const int fd = root.Fd();
+  struct statvfs vfs;
+  if (fd < 0 || fstatvfs(fd, &vfs) != 0) return;  // the logic asks itself
+  file->free_space = AheadFreeSpace{
+      letter, changes, static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)};
 }
 
 void ReadAhead::CloseLater(int fd) {
@@ -281,6 +318,7 @@ void ReadAhead::Refill(const DirListing& listing) {
   if (!dir_) return;
   auto it = queued_through_.empty() ? listing.begin() : listing.After(queued_through_);
   size_t looked = 0;
+  int queued_now = 0;
   for (; it != listing.end() && window_.size() < static_cast<size_t>(window_limit_) &&
          looked < kMaxLookedPerRefill;
        ++it, ++looked) {
@@ -291,6 +329,11 @@ void ReadAhead::Refill(const DirListing& listing) {
     job->dir = dir_;
     job->leaf = std::string(e.host);
     job->short_name = queued_through_;
+    if (!free_refused_ || queued_now == 0) {
+      job->free_root = free_root_;
+      job->free_letter = free_letter_;
+    }
+    ++queued_now;
     window_.push_back(std::move(job));
     ++queued_;
   }
@@ -346,7 +389,15 @@ bool ReadAhead::Take(const std::string& dir, const std::string& leaf, std::strin
   }
   if (!job->ok) return false;
   *file = std::exchange(job->file, AheadFile());
+  // Asked of a root the logic no longer asks about: it asks itself.
+  if (job->free_root != free_root_) file->free_space = AheadFreeSpace();
   return true;
+}
+
+void ReadAhead::AskFreeSpace(char letter, const std::string& root) {
+  if (!On() || (free_root_ && free_letter_ == letter && free_root_->path == root)) return;
+  free_root_ = std::make_shared<Dir>(root);
+  free_letter_ = letter;
 }
 
 void ReadAhead::Keep(const std::string& dir, const std::string& leaf, AheadFile file) {
@@ -396,6 +447,8 @@ void ReadAhead::DropAll() {
   DropWindowLocked();
   queued_through_ = last_taken_;
   listing_done_ = !dir_;
+  // A program that ran may have mounted another file system there.
+  free_root_.reset();
 }
 
 void ReadAhead::Stop() {
@@ -412,6 +465,7 @@ void ReadAhead::Stop() {
   DropWindowLocked();
   for (int fd : std::exchange(to_close_, {})) close(fd);
   dir_.reset();
+  free_root_.reset();
   in_flight_ = 0;
 }
 

@@ -1,6 +1,7 @@
 /// Reading ahead: while the logic decides one file, worker threads open
 /// the next files of the listing it walks and read their first bytes, so
-/// that its open and its header read cost no call of its own.
+/// that its open and its header read cost no call of its own; they ask the
+/// free space it checks with each file too (AskFreeSpace).
 ///
 /// The logic stays one thread and sees nothing of this: a file is handed
 /// over only when the logic opens it, the files it never opens are closed
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -37,12 +39,22 @@ namespace pixo {
 
 class DirListing;
 
+/// The free space of a drive's file system, asked by a worker just after
+/// it examined a file; changes is the logic's count of changes it had
+/// published before the worker asked (letter 0: not asked).
+struct AheadFreeSpace {
+  char letter = 0;
+  uint64_t changes = 0;
+  int64_t bytes = 0;
+};
+
 /// A file opened and read ahead: a regular file by the fstat of fd.
 struct AheadFile {
   int fd = -1;
   struct stat st {};
   std::string head;    // the first bytes, as a read from offset 0 gave them
   bool whole = false;  // head holds the file to its end
+  AheadFreeSpace free_space;
 };
 
 /// How many bytes a worker reads of each file: a header, and all of a
@@ -97,6 +109,23 @@ class ReadAhead {
   /// changes.
   void Keep(const std::string& dir, const std::string& leaf, AheadFile file);
 
+  /// The logic asked the free space of drive letter, whose root is the
+  /// host directory root: from now on a worker asks it too, just after it
+  /// examined a file, and hands the answer with the file. Another letter
+  /// or root, and DropAll, end that.
+  void AskFreeSpace(char letter, const std::string& root);
+  /// The logic's count of what it changed (anything that may change a
+  /// disk's free space): an answer handed with a file carries the count
+  /// published last before it was asked, so that the logic takes it only
+  /// where it changed nothing since.
+  void PublishChanges(uint64_t changes) { changes_.store(changes, std::memory_order_release); }
+  /// Whether the logic took the answer handed with the file it opened. A
+  /// run that changes something for every file (a first run, which copies)
+  /// takes none: from a refusal until an answer is taken, only the first
+  /// file of each refill is asked with, so that a worker's call is not
+  /// spent for every file in vain.
+  void FreeSpaceTaken(bool taken) { free_refused_ = !taken; }
+
   /// pixo changes something in dir: what was read ahead there goes.
   void Changed(const std::string& dir);
   /// Something anywhere may have changed (a program ran, a file was
@@ -116,6 +145,8 @@ class ReadAhead {
     std::shared_ptr<Dir> dir;
     std::string leaf;
     std::string short_name;
+    std::shared_ptr<Dir> free_root;  // asked after the file, where set
+    char free_letter = 0;
     // Changed under mu_; the deciding thread waits for kDone without it.
     std::atomic<State> state = State::kQueued;
     bool abandoned = false;  // dropped while a worker had it
@@ -124,6 +155,8 @@ class ReadAhead {
   };
 
   void Work();
+  // The free space of root, asked for the file just examined.
+  void AskFreeSpaceAfter(Dir& root, char letter, AheadFile* file) const;
   void StartWorkers();
   // Drops a job of the window, or every one, and the kept file (under
   // mu_): what is open is closed by a worker.
@@ -168,6 +201,12 @@ class ReadAhead {
   bool listing_done_ = false;
   std::string last_taken_;
   std::deque<std::shared_ptr<Job>> window_;
+  // The drive whose free space is asked with each file (the logic
+  // thread's alone; a job holds its own reference).
+  std::shared_ptr<Dir> free_root_;
+  char free_letter_ = 0;
+  bool free_refused_ = false;
+  std::atomic<uint64_t> changes_ = 0;
 
   // The file the logic closed last.
   bool have_kept_ = false;

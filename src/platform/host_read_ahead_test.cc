@@ -3,24 +3,30 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host_dir_handles.h"
 #include "platform/host_dir_listing.h"
 #include "platform/temp_host_dos_test_maker.h"
 #include "support/temp_dir.h"
 
 namespace pixo {
 namespace {
+
+constexpr int kDriveC = 3;
 
 // The descriptors this process holds, and the host paths they lead to.
 std::vector<std::string> OpenDescriptors() {
@@ -203,6 +209,57 @@ TEST_F(ReadAheadTest, AFileReplacedAfterItWasReadAheadIsHandedAsTheFileExamined)
   CloseFile(file);
 }
 
+TEST_F(ReadAheadTest, TheFreeSpaceIsAskedWithEveryFileUntilAnAnswerIsRefused) {
+  for (const char* name : {"I.MAG", "J.MAG", "K.MAG"}) tmp_.Write(name, "more");
+  ReadAhead ahead(4);
+  ahead.Follow(tmp_.Path(), "*.MAG");
+  ahead.AskFreeSpace('C', tmp_.Path());
+  AheadFile file;
+  EXPECT_FALSE(Open(ahead, "A.MAG", &file));  // queues B D E F, each asked with
+  // Which files come with an answer, and whether the logic takes it: once
+  // one is refused, a refill (two files here) asks with its first file
+  // only, until an answer is taken again.
+  struct Step {
+    const char* name;
+    bool answered;
+    bool taken;
+  };
+  for (const Step& step :
+       {Step{"B.MAG", true, false}, Step{"D.MAG", true, false}, Step{"E.MAG", true, false},
+        Step{"F.MAG", true, false}, Step{"H.MAG", true, true}, Step{"I.MAG", false, true},
+        Step{"J.MAG", true, true}, Step{"K.MAG", false, true}}) {
+    ASSERT_TRUE(WaitUntilOpen(tmp_.Path(step.name))) << step.name;
+    ASSERT_TRUE(Open(ahead, step.name, &file)) << step.name;
+    EXPECT_EQ(file.free_space.letter == 'C', step.answered) << step.name;
+    if (step.answered) {
+      EXPECT_GT(file.free_space.bytes, 0) << step.name;
+      ahead.FreeSpaceTaken(step.taken);
+    }
+    CloseFile(file);
+  }
+}
+
+// The size of this process's table of descriptors, as the kernel says.
+unsigned long DescriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("FDSize:", 0) == 0) return std::stoul(line.substr(7));
+  }
+  return 0;
+}
+
+TEST_F(ReadAheadTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
+  // Grown once threads share it, the table costs a wait for every
+  // processor at each doubling: it holds all the run may open before.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const unsigned long long needed =
+      std::min<unsigned long long>(KeptHandlesFor(limit.rlim_cur) + 8, limit.rlim_cur);
+  ReadAhead ahead(8);
+  ahead.Follow(tmp_.Path(), "*.MAG");
+  EXPECT_GE(DescriptorTableSize(), needed);
+}
+
 TEST(ExamineAheadTest, OnlyARegularFileIsOpenedAndNothingWaits) {
   test_support::TempDir tmp;
   tmp.Write("FILE", "bytes");
@@ -240,10 +297,10 @@ TEST(FilesInFlightTest, TheVariableDecidesAndABadValueIsSaid) {
     bool said;
   };
   for (const Case& c :
-       {Case{nullptr, 8, 8, false}, Case{nullptr, 2, 4, false}, Case{nullptr, 1, 0, false},
+       {Case{nullptr, 8, 32, false}, Case{nullptr, 2, 4, false}, Case{nullptr, 1, 0, false},
         Case{"0", 8, 0, false}, Case{"16", 1, 16, false}, Case{"64", 8, 64, false},
-        Case{"65", 8, 8, true}, Case{"-1", 8, 8, true}, Case{"many", 8, 8, true},
-        Case{"", 8, 8, true}, Case{"4x", 8, 8, true}}) {
+        Case{"65", 8, 32, true}, Case{"-1", 8, 32, true}, Case{"many", 8, 32, true},
+        Case{"", 8, 32, true}, Case{"4x", 8, 32, true}}) {
     std::string problem;
     const std::string shown = c.value ? c.value : "(unset)";
     EXPECT_EQ(FilesInFlightFromEnv(c.value, c.processors, &problem), c.in_flight) << shown;
@@ -348,6 +405,48 @@ TEST_P(HostReadAheadTest, NothingStaysOpenAfterTheLayerGoes) {
   host_.reset();
   EXPECT_EQ(OpenDescriptors().size(), before);
   host_.emplace();
+}
+
+// The free space a worker asked with a file serves that file's check
+// only where the layer changed nothing since: 16 MiB written elsewhere
+// after the next files were read ahead is in the next file's answer.
+TEST_P(HostReadAheadTest, TheFreeSpaceOfAFileReadAheadSeesWhatTheLayerWroteSince) {
+  const test_support::TempDir& tmp = host_->tmp();
+  constexpr int kFiles = 24;
+  constexpr int kWrittenBefore = 16;
+  auto name = [](int k) { return "F" + std::to_string(10 + k) + ".MAG"; };
+  for (int k = 0; k < kFiles; ++k) tmp.Write("c/" + name(k), "picture");
+  tmp.MakeDir("c/OUT");
+  DosSearchHit hit;
+  ASSERT_EQ(dos().FindFirst("C:\\*.MAG", kMaskFiles, &hit), kDosOk);
+  int64_t last = 0;
+  for (int k = 0; k < kFiles; ++k) {
+    if (k == kWrittenBefore) {
+      // The worker (one for eight files in flight) has asked with this
+      // file once it opened the one after it.
+      if (std::string(GetParam()) == "8") {
+        ASSERT_TRUE(WaitUntilOpen(tmp.Path("c/" + name(k + 1))));
+      }
+      DosHandle out = -1;
+      ASSERT_EQ(dos().Create("C:\\OUT\\BIG.DAT", &out), kDosOk);
+      static const std::string block(32768, 'p');
+      for (int i = 0; i < 512; ++i) {
+        uint16_t done = 0;
+        ASSERT_EQ(dos().Write(out, block.data(), 32768, &done), kDosOk);
+      }
+      ASSERT_EQ(dos().SyncFile(out), kDosOk);
+      ASSERT_EQ(dos().Close(out), kDosOk);
+    }
+    DosHandle h = -1;
+    ASSERT_EQ(dos().OpenRead("C:\\" + name(k), &h), kDosOk);
+    const int64_t free_bytes = dos().DiskFree(kDriveC).real_bytes;
+    ASSERT_GT(free_bytes, 0);
+    if (k == kWrittenBefore) {
+      EXPECT_NE(free_bytes, last) << "the write is not in the answer";
+    }
+    last = free_bytes;
+    ASSERT_EQ(dos().Close(h), kDosOk);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(InFlight, HostReadAheadTest, ::testing::Values("0", "1", "8"),
