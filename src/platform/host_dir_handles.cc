@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/host_held_closes.h"
+
 namespace pixo {
 
 namespace {
@@ -97,6 +99,7 @@ int DirHandles::Borrow(const std::string& host_dir) {
     order_.splice(order_.begin(), order_, found->second);
     return order_.front().fd;
   }
+  if (held_) held_->CloseAll();
   int fd = OpenFromParent(host_dir);
   if (fd < 0 && OutOfDescriptors(errno) && !order_.empty()) {
     // The process holds more than the table allowed for: what the table

@@ -17,6 +17,8 @@
 
 namespace pixo {
 
+class HeldCloses;
+
 /// What a stat that did not follow a link learned of an entry.
 enum class LinkState : unsigned char {
   kUnknown,  // the stat followed the link, if there was one
@@ -64,6 +66,12 @@ class DirHandles {
   /// program or another run may have changed any.
   void ForgetAll();
 
+  /// Descriptors held to be closed in batches (host_held_closes.h) are
+  /// closed before the table opens a directory: a kept descriptor then
+  /// takes the lowest free number below them, not one among them, so that
+  /// the numbers the next files take stay in one range.
+  void CloseHeldBeforeOpening(HeldCloses* held) { held_ = held; }
+
   size_t Capacity() const { return capacity_; }
   size_t KeptCount() const { return by_dir_.size(); }
 
@@ -77,6 +85,7 @@ class DirHandles {
   std::unordered_map<std::string, std::list<Entry>::iterator> by_dir_;
   const DriveMap& drives_;
   size_t capacity_;
+  HeldCloses* held_ = nullptr;
 
   void Close(std::list<Entry>::iterator it);
   // Opens host_dir as OpenNoFollow does, from the kept descriptor of its
