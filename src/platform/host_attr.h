@@ -12,8 +12,10 @@
 
 namespace pixo {
 
-/// The attribute word of the entry at host_path (st is its stat).
-uint16_t HostAttr(const std::string& host_path, const struct stat& st);
+/// The attribute word of the entry at host_path (st is its stat). fd,
+/// where given, is a descriptor of that very entry (a kept directory
+/// handle): its record is read through it, with no path walked.
+uint16_t HostAttr(const std::string& host_path, const struct stat& st, int fd = -1);
 
 /// GetAttr's word for the entry at host_path (st is its stat, links
 /// followed; not a drive's root): HostAttr, or kAttrLinkedDir where the

@@ -137,6 +137,7 @@ class HostDos : public Dos {
     fs_.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
     if (!problems.empty()) RefuseDriveSettings(problems);
     files_.UseDirHandles(&fs_.handles);
+    fs_.cache.UseDirHandles(&fs_.handles);
     StartReadAhead();
     StartInWorkingDirectory();
     InstallFatalSignalHandlers();
@@ -230,7 +231,12 @@ class HostDos : public Dos {
       // The stat made in the entry's directory said whether a link stands
       // there: no second look at the entry for it.
       const bool linked_dir = link == LinkState::kLink && S_ISDIR(st.st_mode);
-      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st);
+      // A directory's record is read through its kept handle, which the
+      // files filed into it need next; by its path where the handle is
+      // not the directory the stat saw.
+      const int fd =
+          !linked_dir && S_ISDIR(st.st_mode) ? fs_.handles.BorrowIfSame(r->host_path, st) : -1;
+      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st, fd);
     }
     return kDosOk;
   }
