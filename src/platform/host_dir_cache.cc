@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,8 +112,10 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
   if (!by_path) {
     fd = handles_->BorrowForListing(dir, &st, &kept_before);
     ok = fd >= 0;
-    // A link on the way from the drive's root: read by the path.
-    by_path = !ok && (errno == ELOOP || errno == ENOTDIR);
+    // A link on the way from the drive's root, or a directory that cannot
+    // be opened (no read right): looked at by the path, as before there
+    // were handles.
+    by_path = !ok && errno != ENOENT;
   }
   if (by_path) {
     if (Listing* current = Current(dir, found, &st, &ok)) return *current;
