@@ -64,15 +64,23 @@ std::map<std::pair<dev_t, ino_t>, KnownAttrib>& KnownAttribs() {
 // into it) come soon after one another.
 constexpr size_t kMaxKnownAttribs = 4096;
 
+const KnownAttrib* KnownAttribOf(const struct stat& st) {
+  auto& known = KnownAttribs();
+  auto it = known.find(std::make_pair(st.st_dev, st.st_ino));
+  if (it == known.end() || it->second.ctime.tv_sec != st.st_ctim.tv_sec ||
+      it->second.ctime.tv_nsec != st.st_ctim.tv_nsec) {
+    return nullptr;
+  }
+  return &it->second;
+}
+
 bool StoredDosAttrib(const std::string& path, const struct stat& st, int fd, uint16_t* value) {
+  if (const KnownAttrib* k = KnownAttribOf(st)) {
+    *value = k->value;
+    return k->present;
+  }
   auto& known = KnownAttribs();
   auto key = std::make_pair(st.st_dev, st.st_ino);
-  auto it = known.find(key);
-  if (it != known.end() && it->second.ctime.tv_sec == st.st_ctim.tv_sec &&
-      it->second.ctime.tv_nsec == st.st_ctim.tv_nsec) {
-    *value = it->second.value;
-    return it->second.present;
-  }
   KnownAttrib k;
   k.ctime = st.st_ctim;
   k.present = ReadDosAttrib(path, fd, &k.value);
@@ -83,6 +91,10 @@ bool StoredDosAttrib(const std::string& path, const struct stat& st, int fd, uin
 }
 
 }  // namespace
+
+bool HostAttrRecordKnown(const struct stat& st) {
+  return KnownAttribOf(st) != nullptr;
+}
 
 uint16_t HostAttr(const std::string& host_path, const struct stat& st, int fd) {
   bool dir = S_ISDIR(st.st_mode);

@@ -17,6 +17,10 @@ namespace pixo {
 /// handle): its record is read through it, with no path walked.
 uint16_t HostAttr(const std::string& host_path, const struct stat& st, int fd = -1);
 
+/// Whether the record of the entry st is known already (read at the ctime
+/// st shows): HostAttr then reads nothing, and needs no descriptor.
+bool HostAttrRecordKnown(const struct stat& st);
+
 /// GetAttr's word for the entry at host_path (st is its stat, links
 /// followed; not a drive's root): HostAttr, or kAttrLinkedDir where the
 /// entry is a symbolic link to a directory.

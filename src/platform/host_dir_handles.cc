@@ -169,7 +169,11 @@ int DirHandles::BorrowWithStat(const std::string& host_dir, struct stat* st, boo
   const int fd = Borrow(host_dir);
   if (fd < 0) return -1;
   if (!*kept_before && fstat(fd, st) != 0) return -1;
-  order_.front().have_stat = false;
+  Entry& kept = order_.front();
+  kept.have_stat = false;
+  kept.have_identity = true;
+  kept.dev = st->st_dev;
+  kept.ino = st->st_ino;
   return fd;
 }
 
@@ -186,6 +190,12 @@ int DirHandles::BorrowForListing(const std::string& host_dir, struct stat* st, b
 }
 
 int DirHandles::BorrowIfSame(const std::string& host_dir, const struct stat& st) {
+  auto found = by_dir_.find(host_dir);
+  if (found != by_dir_.end() && found->second->have_identity) {
+    const bool same = found->second->dev == st.st_dev && found->second->ino == st.st_ino;
+    const int fd = Borrow(host_dir);
+    return same ? fd : -1;
+  }
   struct stat own;
   bool kept_before = false;
   const int fd = BorrowWithStat(host_dir, &own, &kept_before);

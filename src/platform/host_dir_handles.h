@@ -58,8 +58,9 @@ class DirHandles {
   /// the path leads to). -1 with errno as OpenNoFollow gives it.
   int BorrowForListing(const std::string& host_dir, struct stat* st, bool* kept_before);
   /// The kept descriptor of host_dir where it is the directory st shows
-  /// (the same device and inode), as BorrowStanding gives it; -1 where it
-  /// is another or cannot be had. The fstat this takes serves the next
+  /// (the same device and inode), as Borrow gives it; -1 where it is
+  /// another or cannot be had. A descriptor whose identity is known costs
+  /// no call; the fstat that tells it of one opened now serves the next
   /// BorrowForListing, so that a directory whose attribute record and
   /// listing are read is looked at once.
   int BorrowIfSame(const std::string& host_dir, const struct stat& st);
@@ -96,6 +97,10 @@ class DirHandles {
     // An fstat of it that no listing has used yet (BorrowIfSame).
     bool have_stat = false;
     struct stat st {};
+    // Its device and inode, once an fstat showed them: they never change.
+    bool have_identity = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
   };
   // BorrowStanding, with the descriptor's stat in *st: the one that told
   // it still stands, or one made after it was opened. *kept_before: it was

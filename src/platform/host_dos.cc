@@ -231,11 +231,12 @@ class HostDos : public Dos {
       // The stat made in the entry's directory said whether a link stands
       // there: no second look at the entry for it.
       const bool linked_dir = link == LinkState::kLink && S_ISDIR(st.st_mode);
-      // A directory's record is read through its kept handle, which the
-      // files filed into it need next; by its path where the handle is
-      // not the directory the stat saw.
-      const int fd =
-          !linked_dir && S_ISDIR(st.st_mode) ? fs_.handles.BorrowIfSame(r->host_path, st) : -1;
+      // A directory's record, where it must be read, is read through its
+      // kept handle, which the files filed into it need next; by its path
+      // where the handle is not the directory the stat saw.
+      const int fd = !linked_dir && S_ISDIR(st.st_mode) && !HostAttrRecordKnown(st)
+                         ? fs_.handles.BorrowIfSame(r->host_path, st)
+                         : -1;
       *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st, fd);
     }
     return kDosOk;

@@ -130,11 +130,17 @@ TEST_F(HostExaminedTest, TheShownFileIsTheOneDeletedNotTheOneSavedOverIt) {
 TEST_F(HostExaminedTest, ADirectoryRenamedAwayGivesWayToTheOneNowUnderItsPath) {
   tmp_.Write("c/dst/Tama/img1.mag", "first");
   uint16_t attr = 0;
-  ASSERT_EQ(dos().GetAttr("C:\\DST\\TAMA", &attr), kDosOk);
-  EXPECT_EQ(attr, kAttrDirectory);
-  // A lower-case host name: found by the listing, read through the handle.
+  // A lower-case host name: found by the listing, read through the handle
+  // kept for the directory.
   ASSERT_EQ(dos().GetAttr("C:\\DST\\TAMA\\IMG1.MAG", &attr), kDosOk);
   Meanwhile("mv c/dst/Tama c/dst/Old && mkdir c/dst/Tama && printf new > c/dst/Tama/img2.mag");
+  // The old one, now elsewhere, is hidden; the new one is not.
+  const bool records =
+      setxattr(tmp_.Path("c/dst/Old").c_str(), "user.DOSATTRIB", "0x16", 4, 0) == 0;
+  if (records) {
+    ASSERT_EQ(dos().GetAttr("C:\\DST\\TAMA", &attr), kDosOk);
+    EXPECT_EQ(attr, kAttrDirectory);
+  }
   ASSERT_EQ(dos().GetAttr("C:\\DST\\TAMA\\IMG2.MAG", &attr), kDosOk);
   EXPECT_EQ(attr, kAttrArchive);
   DosHandle h = -1;
