@@ -12,8 +12,14 @@
 
 namespace pixo {
 
-/// The attribute word of the entry at host_path (st is its stat).
-uint16_t HostAttr(const std::string& host_path, const struct stat& st);
+/// The attribute word of the entry at host_path (st is its stat). fd,
+/// where given, is a descriptor of that very entry (a kept directory
+/// handle): its record is read through it, with no path walked.
+uint16_t HostAttr(const std::string& host_path, const struct stat& st, int fd = -1);
+
+/// Whether the record of the entry st is known already (read at the ctime
+/// st shows): HostAttr then reads nothing, and needs no descriptor.
+bool HostAttrRecordKnown(const struct stat& st);
 
 /// GetAttr's word for the entry at host_path (st is its stat, links
 /// followed; not a drive's root): HostAttr, or kAttrLinkedDir where the

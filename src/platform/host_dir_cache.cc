@@ -1,13 +1,17 @@
 #include "platform/host_dir_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/host_dir_handles.h"
 #include "platform/host_target.h"
 
 namespace pixo {
@@ -89,7 +93,10 @@ DirCache::Listing* DirCache::Current(const std::string& dir, Listing* found, str
   int64_t now = clock_.MonotonicNs();
   if (found && Usable(*found, now) && now - found->verified_ns < verify_ns_) return found;
   *stat_ok = stat(dir.c_str(), st) == 0;
-  if (!found || !*stat_ok || !Usable(*found, now) || !ShowsOrTakes(*found, *st)) return nullptr;
+  if (!found || !*stat_ok || !Usable(*found, now) || !ShowsOrTakes(*found, *st)) {
+    if (found) LetGoIfReplaced(dir, *found, *stat_ok ? st : nullptr);
+    return nullptr;
+  }
   found->verified_ns = now;
   return found;
 }
@@ -97,7 +104,22 @@ DirCache::Listing* DirCache::Current(const std::string& dir, Listing* found, str
 DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
   struct stat st;
   bool ok = false;
-  if (Listing* current = Current(dir, found, &st, &ok)) return *current;
+  // A listing that must be read anyway is read through the kept handle,
+  // whose fstat stamps it; one to be verified is looked at by its path.
+  int fd = -1;
+  bool kept_before = false;
+  bool by_path = !handles_ || (found && Usable(*found, clock_.MonotonicNs()));
+  if (!by_path) {
+    fd = handles_->BorrowForListing(dir, &st, &kept_before);
+    ok = fd >= 0;
+    // A link on the way from the drive's root, or a directory that cannot
+    // be opened (no read right): looked at by the path, as before there
+    // were handles.
+    by_path = !ok && errno != ENOENT;
+  }
+  if (by_path) {
+    if (Listing* current = Current(dir, found, &st, &ok)) return *current;
+  }
   if (listings_.size() >= kMaxListings && !found) Retire();
   Listing& l = listings_[dir];
   // The names the directory showed so far in the run stay its entries'.
@@ -112,21 +134,11 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
   ++reads_;
   const int64_t started_ns = clock_.MonotonicNs();
   l.verified_ns = started_ns;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string_view name = e->d_name;
-      if (name == "." || name == ".." || IsPendingTargetName(name)) continue;
-      bool is_dir = e->d_type == DT_DIR;
-      if (e->d_type != DT_REG && e->d_type != DT_DIR) {
-        // Links and unknown types: what they lead to decides.
-        struct stat target;
-        if (stat((dir + "/").append(name).c_str(), &target) != 0) continue;
-        if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
-        is_dir = S_ISDIR(target.st_mode);
-      }
-      l.entries.Read(name, is_dir);
-    }
-    closedir(d);
+  if (fd >= 0) {
+    ReadEntries(fd, l);
+  } else if (const int own = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); own >= 0) {
+    ReadEntries(own, l);
+    close(own);
   }
   // A directory made anew under the same path is another one.
   const bool same_dir = before.dev == st.st_dev && before.ino == st.st_ino;
@@ -135,6 +147,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;
   l.stale = false;
+  l.unconfirmed = fd >= 0 && kept_before;
   // File times advance in clock ticks: a change in the same tick as the
   // read would leave the time as it was. A listing read so soon after the
   // last change is racy: trusted for a while only, then read again (see
@@ -148,15 +161,54 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
   return l;
 }
 
+void DirCache::ReadEntries(int fd, Listing& l) {
+  // The records of getdents64 in a buffer of the size readdir uses.
+  alignas(dirent64) char buffer[32768];
+  for (ssize_t n; (n = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const std::string_view name = e->d_name;
+      if (name == "." || name == ".." || IsPendingTargetName(name)) continue;
+      bool is_dir = e->d_type == DT_DIR;
+      if (e->d_type != DT_REG && e->d_type != DT_DIR) {
+        // Links and unknown types: what they lead to decides.
+        struct stat target;
+        if (fstatat(fd, e->d_name, &target, 0) != 0) continue;
+        if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
+        is_dir = S_ISDIR(target.st_mode);
+      }
+      l.entries.Read(name, is_dir);
+    }
+  }
+}
+
+void DirCache::LetGoIfReplaced(const std::string& dir, const Listing& l, const struct stat* now) {
+  if (handles_ && (!now || now->st_dev != l.dev || now->st_ino != l.ino)) handles_->Drop(dir);
+}
+
 const DirListing& DirCache::Entries(const std::string& dir) {
   Listing& l = Fresh(dir, Find(dir));
   l.entries.Merge();
   return l.entries;
 }
 
+bool DirCache::ReplacedSinceRead(const std::string& dir, Listing& l) {
+  if (!l.unconfirmed || !handles_) return false;
+  l.unconfirmed = false;
+  const int fd = handles_->Borrow(dir);
+  if (fd < 0 || handles_->StillAt(dir, fd)) return false;
+  NamesMayMove();
+  l.stale = true;
+  return true;
+}
+
 std::optional<HostEntryRef> DirCache::FindShort(const std::string& dir,
                                                 std::string_view short_name) {
-  return Fresh(dir, Find(dir)).entries.FindShort(short_name);
+  Listing& l = Fresh(dir, Find(dir));
+  std::optional<HostEntryRef> hit = l.entries.FindShort(short_name);
+  if (!hit && ReplacedSinceRead(dir, l)) hit = Fresh(dir, &l).entries.FindShort(short_name);
+  return hit;
 }
 
 std::optional<HostEntryRef> DirCache::FindShortIfListed(const std::string& dir,
@@ -167,11 +219,17 @@ std::optional<HostEntryRef> DirCache::FindShortIfListed(const std::string& dir,
   Listing* found = place ? Find(dir, place) : Find(dir);
   *listed = found != nullptr || retired_.count(dir) != 0;
   if (!*listed) return std::nullopt;
-  return Fresh(dir, found).entries.FindShort(short_name);
+  Listing& l = Fresh(dir, found);
+  std::optional<HostEntryRef> hit = l.entries.FindShort(short_name);
+  if (!hit && ReplacedSinceRead(dir, l)) hit = Fresh(dir, &l).entries.FindShort(short_name);
+  return hit;
 }
 
 std::optional<HostEntryRef> DirCache::FindHost(const std::string& dir, std::string_view host_name) {
-  return Fresh(dir, Find(dir)).entries.FindHost(host_name);
+  Listing& l = Fresh(dir, Find(dir));
+  std::optional<HostEntryRef> hit = l.entries.FindHost(host_name);
+  if (!hit && ReplacedSinceRead(dir, l)) hit = Fresh(dir, &l).entries.FindHost(host_name);
+  return hit;
 }
 
 void DirCache::Changed(const std::string& dir) {
@@ -227,10 +285,11 @@ void DirCache::Verify(const std::string& dir) {
   // in that while, not at every search.
   const int64_t racy_trust =
       std::max(std::min(racy_trust_ns_, kRacyTrustNs), kRacyTrustReads * l.read_cost_ns);
-  if (stat(dir.c_str(), &st) != 0 || !ShowsOrTakes(l, st) ||
-      (l.racy && now - l.racy_since_ns >= racy_trust)) {
+  const bool stat_ok = stat(dir.c_str(), &st) == 0;
+  if (!stat_ok || !ShowsOrTakes(l, st) || (l.racy && now - l.racy_since_ns >= racy_trust)) {
     NamesMayMove();
     l.stale = true;
+    LetGoIfReplaced(dir, l, stat_ok ? &st : nullptr);
     return;
   }
   l.verified_ns = now;

@@ -49,6 +49,8 @@
 
 namespace pixo {
 
+class DirHandles;
+
 /// The clocks the cache decides by. The host layer uses the system's;
 /// tests give their own and move it on instead of waiting, so that what
 /// they show does not depend on how fast the machine runs them.
@@ -104,6 +106,15 @@ class DirCache {
       : clock_(clock), racy_trust_ns_(racy_trust_ns), verify_ns_(verify_ns) {}
 
   DirCacheClock& Clock() { return clock_; }
+
+  /// Listings are read through the kept descriptors of handles
+  /// (host_dir_handles.h), stamped with the descriptor's own fstat: the
+  /// directory pixo works in, with no path walked, opened or stat'ed for
+  /// it. A search's look at a directory (Verify) still stats its path, and
+  /// a directory that another one took the path of is let go there, so
+  /// that the next read lists the one the path leads to now. Without
+  /// handles, or for a directory reached through a link, by the path.
+  void UseDirHandles(DirHandles* handles) { handles_ = handles; }
 
   /// The entries of a host directory sorted by short name; empty when the
   /// directory cannot be read. Entries that are neither regular files nor
@@ -193,6 +204,9 @@ class DirCache {
     // The layer changed the directory since its time was last taken: the
     // next look takes the new one.
     bool own_change_unseen = false;
+    // Read through a descriptor kept from before, not yet shown to be the
+    // directory the path leads to (ReplacedSinceRead).
+    bool unconfirmed = false;
     // What the layer adds is kept apart until the whole listing is asked
     // for or the additions grow past an eighth of it: an addition costs no
     // move of a large listing.
@@ -240,7 +254,21 @@ class DirCache {
   // When a listing that has just become racy stops being trusted.
   int64_t RacyTrustEnds(const Listing& l) const;
 
+  // Reads the entries of the directory open on fd into l, from where the
+  // descriptor stands (its start).
+  static void ReadEntries(int fd, Listing& l);
+  // A name missing from l, read through a descriptor kept from before,
+  // may stand in a directory that took dir's path since (the kept one was
+  // renamed away): asked once a read, as a stat through a kept handle
+  // asks (DirHandles::StillAt). True when that is so: l is stale, and the
+  // next read lists the directory the path leads to now.
+  bool ReplacedSinceRead(const std::string& dir, Listing& l);
+  // Where the directory dir's listing, whose identity is l's, no longer
+  // is what the path leads to: its kept handle goes.
+  void LetGoIfReplaced(const std::string& dir, const Listing& l, const struct stat* now);
+
   DirCacheClock& clock_;
+  DirHandles* handles_ = nullptr;
   const int64_t racy_trust_ns_;
   const int64_t verify_ns_;
   std::unordered_map<std::string, Listing> listings_;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/host_held_closes.h"
+
 namespace pixo {
 
 namespace {
@@ -97,6 +99,7 @@ int DirHandles::Borrow(const std::string& host_dir) {
     order_.splice(order_.begin(), order_, found->second);
     return order_.front().fd;
   }
+  if (held_) held_->CloseAll();
   int fd = OpenFromParent(host_dir);
   if (fd < 0 && OutOfDescriptors(errno) && !order_.empty()) {
     // The process holds more than the table allowed for: what the table
@@ -141,10 +144,66 @@ int DirHandles::OpenFromParent(const std::string& host_dir) {
 int DirHandles::BorrowStanding(const std::string& host_dir) {
   auto found = by_dir_.find(host_dir);
   if (found != by_dir_.end()) {
+    found->second->have_stat = false;  // a write comes: the next listing looks again
     struct stat st;
     if (fstat(found->second->fd, &st) != 0 || st.st_nlink == 0) Close(found->second);
   }
   return Borrow(host_dir);
+}
+
+int DirHandles::BorrowWithStat(const std::string& host_dir, struct stat* st, bool* kept_before) {
+  auto found = by_dir_.find(host_dir);
+  *kept_before = found != by_dir_.end();
+  if (*kept_before) {
+    Entry& kept = *found->second;
+    if (kept.have_stat) {
+      *st = kept.st;
+    } else if (fstat(kept.fd, st) != 0) {
+      st->st_nlink = 0;
+    }
+    if (st->st_nlink == 0) {
+      Close(found->second);
+      *kept_before = false;
+    }
+  }
+  const int fd = Borrow(host_dir);
+  if (fd < 0) return -1;
+  if (!*kept_before && fstat(fd, st) != 0) return -1;
+  Entry& kept = order_.front();
+  kept.have_stat = false;
+  kept.have_identity = true;
+  kept.dev = st->st_dev;
+  kept.ino = st->st_ino;
+  return fd;
+}
+
+int DirHandles::BorrowForListing(const std::string& host_dir, struct stat* st, bool* kept_before) {
+  const int fd = BorrowWithStat(host_dir, st, kept_before);
+  if (fd < 0) return -1;
+  // The kept descriptor lists the directory itself: no second open of it.
+  // Its position is nobody else's (the others make only *at calls with
+  // it), and only a second listing needs it moved back.
+  Entry& kept = order_.front();
+  if (kept.listed && lseek(fd, 0, SEEK_SET) != 0) return -1;
+  kept.listed = true;
+  return fd;
+}
+
+int DirHandles::BorrowIfSame(const std::string& host_dir, const struct stat& st) {
+  auto found = by_dir_.find(host_dir);
+  if (found != by_dir_.end() && found->second->have_identity) {
+    const bool same = found->second->dev == st.st_dev && found->second->ino == st.st_ino;
+    const int fd = Borrow(host_dir);
+    return same ? fd : -1;
+  }
+  struct stat own;
+  bool kept_before = false;
+  const int fd = BorrowWithStat(host_dir, &own, &kept_before);
+  if (fd < 0) return -1;
+  Entry& kept = order_.front();
+  kept.have_stat = true;
+  kept.st = own;
+  return own.st_dev == st.st_dev && own.st_ino == st.st_ino ? fd : -1;
 }
 
 int DirHandles::Dup(const std::string& host_dir) {

@@ -17,6 +17,8 @@
 
 namespace pixo {
 
+class HeldCloses;
+
 /// What a stat that did not follow a link learned of an entry.
 enum class LinkState : unsigned char {
   kUnknown,  // the stat followed the link, if there was one
@@ -48,6 +50,20 @@ class DirHandles {
   /// link count is 0) is opened afresh, so that nothing is made where no
   /// name leads.
   int BorrowStanding(const std::string& host_dir);
+  /// The same, for reading the directory's entries: *st is the
+  /// descriptor's fstat (the one that told it still stands, or the one
+  /// made after it was opened), and the descriptor stands at the start of
+  /// the directory. *kept_before: it was kept before this call (it may
+  /// since have been renamed away from the path; one opened now is what
+  /// the path leads to). -1 with errno as OpenNoFollow gives it.
+  int BorrowForListing(const std::string& host_dir, struct stat* st, bool* kept_before);
+  /// The kept descriptor of host_dir where it is the directory st shows
+  /// (the same device and inode), as Borrow gives it; -1 where it is
+  /// another or cannot be had. A descriptor whose identity is known costs
+  /// no call; the fstat that tells it of one opened now serves the next
+  /// BorrowForListing, so that a directory whose attribute record and
+  /// listing are read is looked at once.
+  int BorrowIfSame(const std::string& host_dir, const struct stat& st);
   /// A descriptor of its own (the caller closes it) of what BorrowStanding
   /// gives: for a holder that keeps it past the next call of the table.
   int Dup(const std::string& host_dir);
@@ -64,6 +80,12 @@ class DirHandles {
   /// program or another run may have changed any.
   void ForgetAll();
 
+  /// Descriptors held to be closed in batches (host_held_closes.h) are
+  /// closed before the table opens a directory: a kept descriptor then
+  /// takes the lowest free number below them, not one among them, so that
+  /// the numbers the next files take stay in one range.
+  void CloseHeldBeforeOpening(HeldCloses* held) { held_ = held; }
+
   size_t Capacity() const { return capacity_; }
   size_t KeptCount() const { return by_dir_.size(); }
 
@@ -71,12 +93,25 @@ class DirHandles {
   struct Entry {
     std::string dir;
     int fd;
+    bool listed = false;  // its entries were read: it no longer stands at the start
+    // An fstat of it that no listing has used yet (BorrowIfSame).
+    bool have_stat = false;
+    struct stat st {};
+    // Its device and inode, once an fstat showed them: they never change.
+    bool have_identity = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
   };
+  // BorrowStanding, with the descriptor's stat in *st: the one that told
+  // it still stands, or one made after it was opened. *kept_before: it was
+  // kept before this call.
+  int BorrowWithStat(const std::string& host_dir, struct stat* st, bool* kept_before);
   // Most recently used first; the last goes when the table is full.
   std::list<Entry> order_;
   std::unordered_map<std::string, std::list<Entry>::iterator> by_dir_;
   const DriveMap& drives_;
   size_t capacity_;
+  HeldCloses* held_ = nullptr;
 
   void Close(std::list<Entry>::iterator it);
   // Opens host_dir as OpenNoFollow does, from the kept descriptor of its

@@ -138,6 +138,7 @@ class HostDos : public Dos {
     fs_.drives.Parse(std::getenv("PIXO_DRIVES"), &problems);
     if (!problems.empty()) RefuseDriveSettings(problems);
     files_.UseDirHandles(&fs_.handles);
+    fs_.cache.UseDirHandles(&fs_.handles);
     StartReadAhead();
     StartInWorkingDirectory();
     InstallFatalSignalHandlers();
@@ -231,7 +232,13 @@ class HostDos : public Dos {
       // The stat made in the entry's directory said whether a link stands
       // there: no second look at the entry for it.
       const bool linked_dir = link == LinkState::kLink && S_ISDIR(st.st_mode);
-      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st);
+      // A directory's record, where it must be read, is read through its
+      // kept handle, which the files filed into it need next; by its path
+      // where the handle is not the directory the stat saw.
+      const int fd = !linked_dir && S_ISDIR(st.st_mode) && !HostAttrRecordKnown(st)
+                         ? fs_.handles.BorrowIfSame(r->host_path, st)
+                         : -1;
+      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st, fd);
     }
     return kDosOk;
   }
@@ -256,6 +263,7 @@ class HostDos : public Dos {
     if (r.is_dir && fs_.StatOf(r, &st) && IsLinkToDir(r.host_path, st)) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     ahead_->DropAll();  // the file's mode, under every name it has
+    files_.CloseHeld();
     files_.NoteAttrChange();
     return SetHostAttr(r.host_path, attr);
   }
@@ -286,6 +294,9 @@ class HostDos : public Dos {
     SourceRefusal refusal = SourceRefusal::kNone;
     struct stat opened;
     int fd = OpenSourceIn(fs_.handles, r.host_dir, r.host_path, &opened, &refusal);
+    if (fd < 0 && files_.CloseHeldForRoom(errno)) {
+      fd = OpenSourceIn(fs_.handles, r.host_dir, r.host_path, &opened, &refusal);
+    }
     if (fd < 0) {
       int err = errno;
       // Gone, or something else under the name: what the listing said no
@@ -309,6 +320,7 @@ class HostDos : public Dos {
     if (r.is_root || r.is_dir) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     ahead_->Changed(r.host_dir);
+    files_.CloseHeld();               // a change in the directory: no read file stays open
     if (r.exists) ahead_->DropAll();  // emptied in place, under every name it has
     if (r.exists) {
       struct stat st;
@@ -537,6 +549,7 @@ class HostDos : public Dos {
     fs_.Unlearn(r.host_path);
     ahead_->Erased(r.host_dir, HostLeaf(r.host_path));
     files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
+    files_.CloseHeld();              // a file system may keep or refuse a file still open
     // Its directory as it was examined: one that was swapped for a link
     // since holds no file pixo read.
     const int dir_fd = fs_.handles.BorrowStanding(r.host_dir);
@@ -637,6 +650,7 @@ class HostDos : public Dos {
     if (r.exists) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     ahead_->Changed(r.host_dir);
+    files_.CloseHeld();
     // Made in the directory reached without a link, never where one leads.
     const int dir_fd = fs_.handles.BorrowStanding(r.host_dir);
     const int made = dir_fd < 0 ? -1 : mkdirat(dir_fd, HostLeafOf(r.host_path), 0777);
@@ -670,6 +684,7 @@ class HostDos : public Dos {
     ahead_->Changed(r.host_dir);
     host_cwd_.clear();  // the directory may be the host's working one
     fs_.handles.ForgetAll();
+    files_.CloseHeld();
     if (rmdir(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
@@ -694,6 +709,7 @@ class HostDos : public Dos {
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     ForgetWhatWasKnown();
     fs_.handles.ForgetAll();
+    files_.CloseHeld();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);
@@ -712,6 +728,7 @@ class HostDos : public Dos {
     fs_.Unlearn(r.host_path);
     ahead_->Erased(r.host_dir, HostLeaf(r.host_path));
     files_.OpenPutOff(r.host_path);  // an open handle keeps the file, as in DOS
+    files_.CloseHeld();              // a file system may keep or refuse a file still open
     if (unlink(r.host_path.c_str()) != 0) return DosCodeFromErrno(errno, true);
     ForgetHostAttr(st);
     fs_.cache.Removed(r.host_dir, HostLeaf(r.host_path));
@@ -994,6 +1011,7 @@ class HostDos : public Dos {
   int Run(std::string_view program, std::string_view tail, bool interactive,
           HostNamesake namesake) {
     out_.Flush();
+    files_.CloseHeld();  // the program may erase or rename what was read
     const int64_t started = fs_.cache.Clock().RealNs();
     int code = RunHostProgram(fs_, program, tail, utf8_, namesake, interactive, &child_status_);
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <climits>
@@ -121,6 +122,62 @@ TEST_F(HostExaminedTest, TheShownFileIsTheOneDeletedNotTheOneSavedOverIt) {
   ASSERT_EQ(dos().IdentifyEntry("C:\\.", &again), kDosOk);
   EXPECT_TRUE(root.SameFileAs(again));
   EXPECT_FALSE(root.SameFileAs(shown));
+}
+
+// An author directory is looked at through the handle kept for the files
+// filed into it; what another program does to it meanwhile is seen all the
+// same.
+TEST_F(HostExaminedTest, ADirectoryRenamedAwayGivesWayToTheOneNowUnderItsPath) {
+  tmp_.Write("c/dst/Tama/img1.mag", "first");
+  uint16_t attr = 0;
+  // A lower-case host name: found by the listing, read through the handle
+  // kept for the directory.
+  ASSERT_EQ(dos().GetAttr("C:\\DST\\TAMA\\IMG1.MAG", &attr), kDosOk);
+  Meanwhile("mv c/dst/Tama c/dst/Old && mkdir c/dst/Tama && printf new > c/dst/Tama/img2.mag");
+  // The old one, now elsewhere, is hidden; the new one is not.
+  const bool records =
+      setxattr(tmp_.Path("c/dst/Old").c_str(), "user.DOSATTRIB", "0x16", 4, 0) == 0;
+  if (records) {
+    ASSERT_EQ(dos().GetAttr("C:\\DST\\TAMA", &attr), kDosOk);
+    EXPECT_EQ(attr, kAttrDirectory);
+  }
+  ASSERT_EQ(dos().GetAttr("C:\\DST\\TAMA\\IMG2.MAG", &attr), kDosOk);
+  EXPECT_EQ(attr, kAttrArchive);
+  DosHandle h = -1;
+  ASSERT_EQ(dos().OpenRead("C:\\DST\\TAMA\\IMG2.MAG", &h), kDosOk);
+  char bytes[8] = {};
+  uint16_t done = 0;
+  ASSERT_EQ(dos().Read(h, bytes, sizeof bytes, &done), kDosOk);
+  EXPECT_EQ(std::string(bytes, done), "new");
+  ASSERT_EQ(dos().Close(h), kDosOk);
+}
+
+TEST_F(HostExaminedTest, AnAuthorDirectorysRecordFromAnotherProgramIsRead) {
+  // Records as Samba writes them for a Windows client, read through the
+  // handle kept for the directory.
+  const struct {
+    const char* dir;
+    const char* record;  // nullptr: none
+    uint16_t attr;
+  } cases[] = {
+      {"PLAIN", nullptr, kAttrDirectory},
+      {"HIDSYS", "0x16", kAttrDirectory | kAttrHidden | kAttrSystem},
+      {"ARCHIVED", "0x30", kAttrDirectory | kAttrArchive},
+  };
+  for (const auto& c : cases) {
+    const std::string path = tmp_.MakeDir(std::string("c/dst/") + c.dir);
+    if (c.record && setxattr(path.c_str(), "user.DOSATTRIB", c.record, 4, 0) != 0) {
+      GTEST_SKIP() << "no user extended attributes in the temporary base";
+    }
+  }
+  for (const auto& c : cases) {
+    uint16_t attr = 0;
+    ASSERT_EQ(dos().GetAttr(std::string("C:\\DST\\") + c.dir, &attr), kDosOk) << c.dir;
+    EXPECT_EQ(attr, c.attr) << c.dir;
+    // The files filed into it are looked for through the same handle.
+    EXPECT_EQ(dos().GetAttr(std::string("C:\\DST\\") + c.dir + "\\NONE.MAG", &attr),
+              kDosFileNotFound);
+  }
 }
 
 // A SIGALRM that interrupts a blocking open instead of ending the test.

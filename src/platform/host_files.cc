@@ -12,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/host_attr.h"
+#include "platform/host_dir_handles.h"
 #include "platform/host_errors.h"
 #include "platform/host_open_source.h"
 #include "platform/host_signals.h"
@@ -313,13 +314,27 @@ bool HostFiles::FindCopySource(CopySource* source) {
   return false;
 }
 
+void HostFiles::UseDirHandles(DirHandles* handles) {
+  dir_handles_ = handles;
+  if (handles) handles->CloseHeldBeforeOpening(&held_);
+}
+
+bool HostFiles::CloseHeldForRoom(int err) {
+  if ((err != EMFILE && err != ENFILE) || held_.Held() == 0) return false;
+  held_.CloseAll();
+  return true;
+}
+
 int HostFiles::OpenNow(Open& f) {
   if (f.fd >= 0) return kDosOk;
   SourceRefusal refusal = SourceRefusal::kNone;
   struct stat opened;
-  f.fd = dir_handles_ ? OpenSourceIn(*dir_handles_, f.host_path.substr(0, f.host_path.rfind('/')),
-                                     f.host_path, &opened, &refusal)
-                      : OpenSourceFile(AT_FDCWD, f.host_path.c_str(), &opened, &refusal);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    f.fd = dir_handles_ ? OpenSourceIn(*dir_handles_, f.host_path.substr(0, f.host_path.rfind('/')),
+                                       f.host_path, &opened, &refusal)
+                        : OpenSourceFile(AT_FDCWD, f.host_path.c_str(), &opened, &refusal);
+    if (f.fd >= 0 || !CloseHeldForRoom(errno)) break;
+  }
   if (f.fd < 0) {
     const int err = errno;
     if (refusal != SourceRefusal::kNone) refused_.emplace_back(f.host_path, refusal);
@@ -568,6 +583,10 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   }
   if (f.pending) {
     code = PlaceAndClose(f, code, placed);
+  } else if (f.read_only && !f.ahead && f.created_slot < 0) {
+    // Nothing was written through it, so its close has nothing to report:
+    // it goes with a batch of others.
+    held_.Hold(f.fd);
   } else {
     if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
     ForgetCreatedFile(f.created_slot);

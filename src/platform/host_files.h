@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_held_closes.h"
 #include "platform/host_open_source.h"
 #include "platform/host_read_ahead.h"
 #include "platform/host_target.h"
@@ -46,7 +47,7 @@ class HostFiles {
   ~HostFiles();
   /// The kept directory descriptors that the put-off opens are made in
   /// (by path where none are given).
-  void UseDirHandles(DirHandles* handles) { dir_handles_ = handles; }
+  void UseDirHandles(DirHandles* handles);
   /// A DOS handle for a host descriptor open for reading only; short_name
   /// is the file's name in the DOS view; known, when given, what a stat of
   /// the file has just shown, which then answers its size and time. With
@@ -122,6 +123,14 @@ class HostFiles {
   /// stays empty when no name was given (another file, or a failure, which
   /// leaves nothing).
   int Close(int handle, PendingTarget* placed = nullptr);
+  /// Closes the descriptors of read files that Close holds back to close
+  /// in batches (host_held_closes.h): before anything that may need them
+  /// gone.
+  void CloseHeld() { held_.CloseAll(); }
+  /// After an open failed with err: where the process ran out of
+  /// descriptors and some are held, they are closed, and true says that
+  /// the open may be tried again.
+  bool CloseHeldForRoom(int err);
   /// Whether a file is being created in the host directory dir.
   bool CreatingIn(const std::string& dir) const;
   /// The target of a file being created; nullptr for any other handle.
@@ -212,6 +221,8 @@ class HostFiles {
   // kernel refused to copy: their copies go through Read and Write.
   std::set<std::pair<std::string, std::string>> kernel_refused_;
   std::map<int, Open> open_;
+  // Descriptors of read files closed for the logic, closed in batches.
+  HeldCloses held_;
   DirHandles* dir_handles_ = nullptr;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS
