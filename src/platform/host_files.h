@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_handle_table.h"
 #include "platform/host_open_source.h"
 #include "platform/host_read_ahead.h"
 #include "platform/host_target.h"
@@ -75,8 +76,9 @@ class HostFiles {
   /// every file opened for reading other than the one opened last: the
   /// start of the next file's work, whose header is read first.
   uint64_t Events() const { return other_files_opened_ + writes_ + attr_changes_; }
-  /// The host path of an open handle; empty for none.
-  std::string PathOf(int handle) const;
+  /// The host path of an open handle; empty for none. Good until the
+  /// handle closes.
+  const std::string& PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
   /// source is what it is copied from, or nullptr. Created files are
   /// removed if a fatal signal comes before they are closed.
@@ -189,7 +191,12 @@ class HostFiles {
   // time again: a write or another time came after it, or another handle
   // gave the file its own since.
   bool GivesTime(const Open& f, int handle) const;
-  std::map<int, Open> open_;
+  // A closed handle's record made new for the next open: the room of its
+  // path is kept, everything else is as a new record has it.
+  struct RenewOpen {
+    void operator()(Open& f) const;
+  };
+  HandleTable<Open, RenewOpen> open_;
   DirHandles* dir_handles_ = nullptr;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS
