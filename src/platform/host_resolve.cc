@@ -52,10 +52,6 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
 }
 
 namespace {
-// Entries whose stat is kept in each generation at most (about 400 KiB):
-// a file's own questions come within a few calls of one another, and what
-// is asked for again and again moves on into the newer generation.
-constexpr size_t kMaxKnownStats = size_t{1} << 12;
 // Directories numbered at most; beyond that the memory starts afresh.
 constexpr size_t kMaxKnownDirs = size_t{1} << 15;
 // Directory texts whose resolution is kept at most.
@@ -77,7 +73,7 @@ timespec FromNs(int64_t ns) {
 }
 }  // namespace
 
-bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* key) {
+bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownStatKey* key) {
   // Questions come in runs about a directory or two: their numbers are
   // kept, and a path in one of them is told by its start and the one
   // slash after it, without a search of the path for its last slash.
@@ -88,8 +84,7 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* ke
         host_path[n - 1] == r.dir[n - 1] && host_path.compare(0, n, r.dir) == 0 &&
         host_path.find('/', n + 1) == std::string::npos) {
       r.used = ++recent_uses_;
-      key->dir = r.number;
-      key->leaf = std::string_view(host_path).substr(n + 1);
+      *key = KnownStatKey::Of(r.number, std::string_view(host_path).substr(n + 1));
       return true;
     }
   }
@@ -120,51 +115,39 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* ke
     slot->known = true;
     recent = slot;
   }
-  key->dir = recent->number;
-  key->leaf = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
+  *key = KnownStatKey::Of(recent->number, std::string_view(host_path).substr(
+                                              slash == std::string::npos ? 0 : slash + 1));
   return true;
 }
 
-namespace {
-template <class Map, class Key>
-void EraseKey(Map& map, const Key& key) {
-  auto it = map.find(key);
-  if (it != map.end()) map.erase(it);
-}
-}  // namespace
-
 void HostFs::Unlearn(const std::string& host_path) {
-  KnownKeyView key;
+  KnownStatKey key;
   if (!KeyOf(host_path, false, &key)) return;
-  EraseKey(known_, key);
-  EraseKey(known_older_, key);
+  known_.Erase(key);
+  known_older_.Erase(key);
 }
 
-void HostFs::Keep(const KnownKeyView& key, const KnownEntry& entry) {
+void HostFs::Keep(const KnownStatKey& key, const KnownEntry& entry) {
   if (known_.size() >= kMaxKnownStats) {
     known_older_.swap(known_);
-    known_.clear();
+    known_.Clear();
   }
-  EraseKey(known_older_, key);
-  if (auto it = known_.find(key); it != known_.end()) {
-    it->second = entry;
-    return;
-  }
-  known_.emplace(KnownKey{key.dir, std::string(key.leaf)}, entry);
+  known_older_.Erase(key);
+  known_.Put(key, entry);
 }
 
 bool HostFs::KnownStat(const std::string& host_path, struct stat* st, LinkState* link) {
-  KnownKeyView key;
+  KnownStatKey key;
   if (!KeyOf(host_path, false, &key)) return false;
-  auto it = known_.find(key);
-  if (it == known_.end()) {
-    auto older = known_older_.find(key);
-    if (older == known_older_.end()) return false;
-    const KnownEntry entry = older->second;  // asked for again: kept on
-    Keep(key, entry);
-    it = known_.find(key);
+  KnownEntry k;
+  if (const KnownEntry* newer = known_.Find(key)) {
+    k = *newer;
+  } else if (const KnownEntry* older = known_older_.Find(key)) {
+    k = *older;
+    Keep(key, k);  // asked for again: kept on
+  } else {
+    return false;
   }
-  const KnownEntry& k = it->second;
   *st = {};
   st->st_dev = k.dev;
   st->st_ino = k.ino;
@@ -183,12 +166,12 @@ bool HostFs::KnownStat(const std::string& host_path, struct stat* st, LinkState*
 void HostFs::Learn(const std::string& host_path, const struct stat& st, LinkState link) {
   if (known_dirs_.size() >= kMaxKnownDirs) {
     // Numbers of directories without end: everything starts afresh.
-    known_.clear();
-    known_older_.clear();
+    known_.Clear();
+    known_older_.Clear();
     known_dirs_.clear();
     for (RecentDir& r : recent_dirs_) r = RecentDir();
   }
-  KnownKeyView key;
+  KnownStatKey key;
   KeyOf(host_path, true, &key);
   Keep(key, {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim), st.st_mode,
              st.st_uid, st.st_gid, link});
