@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pixo {
@@ -33,7 +34,7 @@ class KnownStatTable {
  public:
   /// Room for capacity entries, taken at the first entry kept; more
   /// entries than that make it grow.
-  explicit KnownStatTable(size_t capacity) {
+  explicit KnownStatTable(size_t capacity) : capacity_(capacity) {
     size_t slots = 16;
     while (slots < capacity * 2) slots *= 2;
     mask_ = slots - 1;
@@ -42,10 +43,10 @@ class KnownStatTable {
   size_t size() const { return live_; }
   bool empty() const { return live_ == 0; }
 
-  /// The entry kept for key; nullptr for none.
+  /// The entry kept for key; nullptr for none. Good until the next Put.
   Entry* Find(const KnownStatKey& key) {
     Slot* s = SlotOf(key);
-    return s ? &s->entry : nullptr;
+    return s ? &records_[s->record].entry : nullptr;
   }
 
   /// Keeps entry for key, in the place of what was kept for it.
@@ -54,7 +55,10 @@ class KnownStatTable {
       *known = entry;
       return;
     }
-    if (slots_.empty()) slots_.resize(mask_ + 1);
+    if (slots_.empty()) {
+      slots_.resize(mask_ + 1);
+      records_.reserve(capacity_);
+    }
     // Erased slots are taken again; once they crowd the table (entries
     // forgotten and learned again, many times over), it is laid anew.
     if (used_ + 1 > (mask_ + 1) / 4 * 3) Relay();
@@ -68,23 +72,19 @@ class KnownStatTable {
         }
         break;
       }
-      if (s.erased && !place) place = &s;
+      if (s.record == kErased && !place) place = &s;
     }
-    place->stamp = stamp_;
-    place->erased = false;
-    place->hash = key.hash;
-    place->dir = key.dir;
-    place->leaf_at = static_cast<uint32_t>(leaves_.size());
-    place->leaf_size = static_cast<uint32_t>(key.leaf.size());
+    *place = {stamp_, TagOf(key.hash), static_cast<uint32_t>(records_.size())};
+    records_.push_back({key.hash, key.dir, static_cast<uint32_t>(leaves_.size()),
+                        static_cast<uint32_t>(key.leaf.size()), entry});
     leaves_.append(key.leaf);
-    place->entry = entry;
     ++live_;
   }
 
   /// Forgets what was kept for key, if anything.
   void Erase(const KnownStatKey& key) {
     if (Slot* s = SlotOf(key)) {
-      s->erased = true;
+      s->record = kErased;  // its record stays unused until a clear
       --live_;
     }
   }
@@ -94,25 +94,20 @@ class KnownStatTable {
   void Clear() {
     live_ = 0;
     used_ = 0;
+    records_.clear();
     leaves_.clear();
     if (++stamp_ == 0) {
-      // After four billion clears: every slot is wiped once.
+      // After 65,535 clears: every slot is wiped once.
       for (Slot& s : slots_) s.stamp = 0;
       stamp_ = 1;
     }
   }
 
-  /// Forgets everything and gives the room back.
-  void Release() {
-    std::vector<Slot>().swap(slots_);
-    std::string().swap(leaves_);
-    live_ = 0;
-    used_ = 0;
-  }
-
   void swap(KnownStatTable& other) {
     slots_.swap(other.slots_);
+    records_.swap(other.records_);
     leaves_.swap(other.leaves_);
+    std::swap(capacity_, other.capacity_);
     std::swap(mask_, other.mask_);
     std::swap(live_, other.live_);
     std::swap(used_, other.used_);
@@ -120,40 +115,50 @@ class KnownStatTable {
   }
 
  private:
+  // The slots are small, so that a question about an entry never kept
+  // (most often the first about it) is answered from a few cache lines;
+  // the records are kept in the order they came.
   struct Slot {
-    uint32_t stamp = 0;  // the generation that used the slot; 0: never
-    bool erased = false;
-    uint32_t dir = 0;
-    uint32_t leaf_at = 0;
-    uint32_t leaf_size = 0;
-    uint64_t hash = 0;
-    Entry entry{};
+    uint16_t stamp = 0;  // the generation that used the slot; 0: never
+    uint16_t tag = 0;    // the top bits of the key's hash
+    uint32_t record = 0;
   };
+  struct Record {
+    uint64_t hash;
+    uint32_t dir;
+    uint32_t leaf_at;
+    uint32_t leaf_size;
+    Entry entry;
+  };
+  static constexpr uint32_t kErased = UINT32_MAX;
+
+  static uint16_t TagOf(uint64_t hash) { return static_cast<uint16_t>(hash >> 48); }
 
   Slot* SlotOf(const KnownStatKey& key) {
     if (slots_.empty()) return nullptr;
+    const uint16_t tag = TagOf(key.hash);
     for (size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.stamp != stamp_) return nullptr;  // never used in this generation
-      if (!s.erased && Matches(s, key)) return &s;
+      if (s.tag == tag && s.record != kErased && Matches(records_[s.record], key)) return &s;
     }
   }
 
-  bool Matches(const Slot& s, const KnownStatKey& key) const {
-    return s.hash == key.hash && s.dir == key.dir && s.leaf_size == key.leaf.size() &&
-           std::memcmp(leaves_.data() + s.leaf_at, key.leaf.data(), key.leaf.size()) == 0;
+  bool Matches(const Record& r, const KnownStatKey& key) const {
+    return r.hash == key.hash && r.dir == key.dir && r.leaf_size == key.leaf.size() &&
+           std::memcmp(leaves_.data() + r.leaf_at, key.leaf.data(), key.leaf.size()) == 0;
   }
 
-  // Lays the live entries out anew, without the erased slots and the
-  // text of their leaves; in twice the room, where they fill half of it.
+  // Lays the live entries out anew, without the erased ones and the text
+  // of their leaves; in twice the room, where they fill half of it.
   void Relay() {
-    std::vector<Slot> live;
+    std::vector<Record> live;
     std::string leaves;
     for (const Slot& s : slots_) {
-      if (s.stamp != stamp_ || s.erased) continue;
-      Slot moved = s;
+      if (s.stamp != stamp_ || s.record == kErased) continue;
+      Record moved = records_[s.record];
       moved.leaf_at = static_cast<uint32_t>(leaves.size());
-      leaves.append(leaves_, s.leaf_at, s.leaf_size);
+      leaves.append(leaves_, records_[s.record].leaf_at, moved.leaf_size);
       live.push_back(moved);
     }
     Clear();
@@ -162,22 +167,24 @@ class KnownStatTable {
       mask_ = mask_ * 2 + 1;
       slots_.assign(mask_ + 1, Slot());
     }
-    for (const Slot& s : live) {
-      size_t i = s.hash & mask_;
+    for (const Record& r : live) {
+      size_t i = r.hash & mask_;
       while (slots_[i].stamp == stamp_) i = (i + 1) & mask_;
-      slots_[i] = s;
-      slots_[i].stamp = stamp_;
+      slots_[i] = {stamp_, TagOf(r.hash), static_cast<uint32_t>(records_.size())};
+      records_.push_back(r);
       ++used_;
       ++live_;
     }
   }
 
   std::vector<Slot> slots_;
-  std::string leaves_;  // the leaves of the slots in use, one after another
+  std::vector<Record> records_;  // the entries kept, erased ones too
+  std::string leaves_;           // the leaves of the records, one after another
+  size_t capacity_;
   size_t mask_;
   size_t live_ = 0;  // entries kept
   size_t used_ = 0;  // slots used in this generation, erased ones too
-  uint32_t stamp_ = 1;
+  uint16_t stamp_ = 1;
 };
 
 }  // namespace pixo
