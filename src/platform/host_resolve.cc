@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos.h"
@@ -305,6 +306,16 @@ HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_view dir_
 }
 
 namespace {
+// The last eight bytes of a path (fewer for a shorter one) and its length,
+// in one word: the files of a directory differ in their names' ends, and
+// this tells them apart without a look at the text kept elsewhere.
+uint64_t TailOf(std::string_view path) {
+  uint64_t word = 0;
+  const size_t n = path.size() < 8 ? path.size() : 8;
+  std::memcpy(&word, path.data() + path.size() - n, n);
+  return word ^ (static_cast<uint64_t>(path.size()) * 0x9E3779B97F4A7C15ull);
+}
+
 // path becomes dir joined with name, in the room it has.
 void AssignJoined(std::string* path, const std::string& dir, std::string_view name) {
   path->assign(dir);
@@ -366,8 +377,9 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
     return answer_;
   }
   const uint64_t epoch = cache.Epoch();
+  const uint64_t tail = TailOf(dos_path);
   for (const KnownPath& k : known_paths_) {
-    if (k.epoch == epoch && k.dos == dos_path) return k.resolved;
+    if (k.tail == tail && k.epoch == epoch && k.dos == dos_path) return k.resolved;
   }
   dir_answer_key_.assign(dos_path);
   if (auto known = known_dir_answers_.find(dir_answer_key_);
@@ -378,6 +390,7 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
   // strings have: it is kept there in turn where it may be.
   KnownPath& k = known_paths_[next_known_path_];
   k.dos.clear();  // answers nothing until it is known to be kept
+  k.tail = 0;
   ResolveAfresh(dos_path, &k.resolved);
   // What a stat of the entry showed is asked for again each time, unless
   // it is known (KnownStat); a failure may be the host's of the moment.
@@ -386,6 +399,7 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
     next_known_path_ = (next_known_path_ + 1) % kKnownPaths;
     k.epoch = epoch;
     k.dos.assign(dos_path);
+    k.tail = tail;
     if (r.exists && r.is_dir) {
       if (known_dir_answers_.size() >= kMaxKnownDirTexts) known_dir_answers_.clear();
       KnownDirAnswer& d = known_dir_answers_[dir_answer_key_];

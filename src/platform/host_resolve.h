@@ -103,6 +103,7 @@ class HostFs {
     bool valid = false;
     uint64_t epoch = 0;  // of the cache, when it was answered
     std::string dos;     // the path as asked
+    uint64_t tail = 0;   // TailOf(dos): most paths kept differ from the one asked in it
     ResolvedPath resolved;
   };
   static constexpr size_t kKnownPaths = 8;
