@@ -316,6 +316,12 @@ uint64_t TailOf(std::string_view path) {
   return word ^ (static_cast<uint64_t>(path.size()) * 0x9E3779B97F4A7C15ull);
 }
 
+// The bit of a path's tail among HostFs::kDirAnswerTails (4096): the
+// top bits of its product with an odd constant, which every byte moves.
+size_t DirAnswerBit(uint64_t tail) {
+  return static_cast<size_t>((tail * 0x9E3779B97F4A7C15ull) >> 52);
+}
+
 // path becomes dir joined with name, in the room it has.
 void AssignJoined(std::string* path, const std::string& dir, std::string_view name) {
   path->assign(dir);
@@ -381,10 +387,14 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
   for (const KnownPath& k : known_paths_) {
     if (k.tail == tail && k.epoch == epoch && k.dos == dos_path) return k.resolved;
   }
-  dir_answer_key_.assign(dos_path);
-  if (auto known = known_dir_answers_.find(dir_answer_key_);
-      known != known_dir_answers_.end() && known->second.generation == cache.Generation()) {
-    return known->second.resolved;
+  // Most paths asked are files': the tails of the directories kept tell
+  // them apart without a hash of the path.
+  if (dir_answer_tails_[DirAnswerBit(tail)]) {
+    dir_answer_key_.assign(dos_path);
+    if (auto known = known_dir_answers_.find(dir_answer_key_);
+        known != known_dir_answers_.end() && known->second.generation == cache.Generation()) {
+      return known->second.resolved;
+    }
   }
   // Worked out in the place of the oldest answer kept, in the room its
   // strings have: it is kept there in turn where it may be.
@@ -401,7 +411,12 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
     k.dos.assign(dos_path);
     k.tail = tail;
     if (r.exists && r.is_dir) {
-      if (known_dir_answers_.size() >= kMaxKnownDirTexts) known_dir_answers_.clear();
+      if (known_dir_answers_.size() >= kMaxKnownDirTexts) {
+        known_dir_answers_.clear();
+        dir_answer_tails_.reset();
+      }
+      dir_answer_key_.assign(dos_path);
+      dir_answer_tails_.set(DirAnswerBit(tail));
       KnownDirAnswer& d = known_dir_answers_[dir_answer_key_];
       d.generation = cache.Generation();
       d.resolved = r;

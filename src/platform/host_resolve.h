@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -122,6 +123,10 @@ class HostFs {
   };
   std::unordered_map<std::string, KnownDirAnswer> known_dir_answers_;
   std::string dir_answer_key_;  // kept, so that a lookup seldom allocates
+  // The tails (TailOf) of the paths known_dir_answers_ holds, folded: a
+  // path whose bit is clear is none of them.
+  static constexpr size_t kDirAnswerTails = 4096;  // DirAnswerBit's range
+  std::bitset<kDirAnswerTails> dir_answer_tails_;
 
   // Follows the first count of comps from *host and *dos, which the
   // directories found are added to; false when one is not a directory.
