@@ -211,7 +211,10 @@ int SetHostAttrOfOpenFile(int fd, uint16_t attr, bool never_had_record) {
   return SetAttrThrough(ByDescriptor{fd}, attr, never_had_record);
 }
 
-uint32_t PackDosTime(time_t t) {
+namespace {
+
+// The DOS date-time of a host time, in the local zone.
+uint32_t PackLocalTime(time_t t) {
   struct tm tm;
   if (!localtime_r(&t, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
   if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
@@ -223,6 +226,22 @@ uint32_t PackDosTime(time_t t) {
   d.minute = tm.tm_min;
   d.second = tm.tm_sec;
   return PackDosDateTime(d);
+}
+
+}  // namespace
+
+uint32_t PackDosTime(time_t t) {
+  // A file's time is asked for more than once (its source's and its
+  // target's are compared), and the zone's rules cost about a thousand
+  // instructions a time: the last answer is kept, on each thread.
+  thread_local time_t last_time = 0;
+  thread_local uint32_t last_date_time = 0;
+  thread_local bool have_last = false;
+  if (have_last && t == last_time) return last_date_time;
+  last_date_time = PackLocalTime(t);
+  last_time = t;
+  have_last = true;
+  return last_date_time;
 }
 
 time_t UnpackDosTime(uint32_t date_time) {

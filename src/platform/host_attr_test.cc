@@ -18,6 +18,10 @@ TEST(DosTimeTest, PacksLocalTimeAndUnpacksItAgain) {
   EXPECT_EQ(UnpackDosTime(packed), t);
   // Odd seconds are lost: DOS keeps two-second steps.
   EXPECT_EQ(UnpackDosTime(PackDosTime(t + 1)), t);
+  // The answer kept for the last time asked serves that time only.
+  EXPECT_EQ(PackDosTime(t), packed);
+  EXPECT_EQ(PackDosTime(t + 3600), packed + (1u << 11));
+  EXPECT_EQ(PackDosTime(t), packed);
 }
 
 TEST(DosTimeTest, TimesBefore1980ReadAsItsFirstSecond) {

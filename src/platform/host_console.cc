@@ -41,7 +41,7 @@ int StdOutWriter::Write(std::string_view text) {
     size_t ready = !held_.empty() && static_cast<unsigned char>(held_.back()) == 0xC2
                        ? held_.size() - 1
                        : held_.size();
-    buffer_ += WithoutUtf8C1(std::string_view(held_).substr(0, ready));
+    AppendWithoutUtf8C1(&buffer_, std::string_view(held_).substr(0, ready));
     held_.erase(0, ready);
   } else {
     held_.append(text);

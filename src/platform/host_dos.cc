@@ -1059,7 +1059,9 @@ class HostDos : public Dos {
   // A file read ahead keeps its descriptor for the next open of it.
   bool KeepReadAhead(DosHandle handle) {
     AheadFile file;
-    const std::string path = files_.PathOf(handle);
+    // Copied before the release drops it, into room kept for it: a close
+    // allocates nothing.
+    const std::string& path = closing_path_.assign(files_.PathOf(handle));
     if (!files_.Release(handle, &file)) return false;
     ahead_->Keep(path.substr(0, path.rfind('/')), HostLeaf(path), std::move(file));
     return true;
@@ -1183,6 +1185,7 @@ class HostDos : public Dos {
   };
   Search search_;
   int child_status_ = 0;
+  std::string closing_path_;  // the host path of the handle being closed
   std::set<std::string> swept_;
   std::set<std::string> linked_dirs_said_;  // directories said to lie behind a link
   std::string host_cwd_;  // where the last chdir went; empty when not known  // directories cleared

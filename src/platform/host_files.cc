@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/dos.h"
@@ -148,9 +149,18 @@ int HostFiles::ReadAheadFile(Open& f, char* buffer, uint16_t count, uint16_t* do
   return kDosOk;
 }
 
-std::string HostFiles::PathOf(int handle) const {
+const std::string& HostFiles::PathOf(int handle) const {
+  static const std::string none;
   auto it = open_.find(handle);
-  return it == open_.end() ? std::string() : it->second.host_path;
+  return it == open_.end() ? none : it->second.host_path;
+}
+
+void HostFiles::RenewOpen::operator()(Open& f) const {
+  std::string room = std::move(f.host_path);
+  room.clear();
+  std::destroy_at(&f);
+  std::construct_at(&f);
+  f.host_path = std::move(room);
 }
 
 bool HostFiles::Writes(int handle) const {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_handle_table.h"
 #include "platform/host_held_closes.h"
 #include "platform/host_open_source.h"
 #include "platform/host_read_ahead.h"
@@ -80,8 +81,9 @@ class HostFiles {
   /// Moves on with every file created or emptied, every write, time and
   /// attribute word set.
   uint64_t Changes() const { return writes_ + attr_changes_; }
-  /// The host path of an open handle; empty for none.
-  std::string PathOf(int handle) const;
+  /// The host path of an open handle; empty for none. Good until the
+  /// handle closes.
+  const std::string& PathOf(int handle) const;
   /// A DOS handle for a file just created, open for reading and writing;
   /// source is what it is copied from, or nullptr. Created files are
   /// removed if a fatal signal comes before they are closed.
@@ -220,7 +222,12 @@ class HostFiles {
   // The directory of a source and that of a target between which the
   // kernel refused to copy: their copies go through Read and Write.
   std::set<std::pair<std::string, std::string>> kernel_refused_;
-  std::map<int, Open> open_;
+  // A closed handle's record made new for the next open: the room of its
+  // path is kept, everything else is as a new record has it.
+  struct RenewOpen {
+    void operator()(Open& f) const;
+  };
+  HandleTable<Open, RenewOpen> open_;
   // Descriptors of read files closed for the logic, closed in batches.
   HeldCloses held_;
   DirHandles* dir_handles_ = nullptr;

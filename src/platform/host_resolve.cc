@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos.h"
@@ -52,10 +53,6 @@ bool StatResolved(const ResolvedPath& r, struct stat* st) {
 }
 
 namespace {
-// Entries whose stat is kept in each generation at most (about 400 KiB):
-// a file's own questions come within a few calls of one another, and what
-// is asked for again and again moves on into the newer generation.
-constexpr size_t kMaxKnownStats = size_t{1} << 12;
 // Directories numbered at most; beyond that the memory starts afresh.
 constexpr size_t kMaxKnownDirs = size_t{1} << 15;
 // Directory texts whose resolution is kept at most.
@@ -77,7 +74,7 @@ timespec FromNs(int64_t ns) {
 }
 }  // namespace
 
-bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* key) {
+bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownStatKey* key) {
   // Questions come in runs about a directory or two: their numbers are
   // kept, and a path in one of them is told by its start and the one
   // slash after it, without a search of the path for its last slash.
@@ -88,8 +85,7 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* ke
         host_path[n - 1] == r.dir[n - 1] && host_path.compare(0, n, r.dir) == 0 &&
         host_path.find('/', n + 1) == std::string::npos) {
       r.used = ++recent_uses_;
-      key->dir = r.number;
-      key->leaf = std::string_view(host_path).substr(n + 1);
+      *key = KnownStatKey::Of(r.number, std::string_view(host_path).substr(n + 1));
       return true;
     }
   }
@@ -120,51 +116,39 @@ bool HostFs::KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* ke
     slot->known = true;
     recent = slot;
   }
-  key->dir = recent->number;
-  key->leaf = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
+  *key = KnownStatKey::Of(recent->number, std::string_view(host_path).substr(
+                                              slash == std::string::npos ? 0 : slash + 1));
   return true;
 }
 
-namespace {
-template <class Map, class Key>
-void EraseKey(Map& map, const Key& key) {
-  auto it = map.find(key);
-  if (it != map.end()) map.erase(it);
-}
-}  // namespace
-
 void HostFs::Unlearn(const std::string& host_path) {
-  KnownKeyView key;
+  KnownStatKey key;
   if (!KeyOf(host_path, false, &key)) return;
-  EraseKey(known_, key);
-  EraseKey(known_older_, key);
+  known_.Erase(key);
+  known_older_.Erase(key);
 }
 
-void HostFs::Keep(const KnownKeyView& key, const KnownEntry& entry) {
+void HostFs::Keep(const KnownStatKey& key, const KnownEntry& entry) {
   if (known_.size() >= kMaxKnownStats) {
     known_older_.swap(known_);
-    known_.clear();
+    known_.Clear();
   }
-  EraseKey(known_older_, key);
-  if (auto it = known_.find(key); it != known_.end()) {
-    it->second = entry;
-    return;
-  }
-  known_.emplace(KnownKey{key.dir, std::string(key.leaf)}, entry);
+  known_older_.Erase(key);
+  known_.Put(key, entry);
 }
 
 bool HostFs::KnownStat(const std::string& host_path, struct stat* st, LinkState* link) {
-  KnownKeyView key;
+  KnownStatKey key;
   if (!KeyOf(host_path, false, &key)) return false;
-  auto it = known_.find(key);
-  if (it == known_.end()) {
-    auto older = known_older_.find(key);
-    if (older == known_older_.end()) return false;
-    const KnownEntry entry = older->second;  // asked for again: kept on
-    Keep(key, entry);
-    it = known_.find(key);
+  KnownEntry k;
+  if (const KnownEntry* newer = known_.Find(key)) {
+    k = *newer;
+  } else if (const KnownEntry* older = known_older_.Find(key)) {
+    k = *older;
+    Keep(key, k);  // asked for again: kept on
+  } else {
+    return false;
   }
-  const KnownEntry& k = it->second;
   *st = {};
   st->st_dev = k.dev;
   st->st_ino = k.ino;
@@ -183,12 +167,12 @@ bool HostFs::KnownStat(const std::string& host_path, struct stat* st, LinkState*
 void HostFs::Learn(const std::string& host_path, const struct stat& st, LinkState link) {
   if (known_dirs_.size() >= kMaxKnownDirs) {
     // Numbers of directories without end: everything starts afresh.
-    known_.clear();
-    known_older_.clear();
+    known_.Clear();
+    known_older_.Clear();
     known_dirs_.clear();
     for (RecentDir& r : recent_dirs_) r = RecentDir();
   }
-  KnownKeyView key;
+  KnownStatKey key;
   KeyOf(host_path, true, &key);
   Keep(key, {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim), st.st_mode,
              st.st_uid, st.st_gid, link});
@@ -322,6 +306,22 @@ HostFs::KnownDir* HostFs::DirOf(char drive, bool relative, std::string_view dir_
 }
 
 namespace {
+// The last eight bytes of a path (fewer for a shorter one) and its length,
+// in one word: the files of a directory differ in their names' ends, and
+// this tells them apart without a look at the text kept elsewhere.
+uint64_t TailOf(std::string_view path) {
+  uint64_t word = 0;
+  const size_t n = path.size() < 8 ? path.size() : 8;
+  std::memcpy(&word, path.data() + path.size() - n, n);
+  return word ^ (static_cast<uint64_t>(path.size()) * 0x9E3779B97F4A7C15ull);
+}
+
+// The bit of a path's tail among HostFs::kDirAnswerTails (4096): the
+// top bits of its product with an odd constant, which every byte moves.
+size_t DirAnswerBit(uint64_t tail) {
+  return static_cast<size_t>((tail * 0x9E3779B97F4A7C15ull) >> 52);
+}
+
 // path becomes dir joined with name, in the room it has.
 void AssignJoined(std::string* path, const std::string& dir, std::string_view name) {
   path->assign(dir);
@@ -383,18 +383,24 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
     return answer_;
   }
   const uint64_t epoch = cache.Epoch();
+  const uint64_t tail = TailOf(dos_path);
   for (const KnownPath& k : known_paths_) {
-    if (k.epoch == epoch && k.dos == dos_path) return k.resolved;
+    if (k.tail == tail && k.epoch == epoch && k.dos == dos_path) return k.resolved;
   }
-  dir_answer_key_.assign(dos_path);
-  if (auto known = known_dir_answers_.find(dir_answer_key_);
-      known != known_dir_answers_.end() && known->second.generation == cache.Generation()) {
-    return known->second.resolved;
+  // Most paths asked are files': the tails of the directories kept tell
+  // them apart without a hash of the path.
+  if (dir_answer_tails_[DirAnswerBit(tail)]) {
+    dir_answer_key_.assign(dos_path);
+    if (auto known = known_dir_answers_.find(dir_answer_key_);
+        known != known_dir_answers_.end() && known->second.generation == cache.Generation()) {
+      return known->second.resolved;
+    }
   }
   // Worked out in the place of the oldest answer kept, in the room its
   // strings have: it is kept there in turn where it may be.
   KnownPath& k = known_paths_[next_known_path_];
   k.dos.clear();  // answers nothing until it is known to be kept
+  k.tail = 0;
   ResolveAfresh(dos_path, &k.resolved);
   // What a stat of the entry showed is asked for again each time, unless
   // it is known (KnownStat); a failure may be the host's of the moment.
@@ -403,8 +409,14 @@ const ResolvedPath& HostFs::Resolve(std::string_view dos_path) {
     next_known_path_ = (next_known_path_ + 1) % kKnownPaths;
     k.epoch = epoch;
     k.dos.assign(dos_path);
+    k.tail = tail;
     if (r.exists && r.is_dir) {
-      if (known_dir_answers_.size() >= kMaxKnownDirTexts) known_dir_answers_.clear();
+      if (known_dir_answers_.size() >= kMaxKnownDirTexts) {
+        known_dir_answers_.clear();
+        dir_answer_tails_.reset();
+      }
+      dir_answer_key_.assign(dos_path);
+      dir_answer_tails_.set(DirAnswerBit(tail));
       KnownDirAnswer& d = known_dir_answers_[dir_answer_key_];
       d.generation = cache.Generation();
       d.resolved = r;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "platform/host_dir_cache.h"
 #include "platform/host_dir_handles.h"
 #include "platform/host_drives.h"
+#include "platform/host_known_stats.h"
 
 namespace pixo {
 
@@ -52,10 +54,9 @@ class HostFs {
              LinkState link = LinkState::kUnknown);
   void Unlearn(const std::string& host_path);
   void UnlearnAll() {
-    // With its room: a clear keeps the buckets of the largest listing ever
-    // learned and wipes them all, even when nothing is left in it.
-    if (!known_.empty()) decltype(known_)().swap(known_);
-    if (!known_older_.empty()) decltype(known_older_)().swap(known_older_);
+    // A clear of a generation wipes nothing: it keeps its fixed room.
+    known_.Clear();
+    known_older_.Clear();
   }
   /// The stat of a resolved existing entry: what its lookup saw, what is
   /// known of it, or a stat now, which is then known. False (errno set)
@@ -103,6 +104,7 @@ class HostFs {
     bool valid = false;
     uint64_t epoch = 0;  // of the cache, when it was answered
     std::string dos;     // the path as asked
+    uint64_t tail = 0;   // TailOf(dos): most paths kept differ from the one asked in it
     ResolvedPath resolved;
   };
   static constexpr size_t kKnownPaths = 8;
@@ -121,6 +123,10 @@ class HostFs {
   };
   std::unordered_map<std::string, KnownDirAnswer> known_dir_answers_;
   std::string dir_answer_key_;  // kept, so that a lookup seldom allocates
+  // The tails (TailOf) of the paths known_dir_answers_ holds, folded: a
+  // path whose bit is clear is none of them.
+  static constexpr size_t kDirAnswerTails = 4096;  // DirAnswerBit's range
+  std::bitset<kDirAnswerTails> dir_answer_tails_;
 
   // Follows the first count of comps from *host and *dos, which the
   // directories found are added to; false when one is not a directory.
@@ -163,37 +169,9 @@ class HostFs {
     gid_t gid;
     LinkState link;
   };
-  // Keyed by the directory's number and the entry's name, which most
-  // often fits in the string itself: no allocation of a whole path each.
-  struct KnownKey {
-    uint32_t dir;
-    std::string leaf;
-  };
-  // A key as a question asks it: the leaf a view into the path asked
-  // about, which is looked up without a string of its own.
-  struct KnownKeyView {
-    uint32_t dir;
-    std::string_view leaf;
-  };
-  struct KnownKeyHash {
-    using is_transparent = void;
-    size_t operator()(const KnownKeyView& k) const {
-      return std::hash<std::string_view>()(k.leaf) ^ (size_t{k.dir} * 0x9E3779B97F4A7C15ull);
-    }
-    size_t operator()(const KnownKey& k) const { return (*this)(KnownKeyView{k.dir, k.leaf}); }
-  };
-  struct KnownKeyEqual {
-    using is_transparent = void;
-    static KnownKeyView View(const KnownKey& k) { return {k.dir, k.leaf}; }
-    static KnownKeyView View(const KnownKeyView& k) { return k; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      return View(a).dir == View(b).dir && View(a).leaf == View(b).leaf;
-    }
-  };
   // The key of host_path, its leaf a view into it; false when its
   // directory has no number and make_dir is not set.
-  bool KeyOf(const std::string& host_path, bool make_dir, KnownKeyView* key);
+  bool KeyOf(const std::string& host_path, bool make_dir, KnownStatKey* key);
   std::unordered_map<std::string, uint32_t> known_dirs_;
   // The directories KeyOf was last asked about: the questions of a file
   // alternate between its source's, its target's and the one that holds
@@ -213,10 +191,14 @@ class HostFs {
   // again (an author directory, for each of its files) moves back into
   // the newer one, so that it is never lost; what a file needed once goes
   // in time. The cost of a file stays the same however many come before.
-  using KnownEntries = std::unordered_map<KnownKey, KnownEntry, KnownKeyHash, KnownKeyEqual>;
-  KnownEntries known_;
-  KnownEntries known_older_;
-  void Keep(const KnownKeyView& key, const KnownEntry& entry);
+  // Entries whose stat is kept in each generation at most (about 640 KiB
+  // of table): a file's own questions come within a few calls of one
+  // another, and what is asked for again and again moves on into the
+  // newer generation.
+  static constexpr size_t kMaxKnownStats = size_t{1} << 12;
+  KnownStatTable<KnownEntry> known_{kMaxKnownStats};
+  KnownStatTable<KnownEntry> known_older_{kMaxKnownStats};
+  void Keep(const KnownStatKey& key, const KnownEntry& entry);
 };
 
 /// The answer for a path that leads nowhere: error 3 and nothing else.

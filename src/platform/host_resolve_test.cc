@@ -53,6 +53,20 @@ TEST_F(HostFsTest, ResolvesAbsoluteRelativeAndDottedPaths) {
   }
 }
 
+TEST_F(HostFsTest, PathsThatEndAlikeAreAnsweredEachForItself) {
+  // Same length, same last bytes: only their starts tell them apart.
+  for (const char* d : {"/A1/SUB", "/B1/SUB"}) std::filesystem::create_directories(dir_ + d);
+  std::ofstream(dir_ + "/A1/SUB/CAT.MAG") << "a";
+  for (int round = 0; round < 2; ++round) {
+    for (const char* dos : {"C:\\A1\\SUB\\CAT.MAG", "C:\\B1\\SUB\\CAT.MAG"}) {
+      const ResolvedPath& r = fs_.Resolve(dos);
+      const bool in_a = dos[3] == 'A';
+      EXPECT_EQ(r.exists, in_a) << dos;
+      EXPECT_EQ(r.host_path, dir_ + (in_a ? "/A1" : "/B1") + "/SUB/CAT.MAG") << dos;
+    }
+  }
+}
+
 TEST_F(HostFsTest, PathsThatCannotResolveGiveCode3) {
   for (const char* dos : {"Q:\\X", "C:\\NONE\\X", "C:\\PICS\\A*B", "C:\\A.B.C\\D", "1:\\X"}) {
     EXPECT_EQ(fs_.Resolve(dos).error, 3) << dos;

@@ -82,9 +82,10 @@ bool IsUtf8C1At(std::string_view text, size_t k) {
 
 namespace {
 
-// Shift-JIS or other non-UTF-8 text with the UTF-8 forms of C1 controls
-// escaped, and C0 controls and DEL too when c0_too.
-std::string EscapeBytes(std::string_view text, bool c0_too, bool keep_line_ends, const char* hex) {
+// Appends Shift-JIS or other non-UTF-8 text to *out with the UTF-8 forms
+// of C1 controls escaped, and C0 controls and DEL too when c0_too.
+void AppendEscaped(std::string* out, std::string_view text, bool c0_too, bool keep_line_ends,
+                   const char* hex) {
   // Most text holds nothing to escape (a C1 control's UTF-8 form starts
   // with 0xC2): it is taken whole.
   bool plain = true;
@@ -95,20 +96,27 @@ std::string EscapeBytes(std::string_view text, bool c0_too, bool keep_line_ends,
       break;
     }
   }
-  if (plain) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
+  if (plain) {
+    out->append(text);
+    return;
+  }
+  out->reserve(out->size() + text.size());
   for (size_t k = 0; k < text.size(); ++k) {
     const auto b = static_cast<unsigned char>(text[k]);
     if (IsUtf8C1At(text, k)) {
-      Escape(&out, b, hex);
-      Escape(&out, static_cast<unsigned char>(text[++k]), hex);
+      Escape(out, b, hex);
+      Escape(out, static_cast<unsigned char>(text[++k]), hex);
     } else if (c0_too && IsC0OrDel(b, keep_line_ends)) {
-      Escape(&out, b, hex);
+      Escape(out, b, hex);
     } else {
-      out += text[k];
+      *out += text[k];
     }
   }
+}
+
+std::string EscapeBytes(std::string_view text, bool c0_too, bool keep_line_ends, const char* hex) {
+  std::string out;
+  AppendEscaped(&out, text, c0_too, keep_line_ends, hex);
   return out;
 }
 
@@ -120,6 +128,10 @@ std::string TerminalSafeBytes(std::string_view text, bool keep_line_ends, const 
 
 std::string WithoutUtf8C1(std::string_view text, const char* hex) {
   return EscapeBytes(text, false, false, hex);
+}
+
+void AppendWithoutUtf8C1(std::string* out, std::string_view text, const char* hex) {
+  AppendEscaped(out, text, false, false, hex);
 }
 
 }  // namespace pixo

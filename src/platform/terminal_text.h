@@ -45,5 +45,8 @@ std::string TerminalSafeBytes(std::string_view text, bool keep_line_ends = false
 /// Only the UTF-8 forms of C1 controls escaped: for the program's own
 /// output in a non-UTF-8 locale, whose control bytes are its own.
 std::string WithoutUtf8C1(std::string_view text, const char* hex = kUpperHex);
+/// WithoutUtf8C1(text), appended to *out: what goes out with every line
+/// of standard output builds no string of its own.
+void AppendWithoutUtf8C1(std::string* out, std::string_view text, const char* hex = kUpperHex);
 
 }  // namespace pixo

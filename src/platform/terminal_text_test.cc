@@ -58,6 +58,10 @@ TEST(TerminalSafeTest, EscapesUtf8C1ControlsInEveryLocale) {
   for (const Case& c : cases) {
     EXPECT_EQ(TerminalSafeBytes(c.text), c.bytes_shown) << c.text;
     EXPECT_EQ(WithoutUtf8C1(c.text), c.own_shown) << c.text;
+    // Appended, as standard output takes it: what stood before is kept.
+    std::string out = "before ";
+    AppendWithoutUtf8C1(&out, c.text);
+    EXPECT_EQ(out, "before " + c.own_shown) << c.text;
   }
 }
 
