@@ -323,7 +323,9 @@ class HostDos : public Dos {
     bool copy = files_.FindCopySource(&source);
     // The directory as it was examined, reached without a link: a link put
     // at it, or anywhere on its way from the drive's root, takes the name.
-    const int dir_fd = fs_.handles.Dup(r.host_dir);
+    // A new file's directory is held pinned in the table until the file
+    // has its name; one emptied in place needs it for one call only.
+    int dir_fd = r.exists ? fs_.handles.BorrowStanding(r.host_dir) : fs_.handles.Pin(r.host_dir);
     if (dir_fd < 0) {
       const int err = errno;
       fs_.cache.Changed(r.host_dir);
@@ -337,41 +339,11 @@ class HostDos : public Dos {
       return kDosFileExists;
     }
     const std::string leaf = HostLeaf(r.host_path);
-    if (!r.exists) {
-      // A host name DOS does not see (a FIFO, a socket, a device, a link
-      // that leads nowhere) is taken all the same.
-      struct stat held;
-      if (fstatat(dir_fd, leaf.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
-        // The name is taken after all: the listing is read again.
-        close(dir_fd);
-        fs_.cache.Changed(r.host_dir);
-        return kDosFileExists;
-      }
-      if (swept_.insert(r.host_dir).second && SweepLeftoverTargets(r.host_dir) > 0) {
-        fs_.cache.Changed(r.host_dir);
-      }
-      PendingTarget target;
-      target.dir = r.host_dir;
-      target.dir_fd = dir_fd;
-      target.final_leaf = leaf;
-      if (copy) {
-        target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), source);
-      }
-      *handle = files_.CreatePending(target, copy ? 0600 : 0666, copy ? &source : nullptr);
-      if (*handle < 0) {
-        const int open_errno = errno;
-        target.CloseDir();
-        return DosCodeFromErrno(open_errno, true);
-      }
-      // A file with no name leaves the directory as it was.
-      if (!files_.PendingOf(*handle)->unnamed) fs_.cache.Unlisted(r.host_dir);
-      return kDosOk;
-    }
+    if (!r.exists) return CreateNew(r, leaf, dir_fd, copy ? &source : nullptr, handle);
     // Never through a link, never into a FIFO or a device put under the
     // name: a planted link would have its target emptied.
     int fd = openat(dir_fd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     const int open_errno = errno;
-    close(dir_fd);
     if (fd < 0) {
       fs_.cache.Changed(r.host_dir);
       return open_errno == ELOOP ? kDosFileExists : DosCodeFromErrno(open_errno, true);
@@ -906,6 +878,49 @@ class HostDos : public Dos {
   }
 
  private:
+  // Create's road for a name that nothing holds: the file is made where
+  // no name shows it, in the directory pinned as dir_fd, and takes its
+  // name at Close. A directory removed since it was kept takes no file:
+  // where the make fails so, the one its path leads to now is asked.
+  int CreateNew(const ResolvedPath& r, const std::string& leaf, int dir_fd,
+                const CopySource* source, DosHandle* handle) {
+    for (int attempt = 0;; ++attempt) {
+      // A host name DOS does not see (a FIFO, a socket, a device, a link
+      // that leads nowhere) is taken all the same.
+      struct stat held;
+      if (fstatat(dir_fd, leaf.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
+        // The name is taken after all: the listing is read again.
+        fs_.handles.Unpin(dir_fd);
+        fs_.cache.Changed(r.host_dir);
+        return kDosFileExists;
+      }
+      if (swept_.insert(r.host_dir).second && SweepLeftoverTargets(r.host_dir) > 0) {
+        fs_.cache.Changed(r.host_dir);
+      }
+      PendingTarget target;
+      target.dir = r.host_dir;
+      target.dir_fd = dir_fd;
+      target.pinned_in = &fs_.handles;
+      target.final_leaf = leaf;
+      if (source) {
+        target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), *source);
+      }
+      *handle = files_.CreatePending(target, source ? 0600 : 0666, source);
+      if (*handle >= 0) break;
+      const int open_errno = errno;
+      struct stat dir_st;
+      const bool stands = fstat(dir_fd, &dir_st) != 0 || dir_st.st_nlink > 0;
+      target.CloseDir();
+      if (stands || attempt > 0) return DosCodeFromErrno(open_errno, true);
+      fs_.handles.Drop(r.host_dir);
+      dir_fd = fs_.handles.Pin(r.host_dir);
+      if (dir_fd < 0) return DosCodeFromErrno(errno, true);
+    }
+    // A file with no name leaves the directory as it was.
+    if (!files_.PendingOf(*handle)->unnamed) fs_.cache.Unlisted(r.host_dir);
+    return kDosOk;
+  }
+
   // A path for a service on one entry: "NAME\" names a directory, so a
   // file or nothing there is no such path.
   // The answer is the layer's own, good until the next path is resolved.
