@@ -636,6 +636,7 @@ class HostDos : public Dos {
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     ForgetWhatWasKnown();
     fs_.handles.ForgetAll();
+    files_.DropKept();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);

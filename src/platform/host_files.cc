@@ -20,6 +20,7 @@
 namespace pixo {
 
 HostFiles::~HostFiles() {
+  DropKept();
   DiscardPending();
   for (auto& [handle, f] : open_) {
     Finish(f, WrittenSinceTime(f));
@@ -87,11 +88,66 @@ int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& 
   f.host_path = host_path;
   f.short_name = short_name;
   f.read_only = true;
+  f.attr_changes_seen = attr_changes_;
   if (known) {
     f.st = *known;
     f.have_stat = true;
   }
+  if (fd < 0) {
+    TakeKept(f, known);
+  } else {
+    DropKept();
+  }
   return handle;
+}
+
+namespace {
+
+// Whether two stats show one file in one state: the same entry, and
+// nothing written or changed between them.
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool HostFiles::Keep(Open& f) {
+  if (!f.read_only || f.ahead || f.fd < 0 || !f.have_stat || f.time_set ||
+      f.attr_changes_seen != attr_changes_) {
+    return false;
+  }
+  DropKept();
+  kept_.fd = f.fd;
+  kept_.host_path = f.host_path;
+  kept_.st = f.st;
+  kept_.attr_changes = attr_changes_;
+  f.fd = -1;
+  return true;
+}
+
+void HostFiles::TakeKept(Open& f, const struct stat* known) {
+  if (kept_.fd < 0) return;
+  if (known == nullptr || kept_.host_path != f.host_path || kept_.attr_changes != attr_changes_ ||
+      !SameFileState(kept_.st, *known)) {
+    DropKept();
+    return;
+  }
+  // The file the descriptor has read is the one the name shows: its stat
+  // is the descriptor's, and it is read from its start by position.
+  f.fd = std::exchange(kept_.fd, -1);
+  f.st = kept_.st;
+  f.have_stat = true;
+  f.by_position = true;
+  f.attr_changes_seen = attr_changes_;
+  kept_.host_path.clear();
+}
+
+void HostFiles::DropKept() {
+  if (kept_.fd >= 0) close(kept_.fd);
+  kept_.fd = -1;
+  kept_.host_path.clear();
 }
 
 int HostFiles::AddAhead(AheadFile file, const std::string& host_path,
@@ -136,6 +192,7 @@ int HostFiles::ReadAheadFile(Open& f, char* buffer, uint16_t count, uint16_t* do
     f.at += static_cast<off_t>(n);
   }
   if (f.whole && f.at >= held) return kDosOk;  // its end is known: no call finds it
+  if (f.at_end) return kDosOk;
   while (*done < count) {
     ssize_t n = pread(f.fd, buffer + *done, count - *done, f.at);
     if (n < 0 && errno == EINTR) continue;
@@ -143,6 +200,12 @@ int HostFiles::ReadAheadFile(Open& f, char* buffer, uint16_t count, uint16_t* do
     if (n == 0) break;
     *done = static_cast<uint16_t>(*done + n);
     f.at += n;
+    // Short of what was asked at or past the size the descriptor showed:
+    // the end, as for a plain read, and the next read costs no call.
+    if (*done < count && f.have_stat && f.at >= f.st.st_size) {
+      f.at_end = true;
+      break;
+    }
   }
   return kDosOk;
 }
@@ -338,6 +401,7 @@ std::vector<std::pair<std::string, SourceRefusal>> HostFiles::TakeRefusals() {
 }
 
 void HostFiles::OpenPutOff(const std::string& host_path) {
+  if (kept_.host_path == host_path) DropKept();
   for (auto& [handle, f] : open_) {
     // A failed open stays put off: the first read then says why.
     if (f.fd < 0 && f.host_path == host_path) OpenNow(f);
@@ -351,7 +415,7 @@ int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   if (int code = OpenNow(it->second)) return code;
   Open& f = it->second;
   char* p = static_cast<char*>(buffer);
-  if (f.ahead) return ReadAheadFile(f, p, count, done);
+  if (f.ahead || f.by_position) return ReadAheadFile(f, p, count, done);
   if (f.at_end) return kDosOk;
   while (*done < count) {
     ssize_t n = read(f.fd, p + *done, count - *done);
@@ -419,6 +483,7 @@ void HostFiles::Changed(const std::string& host_path, bool written) {
   // the file reports from then on, while it is open too: a write moved the
   // host time on, so it is set again. A copy sets its time after its last
   // write and pays nothing.
+  if (kept_.host_path == host_path) DropKept();
   for (auto& [handle, f] : open_) {
     if (f.host_path != host_path) continue;
     if (f.read_only) f.have_stat = false;
@@ -569,7 +634,12 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   if (f.pending) {
     code = PlaceAndClose(f, code, placed);
   } else {
-    if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
+    // A file read is kept open for its next open: its copy after its
+    // header.
+    const bool kept = code == kDosOk && Keep(f);
+    if (!kept && f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) {
+      code = DosCodeFromErrno(errno, true);
+    }
     ForgetCreatedFile(f.created_slot);
   }
   open_.erase(it);

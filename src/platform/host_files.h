@@ -49,7 +49,9 @@ class HostFiles {
   /// A DOS handle for a host descriptor open for reading only; short_name
   /// is the file's name in the DOS view; known, when given, what a stat of
   /// the file has just shown, which then answers its size and time. With
-  /// fd -1 (and known given) the file is opened at its first read.
+  /// fd -1 (and known given) the file is opened at its first read, or
+  /// served by the descriptor kept from its last handle (a copy's source
+  /// after its header) where known shows the same file in the same state.
   int AddRead(int fd, const std::string& host_path, const std::string& short_name,
               const struct stat* known = nullptr);
   /// A DOS handle for a file read ahead (host_read_ahead.h): its reads
@@ -62,8 +64,12 @@ class HostFiles {
   /// one whose file pixo changed meanwhile: Close closes those.
   bool Release(int handle, AheadFile* file);
   /// Opens now every handle of host_path whose open was put off, so that
-  /// they still read the file once its name is gone (a deletion).
+  /// they still read the file once its name is gone (a deletion); the
+  /// descriptor kept of it goes, so that an erased file gives its room back.
   void OpenPutOff(const std::string& host_path);
+  /// Closes the descriptor kept from the last file read: the files of a
+  /// tree are about to be removed.
+  void DropKept();
   /// Whether the handle writes to its file: it is open for writing, or a
   /// date-time was set through it, which its close may give the file.
   bool Writes(int handle) const;
@@ -152,6 +158,9 @@ class HostFiles {
     struct stat st {};
     // A plain read found the end of the file: the next ones give nothing.
     bool at_end = false;
+    // Read by position, from the start, through a descriptor kept from an
+    // earlier handle of the file, which has read from it already.
+    bool by_position = false;
     bool pending = false;   // written under target.temp_leaf until Close
     bool attr_set = false;  // an attribute word was given through the handle
     bool synced = false;    // its data is on the disk: so goes its name
@@ -189,6 +198,23 @@ class HostFiles {
   // time again: a write or another time came after it, or another handle
   // gave the file its own since.
   bool GivesTime(const Open& f, int handle) const;
+  // The descriptor of the file a plain read handle closed last, kept with
+  // its stat for the next open of the same file: the copy of a file opens
+  // it again right after its header was read. Closed when another file is
+  // opened, and when pixo changes a file.
+  struct Kept {
+    int fd = -1;
+    std::string host_path;
+    struct stat st {};
+    uint64_t attr_changes = 0;
+  };
+  // Keeps f's descriptor, which Close would close; false where it cannot
+  // serve another handle as it is (f changed, timed or no plain read).
+  bool Keep(Open& f);
+  // Gives f the kept descriptor where it is of f's file as known shows it;
+  // otherwise the kept descriptor is closed.
+  void TakeKept(Open& f, const struct stat* known);
+  Kept kept_;
   std::map<int, Open> open_;
   DirHandles* dir_handles_ = nullptr;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;

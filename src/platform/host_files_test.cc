@@ -179,6 +179,63 @@ TEST_F(HostFilesTest, AReadThatFoundTheEndAtTheKnownSizeEndsTheFile) {
   }
 }
 
+// A file opened again right after it was read (a copy's source after its
+// header) is served by the descriptor its header was read through, from
+// its start, while what is known of the name shows that file unchanged:
+// the copy is of the file examined, even where another program took its
+// name away meanwhile. A file put under the name since, or one pixo wrote
+// meanwhile, is opened and looked at afresh.
+TEST_F(HostFilesTest, AFileOpenedAgainIsReadThroughTheDescriptorItWasReadThrough) {
+  const std::string path = dir_ + "/kept";
+  auto write_file = [](const std::string& to, const std::string& bytes) {
+    int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  };
+  enum class Then { kRemovedOutside, kReplaced, kWrittenByPixo };
+  struct Case {
+    Then then;
+    std::string read;
+  };
+  for (const Case& c :
+       {Case{Then::kRemovedOutside, "examined file"}, Case{Then::kReplaced, "replaced"},
+        Case{Then::kWrittenByPixo, "WRITTENd file"}}) {
+    SCOPED_TRACE(c.read);
+    write_file(path, "examined file");
+    struct stat known;
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(fstat(fd, &known), 0);
+    const int header = files_.AddRead(fd, path, "KEPT", &known);
+    char buffer[64];
+    uint16_t done = 0;
+    ASSERT_EQ(files_.Read(header, buffer, 4, &done), kDosOk);
+    ASSERT_EQ(files_.Close(header), kDosOk);
+    if (c.then == Then::kRemovedOutside) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+    } else if (c.then == Then::kReplaced) {
+      write_file(path + ".new", "replaced");
+      ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+      ASSERT_EQ(stat(path.c_str(), &known), 0);  // what a fresh look shows
+    } else {
+      const int writer = files_.AddCreated(open(path.c_str(), O_RDWR), path, nullptr);
+      ASSERT_EQ(files_.Write(writer, "WRITTEN", 7, &done), kDosOk);
+      ASSERT_EQ(files_.Close(writer), kDosOk);
+    }
+    const int copy = files_.AddRead(-1, path, "KEPT", &known);
+    std::string got;
+    while (files_.Read(copy, buffer, sizeof buffer, &done) == kDosOk && done > 0) {
+      got.append(buffer, done);
+    }
+    EXPECT_EQ(got, c.read);
+    if (c.then == Then::kWrittenByPixo) {
+      DosFileIdentity identity;
+      ASSERT_EQ(files_.Identify(copy, &identity), kDosOk);
+      EXPECT_EQ(identity.change, ChangeStampOf(StatOf("kept")));
+    }
+    ASSERT_EQ(files_.Close(copy), kDosOk);
+  }
+}
+
 // A file read ahead: what was read of it already is served as it was
 // read, the rest by position, so that the descriptor can serve the next
 // handle of the file from its start again.
