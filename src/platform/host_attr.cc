@@ -24,9 +24,11 @@ constexpr const char* kXattr = "user.DOSATTRIB";
 constexpr uint16_t kKeptBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
 // The attribute byte of user.DOSATTRIB; false when absent or not the text form.
-bool ReadDosAttrib(const std::string& path, uint16_t* value) {
+// Read through fd where it is open on the entry (no walk of the path).
+bool ReadDosAttrib(const std::string& path, int fd, uint16_t* value) {
   char buf[64];
-  ssize_t n = getxattr(path.c_str(), kXattr, buf, sizeof buf - 1);
+  ssize_t n = fd >= 0 ? fgetxattr(fd, kXattr, buf, sizeof buf - 1)
+                      : getxattr(path.c_str(), kXattr, buf, sizeof buf - 1);
   if (n < 3) return false;
   buf[n] = '\0';
   if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
@@ -63,7 +65,7 @@ std::map<std::pair<dev_t, ino_t>, KnownAttrib>& KnownAttribs() {
 // into it) come soon after one another.
 constexpr size_t kMaxKnownAttribs = 4096;
 
-bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* value) {
+bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* value, int fd = -1) {
   auto& known = KnownAttribs();
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto it = known.find(key);
@@ -74,7 +76,7 @@ bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* v
   }
   KnownAttrib k;
   k.ctime = st.st_ctim;
-  k.present = ReadDosAttrib(path, &k.value);
+  k.present = ReadDosAttrib(path, fd, &k.value);
   if (known.size() >= kMaxKnownAttribs) known.clear();
   known[key] = k;
   *value = k.value;
@@ -84,11 +86,15 @@ bool StoredDosAttrib(const std::string& path, const struct stat& st, uint16_t* v
 }  // namespace
 
 uint16_t HostAttr(const std::string& host_path, const struct stat& st) {
+  return HostAttrOfOpenFile(-1, host_path, st);
+}
+
+uint16_t HostAttrOfOpenFile(int fd, const std::string& host_path, const struct stat& st) {
   bool dir = S_ISDIR(st.st_mode);
   uint16_t attr = dir ? kAttrDirectory : kAttrArchive;
   uint16_t stored;
   // A directory's archive bit is kept as a file's is: off unless set.
-  if (StoredDosAttrib(host_path, st, &stored)) {
+  if (StoredDosAttrib(host_path, st, &stored, fd)) {
     attr = static_cast<uint16_t>((attr & ~kKeptBits) | (stored & kKeptBits));
   }
   if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;

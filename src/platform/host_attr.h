@@ -14,6 +14,9 @@ namespace pixo {
 
 /// The attribute word of the entry at host_path (st is its stat).
 uint16_t HostAttr(const std::string& host_path, const struct stat& st);
+/// The same for the file open on fd under host_path: its record is read
+/// through the descriptor (fd -1: by the path).
+uint16_t HostAttrOfOpenFile(int fd, const std::string& host_path, const struct stat& st);
 
 /// GetAttr's word for the entry at host_path (st is its stat, links
 /// followed; not a drive's root): HostAttr, or kAttrLinkedDir where the

@@ -218,19 +218,28 @@ class HostDos : public Dos {
   // --- Attributes ---------------------------------------------------------
   int GetAttr(std::string_view path, uint16_t* attr) override {
     *attr = 0;
-    const ResolvedPath* r;
+    const ResolvedPath& r = ResolveEntry(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    // A file open for reading (a copy's source) is answered by its
+    // descriptor: its stat, and its record read through it.
+    int open_fd = -1;
     struct stat st;
+    if (!r.is_dir && files_.OpenFileOf(r.host_path, &open_fd, &st)) {
+      *attr = HostAttrOfOpenFile(open_fd, r.host_path, st);
+      return kDosOk;
+    }
     LinkState link = LinkState::kUnknown;
-    if (int code = StatEntry(path, &r, &st, &link)) return code;
-    if (r->is_root) {
+    if (!fs_.StatOf(r, &st, &link)) return DosCodeFromErrno(errno);
+    if (r.is_root) {
       *attr = kAttrDirectory;
     } else if (link == LinkState::kUnknown) {
-      *attr = HostEntryAttr(r->host_path, st);
+      *attr = HostEntryAttr(r.host_path, st);
     } else {
       // The stat made in the entry's directory said whether a link stands
       // there: no second look at the entry for it.
       const bool linked_dir = link == LinkState::kLink && S_ISDIR(st.st_mode);
-      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st);
+      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r.host_path, st);
     }
     return kDosOk;
   }
@@ -636,7 +645,7 @@ class HostDos : public Dos {
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     ForgetWhatWasKnown();
     fs_.handles.ForgetAll();
-    files_.DropKept();
+    files_.ForgetNames();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
     fs_.cache.Changed(r.host_dir);
@@ -985,6 +994,7 @@ class HostDos : public Dos {
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     ForgetWhatWasKnown();       // and what it changed is not known
     fs_.handles.ForgetAll();
+    files_.ForgetNames();
     free_space_.Forget();
     return code;
   }

@@ -19,6 +19,20 @@
 
 namespace pixo {
 
+namespace {
+
+// The process's umask, read once for the open files: nothing in the layer
+// changes it.
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+HostFiles::HostFiles() : umask_(CurrentUmask()) {}
+
 HostFiles::~HostFiles() {
   DropKept();
   DiscardPending();
@@ -48,6 +62,14 @@ bool ModeNotHeld(int err) {
 
 }  // namespace
 
+mode_t HostFiles::CopyMode(mode_t source_mode, bool read_only) {
+  // The source's bits, not the umask's: a private file stays private.
+  // The owner's write bit is the read-only attribute's.
+  mode_t mode = source_mode & 0777;
+  if (read_only) return mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  return mode | S_IWUSR;
+}
+
 int HostFiles::Finish(const Open& f, bool give_time) const {
   int code = kDosOk;
   if (give_time) code = ApplyTime(f);
@@ -57,17 +79,17 @@ int HostFiles::Finish(const Open& f, bool give_time) const {
     // or, where an attribute word was set elsewhere since, what the file
     // shows now; with neither, a new file's, so that a copy given no word
     // (or broken off) stays writable and DOS may still remove it.
-    mode_t mode = f.source_mode & 0777;
     int read_only = f.read_only_set < 0 ? 0 : f.read_only_set;
     struct stat now;
     if (f.attr_changes_seen != attr_changes_ && fstat(f.fd, &now) == 0) {
       read_only = (now.st_mode & S_IWUSR) ? 0 : 1;
     }
-    if (read_only == 1) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    if (read_only == 0) mode |= S_IWUSR;
+    const mode_t mode = CopyMode(f.source_mode, read_only == 1);
     // A file system that holds no modes (FAT, exFAT through FUSE) keeps
     // the copy all the same: what it cannot hold is no fault of the copy.
-    if (fchmod(f.fd, mode) != 0 && code == kDosOk && !ModeNotHeld(errno)) {
+    // A file made with that mode already needs no call for it.
+    const bool has_mode = f.mode_known && f.mode_now == mode;
+    if (!has_mode && fchmod(f.fd, mode) != 0 && code == kDosOk && !ModeNotHeld(errno)) {
       code = DosCodeFromErrno(errno, true);
     }
   }
@@ -246,7 +268,11 @@ int HostFiles::AddFile(int fd, const std::string& host_path, const CopySource* s
 
 int HostFiles::CreatePending(PendingTarget target, mode_t mode, const CopySource* source) {
   // An unnamed file leaves nothing behind, whenever the process ends.
-  int fd = UnnamedTargetsIn(target) ? OpenUnnamedTarget(&target, mode) : -1;
+  // Nothing can open it before it has a name: a copy is made with the mode
+  // it takes at its close, which then needs no call for it where the
+  // umask leaves that mode whole.
+  const mode_t unnamed_mode = source ? CopyMode(source->st.st_mode, false) : mode;
+  int fd = UnnamedTargetsIn(target) ? OpenUnnamedTarget(&target, unnamed_mode) : -1;
   if (fd < 0 && UnnamedTargetsIn(target)) return -1;  // the directory's own failure
   const bool named = fd < 0;
   // A named one is entered in the table that a fatal signal empties
@@ -262,6 +288,8 @@ int HostFiles::CreatePending(PendingTarget target, mode_t mode, const CopySource
     Open& f = open_[handle];
     f.pending = true;
     f.target = std::move(target);
+    f.mode_known = true;
+    f.mode_now = (named ? mode : unnamed_mode) & ~umask_;
   }
   if (named) BlockFatalSignals(false);
   errno = open_errno;
@@ -305,6 +333,7 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
       never_had_record && f.copied &&
       (attr & (kAttrHidden | kAttrSystem | kAttrArchive | kAttrReadOnly)) == kAttrArchive;
   int code = nothing_to_record ? kDosOk : SetHostAttrOfOpenFile(f.fd, attr, never_had_record);
+  if (!nothing_to_record) f.mode_known = false;  // its mode may have moved
   if (code == kDosOk) {
     f.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
     // Other handles of the file see it as a change; this one holds it.
@@ -400,9 +429,28 @@ std::vector<std::pair<std::string, SourceRefusal>> HostFiles::TakeRefusals() {
   return std::exchange(refused_, {});
 }
 
+void HostFiles::ForgetNames() {
+  DropKept();
+  for (auto& [handle, f] : open_) f.name_gone = true;
+}
+
+bool HostFiles::OpenFileOf(const std::string& host_path, int* fd, struct stat* st) const {
+  for (const auto& [handle, f] : open_) {
+    if (f.host_path != host_path || !f.read_only || f.fd < 0 || !f.have_stat || f.name_gone ||
+        f.time_set || f.attr_changes_seen != attr_changes_) {
+      continue;
+    }
+    *fd = f.fd;
+    *st = f.st;
+    return true;
+  }
+  return false;
+}
+
 void HostFiles::OpenPutOff(const std::string& host_path) {
   if (kept_.host_path == host_path) DropKept();
   for (auto& [handle, f] : open_) {
+    if (f.host_path == host_path) f.name_gone = true;
     // A failed open stays put off: the first read then says why.
     if (f.fd < 0 && f.host_path == host_path) OpenNow(f);
   }

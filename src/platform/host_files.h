@@ -42,6 +42,7 @@ struct CopySource {
 
 class HostFiles {
  public:
+  HostFiles();
   ~HostFiles();
   /// The kept directory descriptors that the put-off opens are made in
   /// (by path where none are given).
@@ -67,9 +68,14 @@ class HostFiles {
   /// they still read the file once its name is gone (a deletion); the
   /// descriptor kept of it goes, so that an erased file gives its room back.
   void OpenPutOff(const std::string& host_path);
-  /// Closes the descriptor kept from the last file read: the files of a
-  /// tree are about to be removed.
-  void DropKept();
+  /// No open handle answers for its name any more, and the descriptor
+  /// kept from the last file read is closed: the files of a tree are
+  /// about to be removed, or a program may have changed any.
+  void ForgetNames();
+  /// A descriptor open for reading on the file host_path names, and its
+  /// stat, where pixo has changed neither the file nor the name since it
+  /// was opened: what a question about the name may be answered from.
+  bool OpenFileOf(const std::string& host_path, int* fd, struct stat* st) const;
   /// Whether the handle writes to its file: it is open for writing, or a
   /// date-time was set through it, which its close may give the file.
   bool Writes(int handle) const;
@@ -161,6 +167,12 @@ class HostFiles {
     // Read by position, from the start, through a descriptor kept from an
     // earlier handle of the file, which has read from it already.
     bool by_position = false;
+    // The name it was opened by was erased since, or may have been.
+    bool name_gone = false;
+    // The permission bits the file has, where the layer made it so and
+    // has not changed them since.
+    bool mode_known = false;
+    mode_t mode_now = 0;
     bool pending = false;   // written under target.temp_leaf until Close
     bool attr_set = false;  // an attribute word was given through the handle
     bool synced = false;    // its data is on the disk: so goes its name
@@ -183,6 +195,9 @@ class HostFiles {
   int StatOf(Open& f, const struct stat** st);
   // The host time of what was set: the source's own where it is that.
   static int ApplyTime(const Open& f);
+  // The permission bits of a copy of a file of source_mode: read_only, the
+  // DOS read-only attribute.
+  static mode_t CopyMode(mode_t source_mode, bool read_only);
   // What close gives the file before the descriptor goes, its set time
   // too when give_time; 0 or the error.
   int Finish(const Open& f, bool give_time) const;
@@ -214,7 +229,9 @@ class HostFiles {
   // Gives f the kept descriptor where it is of f's file as known shows it;
   // otherwise the kept descriptor is closed.
   void TakeKept(Open& f, const struct stat* known);
+  void DropKept();
   Kept kept_;
+  mode_t umask_;  // the process's, read when the table is made
   std::map<int, Open> open_;
   DirHandles* dir_handles_ = nullptr;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;

@@ -107,6 +107,8 @@ TEST_F(HostFilesTest, AnotherDateTimeIsSetAsTheDosValueSays) {
 
 // All but the owner's write bit, which is the DOS read-only bit: a copy
 // given no attribute word is writable, as a new file is.
+// The same for a new file, made with no name (and, where the umask leaves
+// them whole, with those bits already), whatever the umask.
 TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
   const mode_t umask_was = umask(022);
   for (mode_t mode : {0600, 0640, 0755, 0444, 0666}) {
@@ -116,6 +118,30 @@ TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
     EXPECT_EQ(StatOf("target").st_mode & 07777, mode | S_IWUSR) << std::oct << mode;
     chmod((dir_ + "/target").c_str(), 0600);
     unlink((dir_ + "/target").c_str());
+  }
+  for (mode_t mask : {022, 077, 0}) {
+    umask(mask);
+    HostFiles files;  // the umask is the process's from its start
+    for (mode_t mode : {0600, 0640, 0755, 0444, 0666}) {
+      const std::string path = dir_ + "/source";
+      ASSERT_EQ(chmod(path.c_str(), mode), 0);
+      const int source = files.AddRead(open(path.c_str(), O_RDONLY), path, "SOURCE");
+      CopySource copied;
+      ASSERT_TRUE(files.FindCopySource(&copied));
+      PendingTarget pending;
+      pending.dir = dir_;
+      pending.dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      pending.final_leaf = "new";
+      const int target = files.CreatePending(pending, 0600, &copied);
+      ASSERT_GE(target, 0);
+      uint16_t done = 0;
+      ASSERT_EQ(files.Write(target, "abc", 3, &done), kDosOk);
+      ASSERT_EQ(files.Close(source), kDosOk);
+      ASSERT_EQ(files.Close(target), kDosOk);
+      EXPECT_EQ(StatOf("new").st_mode & 07777, mode | S_IWUSR)
+          << std::oct << mode << " under the umask " << mask;
+      unlink((dir_ + "/new").c_str());
+    }
   }
   umask(umask_was);
 }
