@@ -149,6 +149,15 @@ TEST_F(HostExaminedTest, AFileOpenForReadingHasTheAttributesOfTheFileRead) {
   ASSERT_EQ(dos().GetAttr("C:\\CAT.MAG", &attr), kDosOk);
   EXPECT_EQ(attr, kAttrArchive | kAttrSystem);
   EXPECT_EQ(dos().Close(source), kDosOk);
+  // A word given through the handle that reads the file is its word.
+  ASSERT_EQ(dos().Create("C:\\DOG.MAG", &made), kDosOk);
+  ASSERT_EQ(dos().Close(made), kDosOk);
+  ReadWhole("C:\\DOG.MAG", &source);
+  ASSERT_EQ(dos().SetFileAttr(source, kAttrReadOnly), kDosOk);
+  ASSERT_EQ(dos().GetAttr("C:\\DOG.MAG", &attr), kDosOk);
+  EXPECT_EQ(attr, kAttrReadOnly);
+  EXPECT_EQ(dos().Close(source), kDosOk);
+  ASSERT_EQ(dos().SetAttr("C:\\DOG.MAG", kAttrArchive), kDosOk);
 }
 
 // A SIGALRM that interrupts a blocking open instead of ending the test.

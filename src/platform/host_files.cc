@@ -136,7 +136,7 @@ bool SameFileState(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 bool HostFiles::Keep(Open& f) {
-  if (!f.read_only || f.ahead || f.fd < 0 || !f.have_stat || f.time_set ||
+  if (!f.read_only || f.ahead || f.fd < 0 || !f.have_stat || f.time_set || f.attr_set ||
       f.attr_changes_seen != attr_changes_) {
     return false;
   }
@@ -437,7 +437,7 @@ void HostFiles::ForgetNames() {
 bool HostFiles::OpenFileOf(const std::string& host_path, int* fd, struct stat* st) const {
   for (const auto& [handle, f] : open_) {
     if (f.host_path != host_path || !f.read_only || f.fd < 0 || !f.have_stat || f.name_gone ||
-        f.time_set || f.attr_changes_seen != attr_changes_) {
+        f.time_set || f.attr_set || f.attr_changes_seen != attr_changes_) {
       continue;
     }
     *fd = f.fd;
