@@ -14,7 +14,7 @@ namespace pixo {
 
 /// The attribute word of the entry at host_path (st is its stat). fd,
 /// where given, is a descriptor of that very entry (a kept directory
-/// handle): its record is read through it, with no path walked.
+/// handle, a copy's source open for reading): its record is read through it, with no path walked.
 uint16_t HostAttr(const std::string& host_path, const struct stat& st, int fd = -1);
 
 /// Whether the record of the entry st is known already (read at the ctime

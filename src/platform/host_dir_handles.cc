@@ -54,6 +54,7 @@ DirHandles::DirHandles(const DriveMap& drives, size_t capacity)
 
 DirHandles::~DirHandles() {
   ForgetAll();
+  for (const int fd : let_go_) close(fd);
 }
 
 int DirHandles::OpenNoFollow(const std::string& host_dir) const {
@@ -206,9 +207,17 @@ int DirHandles::BorrowIfSame(const std::string& host_dir, const struct stat& st)
   return own.st_dev == st.st_dev && own.st_ino == st.st_ino ? fd : -1;
 }
 
-int DirHandles::Dup(const std::string& host_dir) {
-  const int fd = BorrowStanding(host_dir);
-  return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+int DirHandles::Pin(const std::string& host_dir) {
+  const int fd = Borrow(host_dir);
+  if (fd >= 0) ++pinned_[fd];
+  return fd;
+}
+
+void DirHandles::Unpin(int fd) {
+  auto it = pinned_.find(fd);
+  if (it == pinned_.end() || --it->second > 0) return;
+  pinned_.erase(it);
+  if (let_go_.erase(fd) > 0) close(fd);
 }
 
 bool DirHandles::StillAt(const std::string& host_dir, int fd) {
@@ -228,15 +237,18 @@ void DirHandles::Drop(const std::string& host_dir) {
 }
 
 void DirHandles::Close(std::list<Entry>::iterator it) {
-  close(it->fd);
+  // A pinned descriptor stays open for its holder, out of the table.
+  if (pinned_.count(it->fd) > 0) {
+    let_go_.insert(it->fd);
+  } else {
+    close(it->fd);
+  }
   by_dir_.erase(it->dir);
   order_.erase(it);
 }
 
 void DirHandles::ForgetAll() {
-  for (const Entry& k : order_) close(k.fd);
-  order_.clear();
-  by_dir_.clear();
+  while (!order_.empty()) Close(order_.begin());
 }
 
 bool StatInDir(DirHandles& handles, const std::string& host_dir, const char* leaf, struct stat* st,

@@ -12,6 +12,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/host_drives.h"
 
@@ -64,9 +65,16 @@ class DirHandles {
   /// BorrowForListing, so that a directory whose attribute record and
   /// listing are read is looked at once.
   int BorrowIfSame(const std::string& host_dir, const struct stat& st);
-  /// A descriptor of its own (the caller closes it) of what BorrowStanding
-  /// gives: for a holder that keeps it past the next call of the table.
-  int Dup(const std::string& host_dir);
+  /// The kept descriptor of host_dir as Borrow gives it, held for a file
+  /// being created in it past the next calls of the table: the table may
+  /// let go of the directory meanwhile, but the descriptor stays open
+  /// until Unpin, so that the file's name lands where it was examined.
+  /// No call is made for it where the directory is kept: a removed
+  /// directory takes no new file, and the holder asks whether it still
+  /// stands only where making one failed.
+  int Pin(const std::string& host_dir);
+  /// Gives back a descriptor that Pin gave.
+  void Unpin(int fd);
 
   /// Whether the kept descriptor fd of host_dir is still the directory
   /// its path leads to (it stands, and it is not another one renamed
@@ -108,6 +116,10 @@ class DirHandles {
   int BorrowWithStat(const std::string& host_dir, struct stat* st, bool* kept_before);
   // Most recently used first; the last goes when the table is full.
   std::list<Entry> order_;
+  // Descriptors that Pin holds out, each with its count of holders, and
+  // those of them the table let go of: Unpin closes these.
+  std::unordered_map<int, int> pinned_;
+  std::unordered_set<int> let_go_;
   std::unordered_map<std::string, std::list<Entry>::iterator> by_dir_;
   const DriveMap& drives_;
   size_t capacity_;

@@ -135,6 +135,51 @@ TEST_F(DirHandlesTest, ANewDirectoryUnderAKeptNameIsAsked) {
   }
 }
 
+// A file being created holds its directory's descriptor pinned: the table
+// may let go of the directory meanwhile (it is full, or forgets all), but
+// the descriptor stays open, and stays that directory, until it is given
+// back.
+TEST_F(DirHandlesTest, APinnedDescriptorOutlivesTheTableUntilGivenBack) {
+  for (const char* d : {"a", "b", "c", "d"}) fs::create_directories(Dir(d));
+  for (const char* how : {"full", "forget"}) {
+    SCOPED_TRACE(how);
+    DirHandles handles(drives_, 4);  // the drive's root is kept too
+    const int pinned = handles.Pin(Dir("a"));
+    ASSERT_GE(pinned, 0);
+    EXPECT_EQ(handles.Pin(Dir("a")), pinned);  // a second holder
+    if (std::string(how) == "full") {
+      for (const char* d : {"b", "c", "d"}) ASSERT_GE(handles.Borrow(Dir(d)), 0);
+    } else {
+      handles.ForgetAll();
+    }
+    EXPECT_EQ(handles.KeptCount(), std::string(how) == "full" ? 4u : 0u);
+    const int again = handles.Borrow(Dir("a"));
+    EXPECT_NE(again, pinned);  // opened anew: the pinned one is out of the table
+    handles.Unpin(pinned);
+    struct stat st;
+    struct stat kept;
+    ASSERT_EQ(fstat(pinned, &kept), 0);  // one holder is left
+    ASSERT_EQ(stat(Dir("a").c_str(), &st), 0);
+    EXPECT_EQ(kept.st_ino, st.st_ino);
+    handles.Unpin(pinned);
+    errno = 0;
+    EXPECT_NE(fcntl(pinned, F_GETFD), 0);  // closed with its last holder
+    EXPECT_EQ(errno, EBADF);
+  }
+}
+
+// A pinned descriptor the table still keeps is the table's again once
+// given back: it is not closed under the table.
+TEST_F(DirHandlesTest, APinnedDescriptorGivenBackStaysKept) {
+  fs::create_directories(Dir("a"));
+  DirHandles handles(drives_, 8);
+  const int pinned = handles.Pin(Dir("a"));
+  ASSERT_GE(pinned, 0);
+  handles.Unpin(pinned);
+  EXPECT_EQ(fcntl(pinned, F_GETFD), FD_CLOEXEC);
+  EXPECT_EQ(handles.Borrow(Dir("a")), pinned);
+}
+
 TEST_F(DirHandlesTest, ATableStaysWellUnderTheLimitOfOpenFiles) {
   struct {
     unsigned long long limit;

@@ -220,14 +220,23 @@ class HostDos : public Dos {
   // --- Attributes ---------------------------------------------------------
   int GetAttr(std::string_view path, uint16_t* attr) override {
     *attr = 0;
-    const ResolvedPath* r;
+    const ResolvedPath& r = ResolveEntry(path);
+    if (r.error) return r.error;
+    if (!r.exists) return kDosFileNotFound;
+    // A file open for reading (a copy's source) is answered by its
+    // descriptor: its stat, and its record read through it.
+    int open_fd = -1;
     struct stat st;
+    if (!r.is_dir && files_.OpenFileOf(r.host_path, &open_fd, &st)) {
+      *attr = HostAttr(r.host_path, st, open_fd);
+      return kDosOk;
+    }
     LinkState link = LinkState::kUnknown;
-    if (int code = StatEntry(path, &r, &st, &link)) return code;
-    if (r->is_root) {
+    if (!fs_.StatOf(r, &st, &link)) return DosCodeFromErrno(errno);
+    if (r.is_root) {
       *attr = kAttrDirectory;
     } else if (link == LinkState::kUnknown) {
-      *attr = HostEntryAttr(r->host_path, st);
+      *attr = HostEntryAttr(r.host_path, st);
     } else {
       // The stat made in the entry's directory said whether a link stands
       // there: no second look at the entry for it.
@@ -236,9 +245,9 @@ class HostDos : public Dos {
       // kept handle, which the files filed into it need next; by its path
       // where the handle is not the directory the stat saw.
       const int fd = !linked_dir && S_ISDIR(st.st_mode) && !HostAttrRecordKnown(st)
-                         ? fs_.handles.BorrowIfSame(r->host_path, st)
+                         ? fs_.handles.BorrowIfSame(r.host_path, st)
                          : -1;
-      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r->host_path, st, fd);
+      *attr = linked_dir ? static_cast<uint16_t>(kAttrLinkedDir) : HostAttr(r.host_path, st, fd);
     }
     return kDosOk;
   }
@@ -320,8 +329,8 @@ class HostDos : public Dos {
     if (r.is_root || r.is_dir) return kDosAccessDenied;
     fs_.Unlearn(r.host_path);
     ahead_->Changed(r.host_dir);
-    files_.CloseHeld();               // a change in the directory: no read file stays open
-    if (r.exists) ahead_->DropAll();  // emptied in place, under every name it has
+    files_.CloseHeldBeforeCreating(r.host_path);  // a change in the directory
+    if (r.exists) ahead_->DropAll();              // emptied in place, under every name it has
     if (r.exists) {
       struct stat st;
       // DOS refuses a read-only file even to root.
@@ -338,7 +347,9 @@ class HostDos : public Dos {
     bool copy = files_.FindCopySource(&source);
     // The directory as it was examined, reached without a link: a link put
     // at it, or anywhere on its way from the drive's root, takes the name.
-    const int dir_fd = fs_.handles.Dup(r.host_dir);
+    // A new file's directory is held pinned in the table until the file
+    // has its name; one emptied in place needs it for one call only.
+    int dir_fd = r.exists ? fs_.handles.BorrowStanding(r.host_dir) : fs_.handles.Pin(r.host_dir);
     if (dir_fd < 0) {
       const int err = errno;
       fs_.cache.Changed(r.host_dir);
@@ -352,41 +363,11 @@ class HostDos : public Dos {
       return kDosFileExists;
     }
     const std::string leaf = HostLeaf(r.host_path);
-    if (!r.exists) {
-      // A host name DOS does not see (a FIFO, a socket, a device, a link
-      // that leads nowhere) is taken all the same.
-      struct stat held;
-      if (fstatat(dir_fd, leaf.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
-        // The name is taken after all: the listing is read again.
-        close(dir_fd);
-        fs_.cache.Changed(r.host_dir);
-        return kDosFileExists;
-      }
-      if (swept_.insert(r.host_dir).second && SweepLeftoverTargets(r.host_dir) > 0) {
-        fs_.cache.Changed(r.host_dir);
-      }
-      PendingTarget target;
-      target.dir = r.host_dir;
-      target.dir_fd = dir_fd;
-      target.final_leaf = leaf;
-      if (copy) {
-        target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), source);
-      }
-      *handle = files_.CreatePending(target, copy ? 0600 : 0666, copy ? &source : nullptr);
-      if (*handle < 0) {
-        const int open_errno = errno;
-        target.CloseDir();
-        return DosCodeFromErrno(open_errno, true);
-      }
-      // A file with no name leaves the directory as it was.
-      if (!files_.PendingOf(*handle)->unnamed) fs_.cache.Unlisted(r.host_dir);
-      return kDosOk;
-    }
+    if (!r.exists) return CreateNew(r, leaf, dir_fd, copy ? &source : nullptr, handle);
     // Never through a link, never into a FIFO or a device put under the
     // name: a planted link would have its target emptied.
     int fd = openat(dir_fd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     const int open_errno = errno;
-    close(dir_fd);
     if (fd < 0) {
       fs_.cache.Changed(r.host_dir);
       return open_errno == ELOOP ? kDosFileExists : DosCodeFromErrno(open_errno, true);
@@ -709,6 +690,7 @@ class HostDos : public Dos {
     if (current == below || current.rfind(below + "\\", 0) == 0) return kDosCurrentDirectory;
     ForgetWhatWasKnown();
     fs_.handles.ForgetAll();
+    files_.ForgetNames();
     files_.CloseHeld();
     host_cwd_.clear();
     int code = RemoveHostTree(r.host_path);
@@ -953,6 +935,49 @@ class HostDos : public Dos {
   }
 
  private:
+  // Create's road for a name that nothing holds: the file is made where
+  // no name shows it, in the directory pinned as dir_fd, and takes its
+  // name at Close. A directory removed since it was kept takes no file:
+  // where the make fails so, the one its path leads to now is asked.
+  int CreateNew(const ResolvedPath& r, const std::string& leaf, int dir_fd,
+                const CopySource* source, DosHandle* handle) {
+    for (int attempt = 0;; ++attempt) {
+      // A host name DOS does not see (a FIFO, a socket, a device, a link
+      // that leads nowhere) is taken all the same.
+      struct stat held;
+      if (fstatat(dir_fd, leaf.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
+        // The name is taken after all: the listing is read again.
+        fs_.handles.Unpin(dir_fd);
+        fs_.cache.Changed(r.host_dir);
+        return kDosFileExists;
+      }
+      if (swept_.insert(r.host_dir).second && SweepLeftoverTargets(r.host_dir) > 0) {
+        fs_.cache.Changed(r.host_dir);
+      }
+      PendingTarget target;
+      target.dir = r.host_dir;
+      target.dir_fd = dir_fd;
+      target.pinned_in = &fs_.handles;
+      target.final_leaf = leaf;
+      if (source) {
+        target.carried_leaf = CarriedHostName(fs_.cache, r.host_dir, DosLeaf(r.dos_path), *source);
+      }
+      *handle = files_.CreatePending(target, source ? 0600 : 0666, source);
+      if (*handle >= 0) break;
+      const int open_errno = errno;
+      struct stat dir_st;
+      const bool stands = fstat(dir_fd, &dir_st) != 0 || dir_st.st_nlink > 0;
+      target.CloseDir();
+      if (stands || attempt > 0) return DosCodeFromErrno(open_errno, true);
+      fs_.handles.Drop(r.host_dir);
+      dir_fd = fs_.handles.Pin(r.host_dir);
+      if (dir_fd < 0) return DosCodeFromErrno(errno, true);
+    }
+    // A file with no name leaves the directory as it was.
+    if (!files_.PendingOf(*handle)->unnamed) fs_.cache.Unlisted(r.host_dir);
+    return kDosOk;
+  }
+
   // A path for a service on one entry: "NAME\" names a directory, so a
   // file or nothing there is no such path.
   // The answer is the layer's own, good until the next path is resolved.
@@ -1017,6 +1042,7 @@ class HostDos : public Dos {
     fs_.cache.Forget(started);  // what it changed may hide in the tick of a listing
     ForgetWhatWasKnown();       // and what it changed is not known
     fs_.handles.ForgetAll();
+    files_.ForgetNames();
     free_space_.Forget();
     return code;
   }

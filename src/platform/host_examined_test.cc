@@ -180,6 +180,43 @@ TEST_F(HostExaminedTest, AnAuthorDirectorysRecordFromAnotherProgramIsRead) {
   }
 }
 
+// While a copy's source is open, its attribute word is the file's that is
+// read, whatever another program put under the name since (the copy gets
+// the word of the bytes it holds); what pixo itself does to the name, or
+// to the word, shows at once.
+TEST_F(HostExaminedTest, AFileOpenForReadingHasTheAttributesOfTheFileRead) {
+  tmp_.Write("c/CAT.MAG", "read");
+  DosHandle source = -1;
+  ReadWhole("C:\\CAT.MAG", &source);
+  Meanwhile("printf saved > c/.save && chmod 444 c/.save && mv c/.save c/CAT.MAG");
+  uint16_t attr = 0;
+  ASSERT_EQ(dos().GetAttr("C:\\CAT.MAG", &attr), kDosOk);
+  EXPECT_EQ(attr, kAttrArchive);
+  ASSERT_EQ(dos().SetAttr("C:\\CAT.MAG", kAttrArchive | kAttrHidden), kDosOk);
+  ASSERT_EQ(dos().GetAttr("C:\\CAT.MAG", &attr), kDosOk);
+  EXPECT_EQ(attr, kAttrArchive | kAttrHidden);  // set through the name: what it holds now
+  EXPECT_EQ(tmp_.Read("c/CAT.MAG"), "saved");
+  // Erased and made again by pixo while the old file is still open.
+  ASSERT_EQ(dos().SetAttr("C:\\CAT.MAG", kAttrArchive), kDosOk);
+  ASSERT_EQ(dos().DeleteFile("C:\\CAT.MAG"), kDosOk);
+  DosHandle made = -1;
+  ASSERT_EQ(dos().Create("C:\\CAT.MAG", &made), kDosOk);
+  ASSERT_EQ(dos().SetFileAttr(made, kAttrArchive | kAttrSystem), kDosOk);
+  ASSERT_EQ(dos().Close(made), kDosOk);
+  ASSERT_EQ(dos().GetAttr("C:\\CAT.MAG", &attr), kDosOk);
+  EXPECT_EQ(attr, kAttrArchive | kAttrSystem);
+  EXPECT_EQ(dos().Close(source), kDosOk);
+  // A word given through the handle that reads the file is its word.
+  ASSERT_EQ(dos().Create("C:\\DOG.MAG", &made), kDosOk);
+  ASSERT_EQ(dos().Close(made), kDosOk);
+  ReadWhole("C:\\DOG.MAG", &source);
+  ASSERT_EQ(dos().SetFileAttr(source, kAttrReadOnly), kDosOk);
+  ASSERT_EQ(dos().GetAttr("C:\\DOG.MAG", &attr), kDosOk);
+  EXPECT_EQ(attr, kAttrReadOnly);
+  EXPECT_EQ(dos().Close(source), kDosOk);
+  ASSERT_EQ(dos().SetAttr("C:\\DOG.MAG", kAttrArchive), kDosOk);
+}
+
 // A SIGALRM that interrupts a blocking open instead of ending the test.
 void Interrupted(int) {}
 

@@ -21,7 +21,22 @@
 
 namespace pixo {
 
+namespace {
+
+// The process's umask, read once for the open files: nothing in the layer
+// changes it.
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+HostFiles::HostFiles() : umask_(CurrentUmask()) {}
+
 HostFiles::~HostFiles() {
+  DropKept(/*close_now=*/true);
   DiscardPending();
   for (auto& [handle, f] : open_) {
     Finish(f, WrittenSinceTime(f));
@@ -49,6 +64,14 @@ bool ModeNotHeld(int err) {
 
 }  // namespace
 
+mode_t HostFiles::CopyMode(mode_t source_mode, bool read_only) {
+  // The source's bits, not the umask's: a private file stays private.
+  // The owner's write bit is the read-only attribute's.
+  mode_t mode = source_mode & 0777;
+  if (read_only) return mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  return mode | S_IWUSR;
+}
+
 int HostFiles::Finish(const Open& f, bool give_time) const {
   int code = kDosOk;
   if (give_time) code = ApplyTime(f);
@@ -58,17 +81,17 @@ int HostFiles::Finish(const Open& f, bool give_time) const {
     // or, where an attribute word was set elsewhere since, what the file
     // shows now; with neither, a new file's, so that a copy given no word
     // (or broken off) stays writable and DOS may still remove it.
-    mode_t mode = f.source_mode & 0777;
     int read_only = f.read_only_set < 0 ? 0 : f.read_only_set;
     struct stat now;
     if (f.attr_changes_seen != attr_changes_ && fstat(f.fd, &now) == 0) {
       read_only = (now.st_mode & S_IWUSR) ? 0 : 1;
     }
-    if (read_only == 1) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    if (read_only == 0) mode |= S_IWUSR;
+    const mode_t mode = CopyMode(f.source_mode, read_only == 1);
     // A file system that holds no modes (FAT, exFAT through FUSE) keeps
     // the copy all the same: what it cannot hold is no fault of the copy.
-    if (fchmod(f.fd, mode) != 0 && code == kDosOk && !ModeNotHeld(errno)) {
+    // A file made with that mode already needs no call for it.
+    const bool has_mode = f.mode_known && f.mode_now == mode;
+    if (!has_mode && fchmod(f.fd, mode) != 0 && code == kDosOk && !ModeNotHeld(errno)) {
       code = DosCodeFromErrno(errno, true);
     }
   }
@@ -89,11 +112,74 @@ int HostFiles::AddRead(int fd, const std::string& host_path, const std::string& 
   f.host_path = host_path;
   f.short_name = short_name;
   f.read_only = true;
+  f.attr_changes_seen = attr_changes_;
   if (known) {
     f.st = *known;
     f.have_stat = true;
   }
+  if (fd < 0) {
+    TakeKept(f, known);
+  } else {
+    DropKept();
+  }
   return handle;
+}
+
+namespace {
+
+// Whether two stats show one file in one state: the same entry, and
+// nothing written or changed between them.
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool HostFiles::Keep(Open& f) {
+  if (!f.read_only || f.ahead || f.fd < 0 || !f.have_stat || f.time_set || f.attr_set ||
+      f.attr_changes_seen != attr_changes_) {
+    return false;
+  }
+  DropKept();
+  kept_.fd = f.fd;
+  kept_.host_path = f.host_path;
+  kept_.st = f.st;
+  kept_.attr_changes = attr_changes_;
+  f.fd = -1;
+  return true;
+}
+
+void HostFiles::TakeKept(Open& f, const struct stat* known) {
+  if (kept_.fd < 0) return;
+  if (known == nullptr || kept_.host_path != f.host_path || kept_.attr_changes != attr_changes_ ||
+      !SameFileState(kept_.st, *known)) {
+    DropKept();
+    return;
+  }
+  // The file the descriptor has read is the one the name shows: its stat
+  // is the descriptor's, and it is read from its start by position.
+  f.fd = std::exchange(kept_.fd, -1);
+  f.st = kept_.st;
+  f.have_stat = true;
+  f.by_position = true;
+  f.attr_changes_seen = attr_changes_;
+  kept_.host_path.clear();
+}
+
+void HostFiles::DropKept(bool close_now) {
+  if (kept_.fd >= 0) {
+    // Nothing was written through it: it goes with the batch of read
+    // files, unless its name is about to go (an erase, a program run).
+    if (close_now) {
+      close(kept_.fd);
+    } else {
+      held_.Hold(kept_.fd);
+    }
+  }
+  kept_.fd = -1;
+  kept_.host_path.clear();
 }
 
 int HostFiles::AddAhead(AheadFile file, const std::string& host_path,
@@ -138,6 +224,7 @@ int HostFiles::ReadAheadFile(Open& f, char* buffer, uint16_t count, uint16_t* do
     f.at += static_cast<off_t>(n);
   }
   if (f.whole && f.at >= held) return kDosOk;  // its end is known: no call finds it
+  if (f.at_end) return kDosOk;
   while (*done < count) {
     ssize_t n = pread(f.fd, buffer + *done, count - *done, f.at);
     if (n < 0 && errno == EINTR) continue;
@@ -145,6 +232,12 @@ int HostFiles::ReadAheadFile(Open& f, char* buffer, uint16_t count, uint16_t* do
     if (n == 0) break;
     *done = static_cast<uint16_t>(*done + n);
     f.at += n;
+    // Short of what was asked at or past the size the descriptor showed:
+    // the end, as for a plain read, and the next read costs no call.
+    if (*done < count && f.have_stat && f.at >= f.st.st_size) {
+      f.at_end = true;
+      break;
+    }
   }
   return kDosOk;
 }
@@ -194,7 +287,11 @@ int HostFiles::AddFile(int fd, const std::string& host_path, const CopySource* s
 
 int HostFiles::CreatePending(PendingTarget target, mode_t mode, const CopySource* source) {
   // An unnamed file leaves nothing behind, whenever the process ends.
-  int fd = UnnamedTargetsIn(target) ? OpenUnnamedTarget(&target, mode) : -1;
+  // Nothing can open it before it has a name: a copy is made with the mode
+  // it takes at its close, which then needs no call for it where the
+  // umask leaves that mode whole.
+  const mode_t unnamed_mode = source ? CopyMode(source->st.st_mode, false) : mode;
+  int fd = UnnamedTargetsIn(target) ? OpenUnnamedTarget(&target, unnamed_mode) : -1;
   if (fd < 0 && UnnamedTargetsIn(target)) return -1;  // the directory's own failure
   const bool named = fd < 0;
   // A named one is entered in the table that a fatal signal empties
@@ -210,6 +307,8 @@ int HostFiles::CreatePending(PendingTarget target, mode_t mode, const CopySource
     Open& f = open_[handle];
     f.pending = true;
     f.target = std::move(target);
+    f.mode_known = true;
+    f.mode_now = (named ? mode : unnamed_mode) & ~umask_;
   }
   if (named) BlockFatalSignals(false);
   errno = open_errno;
@@ -253,6 +352,7 @@ int HostFiles::SetAttr(int handle, uint16_t attr) {
       never_had_record && f.copied &&
       (attr & (kAttrHidden | kAttrSystem | kAttrArchive | kAttrReadOnly)) == kAttrArchive;
   int code = nothing_to_record ? kDosOk : SetHostAttrOfOpenFile(f.fd, attr, never_had_record);
+  if (!nothing_to_record) f.mode_known = false;  // its mode may have moved
   if (code == kDosOk) {
     f.read_only_set = (attr & kAttrReadOnly) ? 1 : 0;
     // Other handles of the file see it as a change; this one holds it.
@@ -362,8 +462,28 @@ std::vector<std::pair<std::string, SourceRefusal>> HostFiles::TakeRefusals() {
   return std::exchange(refused_, {});
 }
 
+void HostFiles::ForgetNames() {
+  DropKept(/*close_now=*/true);
+  for (auto& [handle, f] : open_) f.name_gone = true;
+}
+
+bool HostFiles::OpenFileOf(const std::string& host_path, int* fd, struct stat* st) const {
+  for (const auto& [handle, f] : open_) {
+    if (f.host_path != host_path || !f.read_only || f.fd < 0 || !f.have_stat || f.name_gone ||
+        f.time_set || f.attr_set || f.attr_changes_seen != attr_changes_) {
+      continue;
+    }
+    *fd = f.fd;
+    *st = f.st;
+    return true;
+  }
+  return false;
+}
+
 void HostFiles::OpenPutOff(const std::string& host_path) {
+  if (kept_.host_path == host_path) DropKept(/*close_now=*/true);
   for (auto& [handle, f] : open_) {
+    if (f.host_path == host_path) f.name_gone = true;
     // A failed open stays put off: the first read then says why.
     if (f.fd < 0 && f.host_path == host_path) OpenNow(f);
   }
@@ -376,7 +496,7 @@ int HostFiles::Read(int handle, void* buffer, uint16_t count, uint16_t* done) {
   if (int code = OpenNow(it->second)) return code;
   Open& f = it->second;
   char* p = static_cast<char*>(buffer);
-  if (f.ahead) return ReadAheadFile(f, p, count, done);
+  if (f.ahead || f.by_position) return ReadAheadFile(f, p, count, done);
   if (f.at_end) return kDosOk;
   while (*done < count) {
     ssize_t n = read(f.fd, p + *done, count - *done);
@@ -444,6 +564,7 @@ void HostFiles::Changed(const std::string& host_path, bool written) {
   // the file reports from then on, while it is open too: a write moved the
   // host time on, so it is set again. A copy sets its time after its last
   // write and pays nothing.
+  if (kept_.host_path == host_path) DropKept();
   for (auto& [handle, f] : open_) {
     if (f.host_path != host_path) continue;
     if (f.read_only) f.have_stat = false;
@@ -594,9 +715,11 @@ int HostFiles::Close(int handle, PendingTarget* placed) {
   if (f.pending) {
     code = PlaceAndClose(f, code, placed);
   } else if (f.read_only && !f.ahead && f.created_slot < 0) {
-    // Nothing was written through it, so its close has nothing to report:
-    // it goes with a batch of others.
-    held_.Hold(f.fd);
+    // Nothing was written through it, so its close has nothing to report.
+    // It is kept open for its next open (the copy of a file reads it right
+    // after its header), or goes with a batch of others.
+    const bool kept = code == kDosOk && Keep(f);
+    if (!kept && f.fd >= 0) held_.Hold(f.fd);
   } else {
     if (f.fd >= 0 && close(f.fd) != 0 && code == kDosOk) code = DosCodeFromErrno(errno, true);
     ForgetCreatedFile(f.created_slot);

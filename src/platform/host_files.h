@@ -45,6 +45,7 @@ struct CopySource {
 
 class HostFiles {
  public:
+  HostFiles();
   ~HostFiles();
   /// The kept directory descriptors that the put-off opens are made in
   /// (by path where none are given).
@@ -52,7 +53,9 @@ class HostFiles {
   /// A DOS handle for a host descriptor open for reading only; short_name
   /// is the file's name in the DOS view; known, when given, what a stat of
   /// the file has just shown, which then answers its size and time. With
-  /// fd -1 (and known given) the file is opened at its first read.
+  /// fd -1 (and known given) the file is opened at its first read, or
+  /// served by the descriptor kept from its last handle (a copy's source
+  /// after its header) where known shows the same file in the same state.
   int AddRead(int fd, const std::string& host_path, const std::string& short_name,
               const struct stat* known = nullptr);
   /// A DOS handle for a file read ahead (host_read_ahead.h): its reads
@@ -65,8 +68,17 @@ class HostFiles {
   /// one whose file pixo changed meanwhile: Close closes those.
   bool Release(int handle, AheadFile* file);
   /// Opens now every handle of host_path whose open was put off, so that
-  /// they still read the file once its name is gone (a deletion).
+  /// they still read the file once its name is gone (a deletion); the
+  /// descriptor kept of it goes, so that an erased file gives its room back.
   void OpenPutOff(const std::string& host_path);
+  /// No open handle answers for its name any more, and the descriptor
+  /// kept from the last file read is closed: the files of a tree are
+  /// about to be removed, or a program may have changed any.
+  void ForgetNames();
+  /// A descriptor open for reading on the file host_path names, and its
+  /// stat, where pixo has changed neither the file nor the name since it
+  /// was opened: what a question about the name may be answered from.
+  bool OpenFileOf(const std::string& host_path, int* fd, struct stat* st) const;
   /// Whether the handle writes to its file: it is open for writing, or a
   /// date-time was set through it, which its close may give the file.
   bool Writes(int handle) const;
@@ -126,9 +138,19 @@ class HostFiles {
   /// leaves nothing).
   int Close(int handle, PendingTarget* placed = nullptr);
   /// Closes the descriptors of read files that Close holds back to close
-  /// in batches (host_held_closes.h): before anything that may need them
-  /// gone.
-  void CloseHeld() { held_.CloseAll(); }
+  /// in batches (host_held_closes.h), and the one kept for the next open:
+  /// before anything that may need them gone.
+  void CloseHeld() {
+    DropKept(/*close_now=*/true);
+    held_.CloseAll();
+  }
+  /// The same before host_path is created: the descriptor kept for the
+  /// next open stays unless it is of that very file (a copy opens its
+  /// source again after its target is made).
+  void CloseHeldBeforeCreating(const std::string& host_path) {
+    if (kept_.host_path == host_path) DropKept(/*close_now=*/true);
+    held_.CloseAll();
+  }
   /// After an open failed with err: where the process ran out of
   /// descriptors and some are held, they are closed, and true says that
   /// the open may be tried again.
@@ -182,6 +204,15 @@ class HostFiles {
     struct stat st {};
     // A plain read found the end of the file: the next ones give nothing.
     bool at_end = false;
+    // Read by position, from the start, through a descriptor kept from an
+    // earlier handle of the file, which has read from it already.
+    bool by_position = false;
+    // The name it was opened by was erased since, or may have been.
+    bool name_gone = false;
+    // The permission bits the file has, where the layer made it so and
+    // has not changed them since.
+    bool mode_known = false;
+    mode_t mode_now = 0;
     bool pending = false;   // written under target.temp_leaf until Close
     bool attr_set = false;  // an attribute word was given through the handle
     bool synced = false;    // its data is on the disk: so goes its name
@@ -204,6 +235,9 @@ class HostFiles {
   int StatOf(Open& f, const struct stat** st);
   // The host time of what was set: the source's own where it is that.
   static int ApplyTime(const Open& f);
+  // The permission bits of a copy of a file of source_mode: read_only, the
+  // DOS read-only attribute.
+  static mode_t CopyMode(mode_t source_mode, bool read_only);
   // What close gives the file before the descriptor goes, its set time
   // too when give_time; 0 or the error.
   int Finish(const Open& f, bool give_time) const;
@@ -230,6 +264,27 @@ class HostFiles {
   HandleTable<Open, RenewOpen> open_;
   // Descriptors of read files closed for the logic, closed in batches.
   HeldCloses held_;
+  // The descriptor of the file a plain read handle closed last, kept with
+  // its stat for the next open of the same file: the copy of a file opens
+  // it again right after its header was read. Closed when another file is
+  // opened, and when pixo changes a file.
+  struct Kept {
+    int fd = -1;
+    std::string host_path;
+    struct stat st {};
+    uint64_t attr_changes = 0;
+  };
+  // Keeps f's descriptor, which Close would close; false where it cannot
+  // serve another handle as it is (f changed, timed or no plain read).
+  bool Keep(Open& f);
+  // Gives f the kept descriptor where it is of f's file as known shows it;
+  // otherwise the kept descriptor is closed.
+  void TakeKept(Open& f, const struct stat* known);
+  // Lets go of the kept descriptor: into the batch of read files, or
+  // closed now where the file's name may go next.
+  void DropKept(bool close_now = false);
+  Kept kept_;
+  mode_t umask_;  // the process's, read when the table is made
   DirHandles* dir_handles_ = nullptr;
   std::vector<std::pair<std::string, SourceRefusal>> refused_;
   int next_ = 5;               // 0-4 are the standard handles of DOS

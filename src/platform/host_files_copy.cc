@@ -56,10 +56,12 @@ bool HostFiles::CopyInKernel(int from, int to, int64_t count, int64_t* copied) {
       complete = true;
       break;
     }
-    // A file read ahead shares its descriptor: it is read by position.
+    // A file read ahead shares its descriptor, and one its header was read
+    // through stands past the header: both are read by position.
     off_t at = source.at;
+    const bool by_position = source.ahead || source.by_position;
     ssize_t n =
-        CopyRange(source.fd, source.ahead ? &at : nullptr, target.fd, static_cast<size_t>(left));
+        CopyRange(source.fd, by_position ? &at : nullptr, target.fd, static_cast<size_t>(left));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && CopyRangeRefusedFor(errno)) {
       kernel_refused_.insert({DirOf(source.host_path), DirOf(target.host_path)});

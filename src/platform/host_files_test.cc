@@ -107,6 +107,8 @@ TEST_F(HostFilesTest, AnotherDateTimeIsSetAsTheDosValueSays) {
 
 // All but the owner's write bit, which is the DOS read-only bit: a copy
 // given no attribute word is writable, as a new file is.
+// The same for a new file, made with no name (and, where the umask leaves
+// them whole, with those bits already), whatever the umask.
 TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
   const mode_t umask_was = umask(022);
   for (mode_t mode : {0600, 0640, 0755, 0444, 0666}) {
@@ -116,6 +118,30 @@ TEST_F(HostFilesTest, ACopyTakesItsSourcesPermissionBits) {
     EXPECT_EQ(StatOf("target").st_mode & 07777, mode | S_IWUSR) << std::oct << mode;
     chmod((dir_ + "/target").c_str(), 0600);
     unlink((dir_ + "/target").c_str());
+  }
+  for (mode_t mask : {022, 077, 0}) {
+    umask(mask);
+    HostFiles files;  // the umask is the process's from its start
+    for (mode_t mode : {0600, 0640, 0755, 0444, 0666}) {
+      const std::string path = dir_ + "/source";
+      ASSERT_EQ(chmod(path.c_str(), mode), 0);
+      const int source = files.AddRead(open(path.c_str(), O_RDONLY), path, "SOURCE");
+      CopySource copied;
+      ASSERT_TRUE(files.FindCopySource(&copied));
+      PendingTarget pending;
+      pending.dir = dir_;
+      pending.dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      pending.final_leaf = "new";
+      const int target = files.CreatePending(pending, 0600, &copied);
+      ASSERT_GE(target, 0);
+      uint16_t done = 0;
+      ASSERT_EQ(files.Write(target, "abc", 3, &done), kDosOk);
+      ASSERT_EQ(files.Close(source), kDosOk);
+      ASSERT_EQ(files.Close(target), kDosOk);
+      EXPECT_EQ(StatOf("new").st_mode & 07777, mode | S_IWUSR)
+          << std::oct << mode << " under the umask " << mask;
+      unlink((dir_ + "/new").c_str());
+    }
   }
   umask(umask_was);
 }
@@ -176,6 +202,63 @@ TEST_F(HostFilesTest, AReadThatFoundTheEndAtTheKnownSizeEndsTheFile) {
     ASSERT_EQ(files_.Read(handle, buffer, sizeof buffer, &done), kDosOk);
     EXPECT_EQ(done, c.second);
     ASSERT_EQ(files_.Close(handle), kDosOk);
+  }
+}
+
+// A file opened again right after it was read (a copy's source after its
+// header) is served by the descriptor its header was read through, from
+// its start, while what is known of the name shows that file unchanged:
+// the copy is of the file examined, even where another program took its
+// name away meanwhile. A file put under the name since, or one pixo wrote
+// meanwhile, is opened and looked at afresh.
+TEST_F(HostFilesTest, AFileOpenedAgainIsReadThroughTheDescriptorItWasReadThrough) {
+  const std::string path = dir_ + "/kept";
+  auto write_file = [](const std::string& to, const std::string& bytes) {
+    int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  };
+  enum class Then { kRemovedOutside, kReplaced, kWrittenByPixo };
+  struct Case {
+    Then then;
+    std::string read;
+  };
+  for (const Case& c :
+       {Case{Then::kRemovedOutside, "examined file"}, Case{Then::kReplaced, "replaced"},
+        Case{Then::kWrittenByPixo, "WRITTENd file"}}) {
+    SCOPED_TRACE(c.read);
+    write_file(path, "examined file");
+    struct stat known;
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(fstat(fd, &known), 0);
+    const int header = files_.AddRead(fd, path, "KEPT", &known);
+    char buffer[64];
+    uint16_t done = 0;
+    ASSERT_EQ(files_.Read(header, buffer, 4, &done), kDosOk);
+    ASSERT_EQ(files_.Close(header), kDosOk);
+    if (c.then == Then::kRemovedOutside) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+    } else if (c.then == Then::kReplaced) {
+      write_file(path + ".new", "replaced");
+      ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+      ASSERT_EQ(stat(path.c_str(), &known), 0);  // what a fresh look shows
+    } else {
+      const int writer = files_.AddCreated(open(path.c_str(), O_RDWR), path, nullptr);
+      ASSERT_EQ(files_.Write(writer, "WRITTEN", 7, &done), kDosOk);
+      ASSERT_EQ(files_.Close(writer), kDosOk);
+    }
+    const int copy = files_.AddRead(-1, path, "KEPT", &known);
+    std::string got;
+    while (files_.Read(copy, buffer, sizeof buffer, &done) == kDosOk && done > 0) {
+      got.append(buffer, done);
+    }
+    EXPECT_EQ(got, c.read);
+    if (c.then == Then::kWrittenByPixo) {
+      DosFileIdentity identity;
+      ASSERT_EQ(files_.Identify(copy, &identity), kDosOk);
+      EXPECT_EQ(identity.change, ChangeStampOf(StatOf("kept")));
+    }
+    ASSERT_EQ(files_.Close(copy), kDosOk);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "platform/host_dir_handles.h"
+
 namespace pixo {
 
 namespace {
@@ -72,6 +74,16 @@ int LinkUnnamed(int fd, int dir_fd, const char* to) {
 PlacingCalls g_placing_calls{RenameNoReplace, LinkInDir, OpenUnnamedIn, LinkUnnamed};
 
 }  // namespace
+
+void PendingTarget::CloseDir() {
+  if (dir_fd >= 0 && pinned_in != nullptr) {
+    pinned_in->Unpin(dir_fd);
+  } else if (dir_fd >= 0) {
+    close(dir_fd);
+  }
+  dir_fd = -1;
+  pinned_in = nullptr;
+}
 
 bool IsPendingTargetName(std::string_view host_leaf) {
   return host_leaf.substr(0, kPrefix.size()) == kPrefix;

@@ -22,6 +22,8 @@
 
 namespace pixo {
 
+class DirHandles;
+
 /// A file being created: where it is written and the name it is for.
 struct PendingTarget {
   std::string dir;  // the host directory that holds both names
@@ -32,18 +34,19 @@ struct PendingTarget {
   std::string final_leaf;  // the host name Create resolved for it: its DOS name
   // The source's host name, where a copy carries it (host_carried_name.h).
   std::string carried_leaf;
-  // A descriptor of dir, opened without following a link (DirHandles::Dup
-  // of host_dir_handles.h), which every name of the target is relative to: the
-  // file lands in the directory that was examined, whatever is put at its
-  // path meanwhile. The target owns it; -1: names are taken by their path.
+  // A descriptor of dir, opened without following a link, which every
+  // name of the target is relative to: the file lands in the directory
+  // that was examined, whatever is put at its path meanwhile. The target
+  // owns it, or holds it pinned in the table of kept directories
+  // (DirHandles::Pin of host_dir_handles.h) where pinned_in says which;
+  // -1: names are taken by their path.
   int dir_fd = -1;
+  DirHandles* pinned_in = nullptr;
   std::string TempPath() const { return dir + "/" + temp_leaf; }
   int At() const { return dir_fd >= 0 ? dir_fd : AT_FDCWD; }
   std::string Name(const std::string& leaf) const { return dir_fd >= 0 ? leaf : dir + "/" + leaf; }
-  void CloseDir() {
-    if (dir_fd >= 0) close(dir_fd);
-    dir_fd = -1;
-  }
+  // Lets go of dir_fd: closed, or given back to the table it is pinned in.
+  void CloseDir();
 };
 
 /// The calls that make a file with no name and give a finished file its

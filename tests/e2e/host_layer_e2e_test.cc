@@ -214,6 +214,21 @@ TEST_F(HostLayerTest, APathAskedAgainLeadsWhereItsDirectoriesAreNow) {
   EXPECT_FALSE(tmp_.Exists("pics"));
 }
 
+// A directory that another program removes and makes again while pixo
+// keeps it open takes no file of pixo's: a new file goes to the directory
+// the path leads to now, and nothing is lost in the removed one.
+TEST_F(HostLayerTest, ANewFileGoesToTheDirectoryMadeAgainUnderItsName) {
+  ExpectSteps({
+      {{"mkdir", "PICS"}, {"0"}},
+      {{"write", "PICS\\A.MAG", "a"}, {"0"}},  // the directory is kept open
+      {{"outside", "rm -r PICS && mkdir PICS"}, {}},
+      {{"write", "PICS\\B.MAG", "b"}, {"0"}},
+      {{"cat", "PICS\\B.MAG"}, {"0", "b"}},
+  });
+  EXPECT_EQ(tmp_.Read("PICS/B.MAG"), "b");
+  EXPECT_FALSE(tmp_.Exists("PICS/A.MAG"));
+}
+
 TEST_F(HostLayerTest, InvalidNamesAndMissingDirectoriesFailWithCode3) {
   ExpectSteps({
       {{"mkdir", "C:\\A+B"}, {"3"}},
