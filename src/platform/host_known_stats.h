@@ -41,6 +41,10 @@ class KnownStatTable {
   }
 
   size_t size() const { return live_; }
+  /// Records held, those of forgotten entries among them: never more than
+  /// the table has slots.
+  size_t RecordsHeld() const { return records_.size(); }
+  size_t Slots() const { return slots_.size(); }
   bool empty() const { return live_ == 0; }
 
   /// The entry kept for key; nullptr for none. Good until the next Put.
@@ -60,8 +64,12 @@ class KnownStatTable {
       records_.reserve(capacity_);
     }
     // Erased slots are taken again; once they crowd the table (entries
-    // forgotten and learned again, many times over), it is laid anew.
-    if (used_ + 1 > (mask_ + 1) / 4 * 3) Relay();
+    // forgotten and learned again, many times over), it is laid anew. So
+    // it is once the records of forgotten entries outnumber the slots: an
+    // entry forgotten and learned again takes its old slot but a new
+    // record, and a run that does so for every file would otherwise keep
+    // a record a file.
+    if (used_ + 1 > (mask_ + 1) / 4 * 3 || records_.size() + 1 > mask_ + 1) Relay();
     Slot* place = nullptr;
     for (size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];

@@ -79,6 +79,24 @@ TEST(KnownStatTableTest, EntriesForgottenAndLearnedOverAndOverLoseNothing) {
   EXPECT_EQ(table.Find(Key(7, "churn499")), nullptr);
 }
 
+TEST(KnownStatTableTest, OneEntryForgottenAndLearnedOverAndOverKeepsItsRoom) {
+  // A target learned, forgotten when pixo writes it and learned again, for
+  // every file of a long run: the room stays what the table was given.
+  Table table(16);
+  table.Put(Key(3, "stays"), 1);
+  for (int round = 0; round < 10000; ++round) {
+    table.Put(Key(3, "target"), round);
+    table.Erase(Key(3, "target"));
+  }
+  table.Put(Key(3, "target"), 7);
+  EXPECT_LE(table.RecordsHeld(), table.Slots());
+  EXPECT_EQ(table.size(), 2u);
+  ASSERT_NE(table.Find(Key(3, "target")), nullptr);
+  EXPECT_EQ(*table.Find(Key(3, "target")), 7);
+  ASSERT_NE(table.Find(Key(3, "stays")), nullptr);
+  EXPECT_EQ(*table.Find(Key(3, "stays")), 1);
+}
+
 TEST(KnownStatTableTest, GrowsPastItsRoomRatherThanLoseAnEntry) {
   Table table(4);
   for (int k = 0; k < 300; ++k) table.Put(Key(k % 3, std::to_string(k)), k);
