@@ -89,8 +89,8 @@ DirCache::Listing* DirCache::Find(const std::string& dir, Place* place) {
 }
 
 DirCache::Listing* DirCache::Current(const std::string& dir, Listing* found, struct stat* st,
-                                     bool* stat_ok) {
-  int64_t now = clock_.MonotonicNs();
+                                     bool* stat_ok, int64_t now_ns) {
+  const int64_t now = now_ns;
   if (found && Usable(*found, now) && now - found->verified_ns < verify_ns_) return found;
   *stat_ok = stat(dir.c_str(), st) == 0;
   if (!found || !*stat_ok || !Usable(*found, now) || !ShowsOrTakes(*found, *st)) {
@@ -108,7 +108,10 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
   // whose fstat stamps it; one to be verified is looked at by its path.
   int fd = -1;
   bool kept_before = false;
-  bool by_path = !handles_ || (found && Usable(*found, clock_.MonotonicNs()));
+  // One reading of the clock serves both questions: a lookup comes here
+  // for every file.
+  const int64_t now_ns = clock_.MonotonicNs();
+  bool by_path = !handles_ || (found && Usable(*found, now_ns));
   if (!by_path) {
     fd = handles_->BorrowForListing(dir, &st, &kept_before);
     ok = fd >= 0;
@@ -118,7 +121,7 @@ DirCache::Listing& DirCache::Fresh(const std::string& dir, Listing* found) {
     by_path = !ok && errno != ENOENT;
   }
   if (by_path) {
-    if (Listing* current = Current(dir, found, &st, &ok)) return *current;
+    if (Listing* current = Current(dir, found, &st, &ok, now_ns)) return *current;
   }
   if (listings_.size() >= kMaxListings && !found) Retire();
   Listing& l = listings_[dir];

@@ -223,7 +223,9 @@ class DirCache {
   Listing* Find(const std::string& dir, Place* place);
   // The listing of dir, found (what Find gives), if it can be used as it
   // is; otherwise nullptr, with the directory's stat in *st where *stat_ok.
-  Listing* Current(const std::string& dir, Listing* found, struct stat* st, bool* stat_ok);
+  // now_ns: the monotonic clock as the caller read it a moment before.
+  Listing* Current(const std::string& dir, Listing* found, struct stat* st, bool* stat_ok,
+                   int64_t now_ns);
   // Whether l may be used at all now: not stale, and a racy one within its
   // time of trust.
   static bool Usable(const Listing& l, int64_t now_ns);

@@ -74,6 +74,45 @@ TEST(AssignShortNamesTest, NamesDoNotDependOnTheReadingOrder) {
   }
 }
 
+TEST(AssignShortNamesTest, OfTwinsAlikeInTheirFirstBytesTheFirstByBytesKeepsThePlainName) {
+  // The host order decides which twin keeps the name: here only the bytes
+  // after the eighth tell the names apart.
+  const std::vector<HostEntry> in = {{"ABCDEFGH.mAg", "", false},
+                                     {"ABCDEFGH.Mag", "", false},
+                                     {"ABCDEFGH.MAG", "", false},
+                                     {"ABCDEFGH.MA", "", false}};
+  for (const std::vector<HostEntry>& order : {in, std::vector<HostEntry>(in.rbegin(), in.rend())}) {
+    const std::vector<HostEntry> out = AssignShortNames(order);
+    EXPECT_EQ(ShortOf(out, "ABCDEFGH.MAG"), "ABCDEFGH.MAG");
+    EXPECT_EQ(ShortOf(out, "ABCDEFGH.MA"), "ABCDEFGH.MA");
+    EXPECT_NE(ShortOf(out, "ABCDEFGH.Mag"), "ABCDEFGH.MAG");
+    EXPECT_NE(ShortOf(out, "ABCDEFGH.mAg"), "ABCDEFGH.MAG");
+  }
+}
+
+TEST(PlainShortNameTest, OnlyANameThatIsItsOwn83FormHasOne) {
+  const struct {
+    const char* host;
+    const char* plain;
+  } cases[] = {
+      {"abcdefgh.mag", "ABCDEFGH.MAG"},  // the longest base and extension
+      {"Tama", "TAMA"},
+      {"a.b", "A.B"},
+      {"abcdefghi.mag", ""},  // a base of nine bytes
+      {"abc.mags", ""},       // an extension of four
+      {"abc.", ""},           // a dot with nothing after it
+      {"a.b.c", ""},
+      {".mag", ""},
+      {"a b.mag", ""},
+      {"a+b.mag", ""},
+      {"", ""},
+      {"\xe7\x8c\xab.mag", "\x94\x4c.MAG"},  // Japanese: its Shift-JIS bytes
+      {"\xe7\x8c\xab\xe7\x8c\xab\xe7\x8c\xab\xe7\x8c\xab.mag",
+       "\x94\x4c\x94\x4c\x94\x4c\x94\x4c.MAG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainShortName(c.host), c.plain) << c.host;
+}
+
 TEST(AssignShortNamesTest, MangledNameNeverTakesAPlainOne) {
   // Find what "a long name" mangles to, then make a plain entry of that name.
   std::string mangled = AssignShortNames({{"a long name", "", false}})[0].short_name;

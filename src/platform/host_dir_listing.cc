@@ -205,8 +205,18 @@ class TakenNames {
 }  // namespace
 
 std::string PlainShortName(std::string_view host) {
+  if (host.empty() || host[0] == '.') return {};
+  if (IsAsciiText(host)) {
+    // Every entry of every listing read comes here, most of them ASCII:
+    // their Shift-JIS form is the name itself, upper-cased byte by byte.
+    Text<12> normal;
+    if (host.size() > 12 || !NormalizeDosName(host, &normal) || normal.View() != host) return {};
+    std::string upper(host);
+    for (char& c : upper) c = AsciiUpper(c);
+    return upper;
+  }
   std::string sjis;
-  if (host.empty() || host[0] == '.' || !HostNameToSjis(host, &sjis)) return {};
+  if (!HostNameToSjis(host, &sjis)) return {};
   Text<12> normal;
   if (sjis.size() > 12 || !NormalizeDosName(sjis, &normal) || normal.View() != sjis) return {};
   return std::string(DosUpperName(sjis).View());
@@ -263,9 +273,36 @@ void DirListing::Read(std::string_view host, bool is_dir) {
   records_.push_back(MakeRecord(host, plain, is_dir, !plain.empty() && plain == host));
 }
 
+void DirListing::SortByHost() {
+  // Each record is sorted by a number made of the first eight bytes of its
+  // host name (zero after a shorter one: no host name holds a zero byte),
+  // and only numbers that tie compare the names: the names of a
+  // collection mostly differ within their first eight bytes, and a sort of
+  // numbers moves 16 bytes where one of records moves 20 and calls memcmp.
+  struct Keyed {
+    uint64_t head;
+    uint32_t record;
+  };
+  const size_t n = records_.size();
+  std::vector<Keyed> keyed(n);
+  for (size_t k = 0; k < n; ++k) {
+    const std::string_view host = HostOf(records_[k]);
+    char head[8] = {};
+    std::memcpy(head, host.data(), host.size() < sizeof head ? host.size() : sizeof head);
+    keyed[k] = {LoadBig<uint64_t>(head), static_cast<uint32_t>(k)};
+  }
+  std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return NameLess(HostOf(records_[a.record]), HostOf(records_[b.record]));
+  });
+  std::vector<Record> sorted;
+  sorted.reserve(n);
+  for (const Keyed& k : keyed) sorted.push_back(records_[k.record]);
+  records_.swap(sorted);
+}
+
 void DirListing::Seal(const DirListing* before) {
-  std::sort(records_.begin(), records_.end(),
-            [this](const Record& a, const Record& b) { return NameLess(HostOf(a), HostOf(b)); });
+  SortByHost();
   const size_t n = records_.size();
   TakenNames taken(n, [this](uint32_t k) { return ShortOf(records_[k]); });
   // Plain names first, in host order: of twins the first keeps its own.
@@ -324,11 +361,23 @@ void DirListing::Seal(const DirListing* before) {
 
 void DirListing::SortByShort() {
   const size_t n = records_.size();
-  by_short_.resize(n);
-  std::iota(by_short_.begin(), by_short_.end(), uint32_t{0});
-  std::sort(by_short_.begin(), by_short_.end(), [this](uint32_t a, uint32_t b) {
-    return OrderOf(records_[a].short_name) < OrderOf(records_[b].short_name);
+  // Sorted with each name's numbers beside its record number: a
+  // comparison then reads no record.
+  struct Keyed {
+    uint64_t high;
+    uint32_t low;
+    uint32_t record;
+  };
+  std::vector<Keyed> keyed(n);
+  for (size_t k = 0; k < n; ++k) {
+    const ShortOrder order = OrderOf(records_[k].short_name);
+    keyed[k] = {order.high, order.low, static_cast<uint32_t>(k)};
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
   });
+  by_short_.resize(n);
+  for (size_t k = 0; k < n; ++k) by_short_[k] = keyed[k].record;
 }
 
 void DirListing::NameAround(const DirListing& before) {

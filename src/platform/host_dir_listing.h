@@ -148,6 +148,8 @@ class DirListing {
   void Compact();
   // Names the records again, the names of before first (see Seal).
   void NameAround(const DirListing& before);
+  // Orders the records by their host names.
+  void SortByHost();
   // Orders by_short_ by the records' short names.
   void SortByShort();
 
