@@ -1054,6 +1054,14 @@ class HostDos : public Dos {
                                                std::thread::hardware_concurrency(), &problem);
     if (!problem.empty()) std::fputs(("pixo: " + problem + "\n").c_str(), stderr);
     ahead_ = std::make_unique<ReadAhead>(in_flight);
+    // A stat of an entry the workers made since the layer last changed
+    // anything serves as the stat the layer would make now.
+    if (ahead_->On()) {
+      fs_.stat_made_ahead = [this](const std::string& dir, const char* leaf, struct stat* st,
+                                   LinkState* link) {
+        return ahead_->TakeStat(dir, leaf, ChangesMade(), st, link);
+      };
+    }
   }
   // What was read ahead of the file r names, where it was; the files
   // after it are queued.
