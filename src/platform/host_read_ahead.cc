@@ -48,6 +48,8 @@ constexpr auto kTakerSpin = std::chrono::milliseconds(2);
 // for directories the run comes back to stay within a few megabytes.
 constexpr size_t kMaxStatedPerDir = 4096;
 constexpr size_t kMaxStated = 32768;
+// Asks at the same count before a directory's entries are stated.
+constexpr int kStillAsksBeforeStating = 8;
 
 void CpuPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -291,11 +293,13 @@ void ReadAhead::StatEntries(DirStats& dir) {
 bool ReadAhead::TakeStat(const std::string& dir, const char* leaf, uint64_t changes,
                          struct stat* st, LinkState* link) {
   if (!On() || workers_.empty()) return false;
-  // Whether the last file's work changed nothing: only then are stats
-  // asked for, so that a run which changes something for every file sets
-  // no worker stating in vain.
-  const bool still = changes == stat_asked_at_;
+  // Whether the last few files' work changed nothing: only then are stats
+  // asked for, so that a run which changes something for every file, or
+  // the start of a second run, which lists a directory every few files,
+  // sets no worker stating in vain.
+  still_asks_ = changes == stat_asked_at_ ? still_asks_ + 1 : 0;
   stat_asked_at_ = changes;
+  const bool still = still_asks_ >= kStillAsksBeforeStating;
   auto found = dir_stats_.find(dir);
   if (found != dir_stats_.end()) {
     DirStats& stated = *found->second;

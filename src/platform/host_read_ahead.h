@@ -256,6 +256,7 @@ class ReadAhead {
   std::deque<std::shared_ptr<DirStats>> stats_queued_;
   size_t entries_stated_ = 0;
   uint64_t stat_asked_at_ = ~uint64_t{0};
+  int still_asks_ = 0;  // asks at that count since it last moved
 
   // The file the logic closed last.
   bool have_kept_ = false;

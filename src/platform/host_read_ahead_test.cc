@@ -273,7 +273,7 @@ bool WaitForStat(ReadAhead& ahead, const std::string& dir, const char* leaf, uin
 }
 
 // The entries of a directory are stated by a worker once the logic asked
-// twice with nothing changed between, as a stat in the directory with no
+// a few times with nothing changed between, as a stat in the directory with no
 // link followed shows them; what was stated before a change is not handed.
 TEST_F(ReadAheadTest, TheStatsOfADirectoryAreHandedOnlyWhileNothingChanged) {
   tmp_.MakeDir("OUT");
@@ -507,26 +507,26 @@ TEST_P(HostReadAheadTest, TheFreeSpaceOfAFileReadAheadSeesWhatTheLayerWroteSince
 // that the directory is listed and its entries' stats are asked apart.
 TEST_P(HostReadAheadTest, AnEntryTheLayerChangedIsNotAnsweredFromTheWorkersStats) {
   const test_support::TempDir& tmp = host_->tmp();
+  constexpr int kEntries = 12;
+  auto name = [](int k) { return "t" + std::to_string(10 + k) + ".mag"; };
+  auto dos_path = [](int k) { return "C:\\OUT\\T" + std::to_string(10 + k) + ".MAG"; };
   tmp.Write("c/A.MAG", "first");
   tmp.MakeDir("c/OUT");
-  for (const char* name : {"t1.mag", "t2.mag", "t3.mag", "t4.mag"}) {
-    tmp.Write(std::string("c/OUT/") + name, "picture");
-  }
+  for (int k = 0; k < kEntries; ++k) tmp.Write("c/OUT/" + name(k), "picture");
   DosSearchHit hit;
   ASSERT_EQ(dos().FindFirst("C:\\*.MAG", kMaskFiles, &hit), kDosOk);
   DosHandle h = -1;
   ASSERT_EQ(dos().OpenRead("C:\\A.MAG", &h), kDosOk);
   ASSERT_EQ(dos().Close(h), kDosOk);
   uint16_t attr = 0;
-  // Two questions with nothing changed between: the workers state OUT.
-  ASSERT_EQ(dos().GetAttr("C:\\OUT\\T1.MAG", &attr), kDosOk);
-  ASSERT_EQ(dos().GetAttr("C:\\OUT\\T2.MAG", &attr), kDosOk);
+  // Questions with nothing changed between: the workers state OUT.
+  for (int k = 0; k < kEntries - 2; ++k) ASSERT_EQ(dos().GetAttr(dos_path(k), &attr), kDosOk);
   // Given time to do so, so that a stat of theirs would be at hand.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(dos().GetAttr("C:\\OUT\\T4.MAG", &attr), kDosOk);
+  ASSERT_EQ(dos().GetAttr(dos_path(kEntries - 2), &attr), kDosOk);
   EXPECT_EQ(attr & kAttrReadOnly, 0);
-  ASSERT_EQ(dos().SetAttr("C:\\OUT\\T3.MAG", kAttrReadOnly), kDosOk);
-  ASSERT_EQ(dos().GetAttr("C:\\OUT\\T3.MAG", &attr), kDosOk);
+  ASSERT_EQ(dos().SetAttr(dos_path(kEntries - 1), kAttrReadOnly), kDosOk);
+  ASSERT_EQ(dos().GetAttr(dos_path(kEntries - 1), &attr), kDosOk);
   EXPECT_EQ(attr & kAttrReadOnly, kAttrReadOnly);
 }
 
