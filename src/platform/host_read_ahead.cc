@@ -198,11 +198,15 @@ void ReadAhead::StartWorkers() {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   const int workers = std::clamp(in_flight_ / kInFlightPerWorker, 1, kMaxWorkers);
-  for (int k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+  for (int k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(false); });
+  // The entries of directories are stated by a thread of their own where
+  // the files in flight have two or more: the others read the files as
+  // fast as before.
+  if (workers >= 2) workers_.emplace_back([this] { Work(true); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-void ReadAhead::Work() {
+void ReadAhead::Work(bool stats_only) {
   std::unique_lock<SpinLock> lock(mu_);
   for (;;) {
     if (!to_close_.empty()) {
@@ -214,15 +218,18 @@ void ReadAhead::Work() {
     }
     if (stopping_) return;
     std::shared_ptr<Job> job;
-    for (const std::shared_ptr<Job>& queued : window_) {
-      if (queued->state == State::kQueued) {
-        job = queued;
-        break;
+    if (!stats_only) {
+      for (const std::shared_ptr<Job>& queued : window_) {
+        if (queued->state == State::kQueued) {
+          job = queued;
+          break;
+        }
       }
     }
     if (!job && !stats_queued_.empty()) {
       // The files the logic opens next come first: a directory's stats
-      // are wanted only when it comes back to that directory.
+      // are wanted only when it comes back to that directory. The window
+      // is filled again before it empties, so they are a thread's own.
       std::shared_ptr<DirStats> dir = std::move(stats_queued_.front());
       stats_queued_.pop_front();
       lock.unlock();
@@ -232,7 +239,8 @@ void ReadAhead::Work() {
       continue;
     }
     if (!job) {
-      if (queued_.load() == 0 && !stopping_.load() && to_close_.empty() && stats_queued_.empty()) {
+      if ((stats_only || queued_.load() == 0) && !stopping_.load() && to_close_.empty() &&
+          stats_queued_.empty()) {
         work_cv_.wait(lock);
       }
       continue;
@@ -330,7 +338,7 @@ bool ReadAhead::TakeStat(const std::string& dir, const char* leaf, uint64_t chan
   dir_stats_.emplace(dir, stated);
   std::lock_guard<SpinLock> lock(mu_);
   stats_queued_.push_back(std::move(stated));
-  work_cv_.notify_one();
+  work_cv_.notify_all();  // the thread that states, or an idle one
   return false;
 }
 

@@ -195,7 +195,9 @@ class ReadAhead {
     std::vector<StatedEntry> entries;
   };
 
-  void Work();
+  // A worker; one that states directories' entries and reads no file
+  // where stats_only.
+  void Work(bool stats_only);
   static void StatEntries(DirStats& dir);
   // The free space of root, asked for the file just examined.
   void AskFreeSpaceAfter(Dir& root, char letter, AheadFile* file) const;

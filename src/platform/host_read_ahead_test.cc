@@ -282,34 +282,41 @@ TEST_F(ReadAheadTest, TheStatsOfADirectoryAreHandedOnlyWhileNothingChanged) {
   ASSERT_EQ(symlink("KEPT.MAG", tmp_.Path("OUT/LINK.MAG").c_str()), 0);
   ASSERT_EQ(symlink("NOWHERE", tmp_.Path("OUT/GONE.MAG").c_str()), 0);
   const std::string out = tmp_.Path("OUT");
-  ReadAhead ahead(4);
-  ahead.Follow(tmp_.Path(), "*.MAG");  // the workers start
-  struct stat st;
-  LinkState link = LinkState::kUnknown;
-  // The first ask of a run sets no worker stating: the count may move
-  // with every file.
-  EXPECT_FALSE(ahead.TakeStat(out, "ELSE.MAG", 7, &st, &link));
-  ASSERT_TRUE(WaitForStat(ahead, out, "KEPT.MAG", 7, &st, &link));
-  struct stat now;
-  ASSERT_EQ(lstat(tmp_.Path("OUT/KEPT.MAG").c_str(), &now), 0);
-  EXPECT_EQ(st.st_ino, now.st_ino);
-  EXPECT_EQ(st.st_size, 12);
-  EXPECT_EQ(link, LinkState::kNone);
-  ASSERT_TRUE(ahead.TakeStat(out, "LINK.MAG", 7, &st, &link));
-  EXPECT_EQ(st.st_ino, now.st_ino) << "a link is handed as what it leads to";
-  EXPECT_EQ(link, LinkState::kLink);
-  // A link to nothing, and a name that is not there, the logic asks itself.
-  EXPECT_FALSE(ahead.TakeStat(out, "GONE.MAG", 7, &st, &link));
-  EXPECT_FALSE(ahead.TakeStat(out, "NONE.MAG", 7, &st, &link));
-  // The layer changed something: the stats taken before are not handed,
-  // however the entry looks now; once asked again at the new count, the
-  // entries are stated afresh.
-  tmp_.Write("OUT/KEPT.MAG", "now longer than before");
-  EXPECT_FALSE(ahead.TakeStat(out, "KEPT.MAG", 8, &st, &link));
-  ASSERT_TRUE(WaitForStat(ahead, out, "KEPT.MAG", 8, &st, &link));
-  EXPECT_EQ(st.st_size, 22);
-  ahead.Stop();
-  EXPECT_FALSE(ahead.TakeStat(out, "KEPT.MAG", 8, &st, &link));
+  // One worker, which states when it has no file to read; and a thread
+  // of its own beside two that read files.
+  for (int in_flight : {4, 32}) {
+    SCOPED_TRACE(in_flight);
+    tmp_.Write("OUT/KEPT.MAG", "twelve bytes");
+    ReadAhead ahead(in_flight);
+    ahead.Follow(tmp_.Path(), "*.MAG");  // the workers start
+    struct stat st;
+    LinkState link = LinkState::kUnknown;
+    // The first ask of a run sets no worker stating: the count may move
+    // with every file.
+    EXPECT_FALSE(ahead.TakeStat(out, "ELSE.MAG", 7, &st, &link));
+    ASSERT_TRUE(WaitForStat(ahead, out, "KEPT.MAG", 7, &st, &link));
+    struct stat now;
+    ASSERT_EQ(lstat(tmp_.Path("OUT/KEPT.MAG").c_str(), &now), 0);
+    EXPECT_EQ(st.st_ino, now.st_ino);
+    EXPECT_EQ(st.st_size, 12);
+    EXPECT_EQ(link, LinkState::kNone);
+    ASSERT_TRUE(ahead.TakeStat(out, "LINK.MAG", 7, &st, &link));
+    EXPECT_EQ(st.st_ino, now.st_ino) << "a link is handed as what it leads to";
+    EXPECT_EQ(link, LinkState::kLink);
+    // A link to nothing, and a name that is not there, the logic asks
+    // itself.
+    EXPECT_FALSE(ahead.TakeStat(out, "GONE.MAG", 7, &st, &link));
+    EXPECT_FALSE(ahead.TakeStat(out, "NONE.MAG", 7, &st, &link));
+    // The layer changed something: the stats taken before are not
+    // handed, however the entry looks now; once asked again at the new
+    // count, the entries are stated afresh.
+    tmp_.Write("OUT/KEPT.MAG", "now longer than before");
+    EXPECT_FALSE(ahead.TakeStat(out, "KEPT.MAG", 8, &st, &link));
+    ASSERT_TRUE(WaitForStat(ahead, out, "KEPT.MAG", 8, &st, &link));
+    EXPECT_EQ(st.st_size, 22);
+    ahead.Stop();
+    EXPECT_FALSE(ahead.TakeStat(out, "KEPT.MAG", 8, &st, &link));
+  }
 }
 
 TEST(ExamineAheadTest, OnlyARegularFileIsOpenedAndNothingWaits) {
