@@ -1059,7 +1059,7 @@ class HostDos : public Dos {
     if (ahead_->On()) {
       fs_.stat_made_ahead = [this](const std::string& dir, const char* leaf, struct stat* st,
                                    LinkState* link) {
-        return ahead_->TakeStat(dir, leaf, EntryChangesMade(), st, link);
+        return ahead_->TakeStat(dir, leaf, ChangesMade(), st, link);
       };
     }
   }
@@ -1072,13 +1072,11 @@ class HostDos : public Dos {
     RefillReadAhead();
     return taken;
   }
-  // Everything the layer changed that may change a disk's free space.
-  uint64_t ChangesMade() const { return fs_.cache.Epoch() + files_.Changes(); }
-  // The same without the listings read: a directory listed anew changes
-  // no entry, and a second run lists a new author directory every few
-  // files at its start. What made a listing be read again (a change
-  // found, a program run) is counted apart.
-  uint64_t EntryChangesMade() const {
+  // Everything the layer changed that may change a disk's free space or
+  // an entry. A listing read is no change (a second run lists a new
+  // author directory every few files at its start); what made a listing
+  // be read again (a change found, a program run) is counted apart.
+  uint64_t ChangesMade() const {
     return fs_.cache.Epoch() - static_cast<uint64_t>(fs_.cache.Reads()) + files_.Changes();
   }
   // The free space a worker asked with the file just opened serves as the
