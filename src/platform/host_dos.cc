@@ -1054,14 +1054,6 @@ class HostDos : public Dos {
                                                std::thread::hardware_concurrency(), &problem);
     if (!problem.empty()) std::fputs(("pixo: " + problem + "\n").c_str(), stderr);
     ahead_ = std::make_unique<ReadAhead>(in_flight);
-    // A stat of an entry the workers made since the layer last changed
-    // anything serves as the stat the layer would make now.
-    if (ahead_->On()) {
-      fs_.stat_made_ahead = [this](const std::string& dir, const char* leaf, struct stat* st,
-                                   LinkState* link) {
-        return ahead_->TakeStat(dir, leaf, ChangesMade(), st, link);
-      };
-    }
   }
   // What was read ahead of the file r names, where it was; the files
   // after it are queued.
@@ -1072,13 +1064,8 @@ class HostDos : public Dos {
     RefillReadAhead();
     return taken;
   }
-  // Everything the layer changed that may change a disk's free space or
-  // an entry. A listing read is no change (a second run lists a new
-  // author directory every few files at its start); what made a listing
-  // be read again (a change found, a program run) is counted apart.
-  uint64_t ChangesMade() const {
-    return fs_.cache.Epoch() - static_cast<uint64_t>(fs_.cache.Reads()) + files_.Changes();
-  }
+  // Everything the layer changed that may change a disk's free space.
+  uint64_t ChangesMade() const { return fs_.cache.Epoch() + files_.Changes(); }
   // The free space a worker asked with the file just opened serves as the
   // answer this file's work asks for, where the layer changed nothing since
   // the count the worker saw: it was then asked after the last file's work

@@ -1,6 +1,5 @@
 #include "platform/host_read_ahead.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -43,13 +42,6 @@ constexpr size_t kMaxLookedPerRefill = 4096;
 // sleeps: a sleep and its wake cost two calls, a file read ahead a few
 // microseconds. An idle worker sleeps at once: it is woken for a batch.
 constexpr auto kTakerSpin = std::chrono::milliseconds(2);
-// Entries stated ahead: a directory of more is stated by the logic itself,
-// and beyond the whole the logic states what is left, so that stats held
-// for directories the run comes back to stay within a few megabytes.
-constexpr size_t kMaxStatedPerDir = 4096;
-constexpr size_t kMaxStated = 32768;
-// Asks at the same count before a directory's entries are stated.
-constexpr int kStillAsksBeforeStating = 8;
 
 void CpuPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -198,15 +190,11 @@ void ReadAhead::StartWorkers() {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   const int workers = std::clamp(in_flight_ / kInFlightPerWorker, 1, kMaxWorkers);
-  for (int k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(false); });
-  // The entries of directories are stated by a thread of their own where
-  // the files in flight have two or more: the others read the files as
-  // fast as before.
-  if (workers >= 2) workers_.emplace_back([this] { Work(true); });
+  for (int k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-void ReadAhead::Work(bool stats_only) {
+void ReadAhead::Work() {
   std::unique_lock<SpinLock> lock(mu_);
   for (;;) {
     if (!to_close_.empty()) {
@@ -218,31 +206,14 @@ void ReadAhead::Work(bool stats_only) {
     }
     if (stopping_) return;
     std::shared_ptr<Job> job;
-    if (!stats_only) {
-      for (const std::shared_ptr<Job>& queued : window_) {
-        if (queued->state == State::kQueued) {
-          job = queued;
-          break;
-        }
+    for (const std::shared_ptr<Job>& queued : window_) {
+      if (queued->state == State::kQueued) {
+        job = queued;
+        break;
       }
-    }
-    if (!job && !stats_queued_.empty()) {
-      // The files the logic opens next come first: a directory's stats
-      // are wanted only when it comes back to that directory. The window
-      // is filled again before it empties, so they are a thread's own.
-      std::shared_ptr<DirStats> dir = std::move(stats_queued_.front());
-      stats_queued_.pop_front();
-      lock.unlock();
-      StatEntries(*dir);
-      dir->done.store(true, std::memory_order_release);
-      lock.lock();
-      continue;
     }
     if (!job) {
-      if ((stats_only || queued_.load() == 0) && !stopping_.load() && to_close_.empty() &&
-          stats_queued_.empty()) {
-        work_cv_.wait(lock);
-      }
+      if (queued_.load() == 0 && !stopping_.load() && to_close_.empty()) work_cv_.wait(lock);
       continue;
     }
     job->state = State::kRunning;
@@ -262,84 +233,6 @@ void ReadAhead::Work(bool stats_only) {
     }
     done_cv_.notify_all();
   }
-}
-
-void ReadAhead::StatEntries(DirStats& dir) {
-  // The directory as its path names it now, its last component not
-  // followed, as the logic's kept handle of it was opened.
-  const int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return;
-  }
-  std::vector<StatedEntry> entries;
-  while (const dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.' && (e->d_name[1] == '\0' || (e->d_name[1] == '.' && !e->d_name[2]))) {
-      continue;
-    }
-    if (entries.size() == kMaxStatedPerDir) {
-      entries.clear();  // the logic states what it needs itself
-      break;
-    }
-    StatedEntry entry;
-    if (fstatat(fd, e->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(entry.st.st_mode)) {
-      entry.link = LinkState::kLink;
-      if (fstatat(fd, e->d_name, &entry.st, 0) != 0) continue;  // the logic asks itself
-    }
-    entry.leaf = e->d_name;
-    entries.push_back(std::move(entry));
-  }
-  closedir(d);
-  std::sort(entries.begin(), entries.end(),
-            [](const StatedEntry& a, const StatedEntry& b) { return a.leaf < b.leaf; });
-  dir.entries = std::move(entries);
-}
-
-bool ReadAhead::TakeStat(const std::string& dir, const char* leaf, uint64_t changes,
-                         struct stat* st, LinkState* link) {
-  if (!On() || workers_.empty()) return false;
-  // Whether the last few files' work changed nothing: only then are stats
-  // asked for, so that a run which changes something for every file, or
-  // the start of a second run, which lists a directory every few files,
-  // sets no worker stating in vain.
-  still_asks_ = changes == stat_asked_at_ ? still_asks_ + 1 : 0;
-  stat_asked_at_ = changes;
-  const bool still = still_asks_ >= kStillAsksBeforeStating;
-  auto found = dir_stats_.find(dir);
-  if (found != dir_stats_.end()) {
-    DirStats& stated = *found->second;
-    if (stated.changes == changes) {
-      if (!stated.done.load(std::memory_order_acquire)) return false;  // not waited for
-      if (!stated.counted) {
-        stated.counted = true;
-        entries_stated_ += stated.entries.size();
-      }
-      const std::string_view want(leaf);
-      auto it = std::lower_bound(
-          stated.entries.begin(), stated.entries.end(), want,
-          [](const StatedEntry& e, std::string_view name) { return e.leaf < name; });
-      if (it == stated.entries.end() || it->leaf != want) return false;
-      *st = it->st;
-      *link = it->link;
-      return true;
-    }
-    // Stated before the layer changed something: of no use any more.
-    std::lock_guard<SpinLock> lock(mu_);
-    auto queued = std::find(stats_queued_.begin(), stats_queued_.end(), found->second);
-    if (queued != stats_queued_.end()) stats_queued_.erase(queued);
-    if (found->second->counted) entries_stated_ -= found->second->entries.size();
-    dir_stats_.erase(found);
-  }
-  if (!still || entries_stated_ >= kMaxStated) return false;
-  auto stated = std::make_shared<DirStats>(dir, changes);
-  dir_stats_.emplace(dir, stated);
-  std::lock_guard<SpinLock> lock(mu_);
-  stats_queued_.push_back(std::move(stated));
-  work_cv_.notify_all();  // the thread that states, or an idle one
-  return false;
 }
 
 void ReadAhead::AskFreeSpaceAfter(Dir& root, char letter, AheadFile* file) const {
@@ -573,8 +466,6 @@ void ReadAhead::Stop() {
   for (int fd : std::exchange(to_close_, {})) close(fd);
   dir_.reset();
   free_root_.reset();
-  stats_queued_.clear();
-  dir_stats_.clear();
   in_flight_ = 0;
 }
 

@@ -19,12 +19,6 @@
 /// The descriptor of a file the logic has closed is kept until the next
 /// file is opened, so that a copy of it, which opens it again, reads
 /// through that descriptor.
-///
-/// The workers also state the entries of the directories the logic asks
-/// about (TakeStat: the targets in author directories), so that a stat
-/// the logic would make costs it no call. Such a stat is handed only
-/// where the layer changed nothing since it was asked for; an erase's
-/// identity checks never ask for one.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,10 +33,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
-
-#include "platform/host_dir_handles.h"
 
 namespace pixo {
 
@@ -64,14 +55,6 @@ struct AheadFile {
   std::string head;    // the first bytes, as a read from offset 0 gave them
   bool whole = false;  // head holds the file to its end
   AheadFreeSpace free_space;
-};
-
-/// An entry of a directory as a stat in it with no link followed shows it
-/// (a link: what it leads to, link kLink).
-struct StatedEntry {
-  std::string leaf;
-  struct stat st {};
-  LinkState link = LinkState::kNone;
 };
 
 /// How many bytes a worker reads of each file: a header, and all of a
@@ -143,18 +126,6 @@ class ReadAhead {
   /// spent for every file in vain.
   void FreeSpaceTaken(bool taken) { free_refused_ = !taken; }
 
-  /// The logic is about to stat dir/leaf itself, the layer's count of
-  /// changes being changes. True, with *st and *link as a stat in dir
-  /// with no link followed gives them, where a worker stated the entries
-  /// of dir after the count last moved: the stat is then as good as one
-  /// made now, after the last file's work. Otherwise false, and the
-  /// entries of dir are stated by a worker for the next time, where the
-  /// count did not move since the last time asked (a run that changes
-  /// something for every file, a first run, spends no worker's call on
-  /// stats it cannot take).
-  bool TakeStat(const std::string& dir, const char* leaf, uint64_t changes, struct stat* st,
-                LinkState* link);
-
   /// pixo changes something in dir: what was read ahead there goes.
   void Changed(const std::string& dir);
   /// Something anywhere may have changed (a program ran, a file was
@@ -183,22 +154,7 @@ class ReadAhead {
     AheadFile file;
   };
 
-  // The entries of one directory, stated by a worker.
-  struct DirStats {
-    explicit DirStats(std::string host_path, uint64_t count)
-        : path(std::move(host_path)), changes(count) {}
-    const std::string path;
-    const uint64_t changes;  // the layer's count when they were asked for
-    std::atomic<bool> done = false;
-    bool counted = false;  // in entries_stated_ (the logic thread's)
-    // Written by the worker before done; sorted by leaf.
-    std::vector<StatedEntry> entries;
-  };
-
-  // A worker; one that states directories' entries and reads no file
-  // where stats_only.
-  void Work(bool stats_only);
-  static void StatEntries(DirStats& dir);
+  void Work();
   // The free space of root, asked for the file just examined.
   void AskFreeSpaceAfter(Dir& root, char letter, AheadFile* file) const;
   void StartWorkers();
@@ -251,14 +207,6 @@ class ReadAhead {
   char free_letter_ = 0;
   bool free_refused_ = false;
   std::atomic<uint64_t> changes_ = 0;
-  // The directories whose entries are stated (the logic thread's alone),
-  // those no worker has come to (under mu_), and the count when the logic
-  // last asked for a stat.
-  std::unordered_map<std::string, std::shared_ptr<DirStats>> dir_stats_;
-  std::deque<std::shared_ptr<DirStats>> stats_queued_;
-  size_t entries_stated_ = 0;
-  uint64_t stat_asked_at_ = ~uint64_t{0};
-  int still_asks_ = 0;  // asks at that count since it last moved
 
   // The file the logic closed last.
   bool have_kept_ = false;

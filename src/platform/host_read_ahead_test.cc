@@ -260,65 +260,6 @@ TEST_F(ReadAheadTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
   EXPECT_GE(DescriptorTableSize(), needed);
 }
 
-// Asks for the stat of leaf at count changes until a worker's is handed;
-// false after five seconds.
-bool WaitForStat(ReadAhead& ahead, const std::string& dir, const char* leaf, uint64_t changes,
-                 struct stat* st, LinkState* link) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!ahead.TakeStat(dir, leaf, changes, st, link)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// The entries of a directory are stated by a worker once the logic asked
-// a few times with nothing changed between, as a stat in the directory with no
-// link followed shows them; what was stated before a change is not handed.
-TEST_F(ReadAheadTest, TheStatsOfADirectoryAreHandedOnlyWhileNothingChanged) {
-  tmp_.MakeDir("OUT");
-  tmp_.Write("OUT/KEPT.MAG", "twelve bytes");
-  tmp_.Write("OUT/ELSE.MAG", "x");
-  ASSERT_EQ(symlink("KEPT.MAG", tmp_.Path("OUT/LINK.MAG").c_str()), 0);
-  ASSERT_EQ(symlink("NOWHERE", tmp_.Path("OUT/GONE.MAG").c_str()), 0);
-  const std::string out = tmp_.Path("OUT");
-  // One worker, which states when it has no file to read; and a thread
-  // of its own beside two that read files.
-  for (int in_flight : {4, 32}) {
-    SCOPED_TRACE(in_flight);
-    tmp_.Write("OUT/KEPT.MAG", "twelve bytes");
-    ReadAhead ahead(in_flight);
-    ahead.Follow(tmp_.Path(), "*.MAG");  // the workers start
-    struct stat st;
-    LinkState link = LinkState::kUnknown;
-    // The first ask of a run sets no worker stating: the count may move
-    // with every file.
-    EXPECT_FALSE(ahead.TakeStat(out, "ELSE.MAG", 7, &st, &link));
-    ASSERT_TRUE(WaitForStat(ahead, out, "KEPT.MAG", 7, &st, &link));
-    struct stat now;
-    ASSERT_EQ(lstat(tmp_.Path("OUT/KEPT.MAG").c_str(), &now), 0);
-    EXPECT_EQ(st.st_ino, now.st_ino);
-    EXPECT_EQ(st.st_size, 12);
-    EXPECT_EQ(link, LinkState::kNone);
-    ASSERT_TRUE(ahead.TakeStat(out, "LINK.MAG", 7, &st, &link));
-    EXPECT_EQ(st.st_ino, now.st_ino) << "a link is handed as what it leads to";
-    EXPECT_EQ(link, LinkState::kLink);
-    // A link to nothing, and a name that is not there, the logic asks
-    // itself.
-    EXPECT_FALSE(ahead.TakeStat(out, "GONE.MAG", 7, &st, &link));
-    EXPECT_FALSE(ahead.TakeStat(out, "NONE.MAG", 7, &st, &link));
-    // The layer changed something: the stats taken before are not
-    // handed, however the entry looks now; once asked again at the new
-    // count, the entries are stated afresh.
-    tmp_.Write("OUT/KEPT.MAG", "now longer than before");
-    EXPECT_FALSE(ahead.TakeStat(out, "KEPT.MAG", 8, &st, &link));
-    ASSERT_TRUE(WaitForStat(ahead, out, "KEPT.MAG", 8, &st, &link));
-    EXPECT_EQ(st.st_size, 22);
-    ahead.Stop();
-    EXPECT_FALSE(ahead.TakeStat(out, "KEPT.MAG", 8, &st, &link));
-  }
-}
-
 TEST(ExamineAheadTest, OnlyARegularFileIsOpenedAndNothingWaits) {
   test_support::TempDir tmp;
   tmp.Write("FILE", "bytes");
@@ -506,35 +447,6 @@ TEST_P(HostReadAheadTest, TheFreeSpaceOfAFileReadAheadSeesWhatTheLayerWroteSince
     last = free_bytes;
     ASSERT_EQ(dos().Close(h), kDosOk);
   }
-}
-
-// What the workers stated in a directory serves no answer after the
-// layer changed something: an entry made read-only by the layer is so to
-// the next question about it. The names are not the upper-case form, so
-// that the directory is listed and its entries' stats are asked apart.
-TEST_P(HostReadAheadTest, AnEntryTheLayerChangedIsNotAnsweredFromTheWorkersStats) {
-  const test_support::TempDir& tmp = host_->tmp();
-  constexpr int kEntries = 12;
-  auto name = [](int k) { return "t" + std::to_string(10 + k) + ".mag"; };
-  auto dos_path = [](int k) { return "C:\\OUT\\T" + std::to_string(10 + k) + ".MAG"; };
-  tmp.Write("c/A.MAG", "first");
-  tmp.MakeDir("c/OUT");
-  for (int k = 0; k < kEntries; ++k) tmp.Write("c/OUT/" + name(k), "picture");
-  DosSearchHit hit;
-  ASSERT_EQ(dos().FindFirst("C:\\*.MAG", kMaskFiles, &hit), kDosOk);
-  DosHandle h = -1;
-  ASSERT_EQ(dos().OpenRead("C:\\A.MAG", &h), kDosOk);
-  ASSERT_EQ(dos().Close(h), kDosOk);
-  uint16_t attr = 0;
-  // Questions with nothing changed between: the workers state OUT.
-  for (int k = 0; k < kEntries - 2; ++k) ASSERT_EQ(dos().GetAttr(dos_path(k), &attr), kDosOk);
-  // Given time to do so, so that a stat of theirs would be at hand.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(dos().GetAttr(dos_path(kEntries - 2), &attr), kDosOk);
-  EXPECT_EQ(attr & kAttrReadOnly, 0);
-  ASSERT_EQ(dos().SetAttr(dos_path(kEntries - 1), kAttrReadOnly), kDosOk);
-  ASSERT_EQ(dos().GetAttr(dos_path(kEntries - 1), &attr), kDosOk);
-  EXPECT_EQ(attr & kAttrReadOnly, kAttrReadOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(InFlight, HostReadAheadTest, ::testing::Values("0", "1", "8"),

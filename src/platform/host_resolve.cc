@@ -185,9 +185,6 @@ bool HostFs::StatOf(const ResolvedPath& r, struct stat* st, LinkState* link) {
   } else if (KnownStat(r.host_path, st, &seen)) {
     if (link) *link = seen;
     return true;
-  } else if (!r.is_root && stat_made_ahead &&
-             stat_made_ahead(r.host_dir, HostLeafOf(r.host_path), st, &seen)) {
-    // Learned below as a stat made now is.
   } else if (r.is_root ? stat(r.host_path.c_str(), st) != 0
                        : !StatInDir(handles, r.host_dir, HostLeafOf(r.host_path), st, &seen)) {
     return false;

@@ -6,7 +6,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,11 +64,6 @@ class HostFs {
   /// the entry's directory and says whether a link stands there (*link,
   /// when given: kUnknown where what was known does not say).
   bool StatOf(const ResolvedPath& r, struct stat* st, LinkState* link = nullptr);
-  /// Where set, asked by StatOf before it makes a stat now in the entry's
-  /// directory: a stat made elsewhere (by the workers that read ahead)
-  /// that is as good as one made now, or false.
-  std::function<bool(const std::string& host_dir, const char* leaf, struct stat*, LinkState*)>
-      stat_made_ahead;
 
   /// Resolves a DOS path (Shift-JIS, relative to the current drive and
   /// directory when not absolute): every directory component must exist,
